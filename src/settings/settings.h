@@ -1,0 +1,51 @@
+// The user's choices kept across runs, and the settings file that holds them.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kaldo {
+
+// Save and poll intervals in seconds, in drop-down order.
+inline constexpr std::array<int, 6> ALLOWED_INTERVALS{5, 10, 15, 60, 600, 900};
+
+inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
+
+// One probe's local thresholds, degrees Celsius. Never sent to the instrument.
+struct AlarmSetting {
+  bool low_enabled = false;
+  double low = 0.0;
+  bool high_enabled = false;
+  double high = 100.0;
+
+  bool operator==(const AlarmSetting&) const = default;
+};
+
+struct AppSettings {
+  std::string data_dir;  // UTF-8 text
+  int interval_seconds = 5;
+  std::vector<AlarmSetting> alarms = std::vector<AlarmSetting>(8);
+  std::string language = "PL";
+
+  // Default folder (read from the environment on every call), 5 s, eight
+  // default thresholds, "PL".
+  static AppSettings defaults();
+
+  bool operator==(const AppSettings&) const = default;
+};
+
+// %LOCALAPPDATA%/ORVIK/KALDO4_Logger/settings.json, or ~/.orvik/ORVIK/... when
+// LOCALAPPDATA is unset or empty. Recomputed on every call.
+std::filesystem::path settings_file();
+// %USERPROFILE%/Documents/ORVIK/KALDO4_LOGGER, or the home folder's.
+std::filesystem::path default_data_dir();
+
+// Never fails: damaged content gives the whole-file or per-field fallbacks.
+AppSettings load_settings();
+// Writes settings.tmp, syncs it and renames it onto settings.json in one
+// step. Throws FileError with the system's message on failure.
+void save_settings(const AppSettings& settings);
+
+}  // namespace kaldo
