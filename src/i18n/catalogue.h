@@ -1,0 +1,37 @@
+// The message catalogue: one table of texts per language, each in a file of
+// its own (catalogue_<code>.cpp), and the chart hints kept apart.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kaldo {
+
+// The maker's addresses, the same in every language.
+inline constexpr const char* WEBSITE = "https://orvik.example";
+inline constexpr const char* EMAIL = "support@orvik.example";
+
+using Texts = std::map<std::string, std::string, std::less<>>;
+using Catalogue = std::map<std::string, Texts, std::less<>>;
+
+// Every language's texts, with the chart hints merged in under "chart_hint".
+// Built once, on first use; constant afterwards.
+const Catalogue& catalogue();
+
+namespace i18n_detail {
+const Texts& texts_pl();
+const Texts& texts_cz();
+const Texts& texts_sk();
+const Texts& texts_en();
+const Texts& texts_de();
+const Texts& texts_ua();
+const Texts& texts_lt();
+const Texts& texts_lv();
+const Texts& texts_et();
+const Texts& texts_hu();
+// Language code -> chart hint.
+const Texts& hints();
+}  // namespace i18n_detail
+
+}  // namespace kaldo

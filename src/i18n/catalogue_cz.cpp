@@ -1,0 +1,11 @@
+// Texts of the language CZ (to be written).
+#include "i18n/catalogue.h"
+
+namespace kaldo::i18n_detail {
+
+const Texts& texts_cz() {
+  static const Texts texts{};
+  return texts;
+}
+
+}  // namespace kaldo::i18n_detail

@@ -1,0 +1,11 @@
+// Texts of the language UA (to be written).
+#include "i18n/catalogue.h"
+
+namespace kaldo::i18n_detail {
+
+const Texts& texts_ua() {
+  static const Texts texts{};
+  return texts;
+}
+
+}  // namespace kaldo::i18n_detail
