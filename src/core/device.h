@@ -1,0 +1,39 @@
+// What the acquisition thread hands to the window: the instrument's identity
+// and one poll's readings. Both are immutable once posted.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/local_time.h"
+
+namespace kaldo {
+
+inline constexpr int BAUDRATE = 9600;
+
+// The connected instrument, as read at the handshake.
+struct DeviceInfo {
+  std::string model;
+  std::string model_code;
+  std::string firmware;  // "1.4.0"
+  std::string hardware;
+  std::string protocol;  // "1.0"
+  int role = 0;
+  int temp_count = 0;
+  std::string port;
+
+  bool operator==(const DeviceInfo&) const = default;
+};
+
+// One poll's result: eight entries per list, index i for probe S(i+1).
+struct StateSnapshot {
+  LocalTime timestamp{};
+  std::vector<std::optional<double>> temperatures;
+  std::vector<bool> valid;
+  std::vector<bool> present;
+  std::shared_ptr<const DeviceInfo> device;
+};
+
+}  // namespace kaldo
