@@ -15,6 +15,7 @@ struct AcquisitionWorker::State {
   std::mutex mutex;
   std::condition_variable cv;
   bool terminate = false;
+  bool started = false;
   bool finished = false;
   explicit State(EventQueue& q, int s) : out(q), interval(s < 1 ? 1 : s) {}
 };
@@ -28,6 +29,10 @@ AcquisitionWorker::~AcquisitionWorker() {
 }
 
 void AcquisitionWorker::start() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->started = true;
+  }
   std::thread([s = state_] {
     std::unique_lock lock(s->mutex);
     while (!s->terminate) {
@@ -49,8 +54,8 @@ void AcquisitionWorker::stop() {
 bool AcquisitionWorker::join_for(double seconds) {
   std::unique_lock lock(state_->mutex);
   return state_->cv.wait_for(lock, std::chrono::duration<double>(seconds),
-                             [&] { return state_->finished || !state_->terminate; }) &&
-         state_->finished;
+                             [&] { return state_->finished || !state_->started; }) &&
+         (state_->finished || !state_->started);
 }
 
 void AcquisitionWorker::set_enabled(bool) {}
