@@ -1,7 +1,10 @@
 #include "serial_win32/tty_ports.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/types.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>  // makedev
+#endif
 
 #include <algorithm>
 #include <array>

@@ -120,11 +120,14 @@ TEST_F(PosixSerialTest, ReadStopsAtSizeAndKeepsTheRest) {
 
 TEST_F(PosixSerialTest, AnEndlessBurstIsCutAtTheTimeout) {
   const auto port = open(100);
+  // A byte every millisecond or so for 3 s: never quiet for 20 ms.
   std::atomic<bool> stop{false};
   std::thread instrument([&] {
-    const Bytes chunk(8, 0x55);
-    while (!stop) {
-      if (pty_.try_send(chunk) == 0) std::this_thread::sleep_for(1ms);
+    const Bytes byte{0x55};
+    const auto start = Clock::now();
+    while (!stop && since(start) < 3s) {
+      pty_.try_send(byte);
+      std::this_thread::sleep_for(1ms);
     }
   });
   const auto start = Clock::now();
