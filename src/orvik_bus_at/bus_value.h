@@ -89,16 +89,14 @@ class BusValue {
   enum class Kind { absent, boolean, integer, text, bytes };
 
   BusValue() = default;  // absent
-  static BusValue of_bool(bool value) { return BusValue(Storage(std::in_place_index<1>, value)); }
-  static BusValue of_integer(BusInteger value) {
-    return BusValue(Storage(std::in_place_index<2>, value));
-  }
+  static BusValue of_bool(bool value) { return BusValue(std::in_place_index<1>, value); }
+  static BusValue of_integer(BusInteger value) { return BusValue(std::in_place_index<2>, value); }
   // Text is UTF-8.
   static BusValue of_text(std::string value) {
-    return BusValue(Storage(std::in_place_index<3>, std::move(value)));
+    return BusValue(std::in_place_index<3>, std::move(value));
   }
   static BusValue of_bytes(Bytes value) {
-    return BusValue(Storage(std::in_place_index<4>, std::move(value)));
+    return BusValue(std::in_place_index<4>, std::move(value));
   }
 
   Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }
@@ -129,7 +127,10 @@ class BusValue {
   bool operator==(const BusValue&) const = default;
 
  private:
-  explicit BusValue(Storage storage) : storage_(std::move(storage)) {}
+  // In place: a temporary variant moved in trips GCC's uninitialised-use
+  // analysis in sanitizer builds.
+  template <std::size_t I, typename T>
+  BusValue(std::in_place_index_t<I> tag, T&& value) : storage_(tag, std::forward<T>(value)) {}
 
   Storage storage_;
 };
