@@ -60,7 +60,8 @@ class ChartModel {
   const std::vector<double>& _timestamps() const { return timestamps_; }
   const ProbeSeries& _series(std::size_t probe) const { return series_.at(probe); }
 
-  // Takes its own copy. Without keep_view the view becomes automatic.
+  // Keeps the list (hand it over with std::move to spare a copy). Without
+  // keep_view the view becomes automatic.
   void set_samples(std::vector<Sample> samples, bool keep_view = false);
   // A sample of another local date than the last one starts a new list.
   void append_sample(const Sample& sample);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -341,9 +342,27 @@ TEST_F(ChartTest, ClickWithoutMovementChangesNothing) {
   EXPECT_FALSE(chart.view_start || chart.view_end || chart.follow_latest);
 }
 
-QImage render(TemperatureChart& chart, bool reduced) {
-  chart.set_reduced_lines(reduced);
+QImage render(TemperatureChart& chart, TemperatureChart::LineDrawing mode) {
+  chart.set_line_drawing(mode);
   return chart.grab().toImage();
+}
+
+// Whole degrees on a 650 px high chart put many vertices exactly on pixel
+// centres, where the rasterizer's edge rules decide.
+std::vector<Sample> stepped_day(int n) {
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> step(-1, 1);
+  std::vector<Sample> out;
+  int level = 25;
+  for (int i = 0; i < n; ++i) {
+    Sample s = all_probes(DAY + microseconds(86'400'000'000LL / n * i), 0);
+    for (int p = 0; p < 8; ++p) {
+      level = std::clamp(level + step(rng), 20, 30);
+      s.temperatures[p] = level;
+    }
+    out.push_back(s);
+  }
+  return out;
 }
 
 // The per-column reduction is only a shortcut: the picture must not change.
@@ -360,6 +379,7 @@ TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
       {"ten minutes, a few per column", 1100, 500, dense_day(50000, 3), 1.0 / 144},
       {"narrow widget", 350, 300, dense_day(20000, 4), 1.0},
       {"demo day", 1420, 650, demo_day(DAY + std::chrono::hours(20)), 1.0},
+      {"whole degrees", 1420, 650, stepped_day(30000), 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,8 +388,8 @@ TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
     chart.set_samples(c.samples);
     if (c.zoom < 1.0) chart.zoom(c.zoom);
     chart._cursor_ts = chart._timestamps()[c.samples.size() / 2];
-    const QImage all = render(chart, false);
-    const QImage reduced = render(chart, true);
+    const QImage all = render(chart, TemperatureChart::LineDrawing::every_segment);
+    const QImage reduced = render(chart, TemperatureChart::LineDrawing::reduced);
     ASSERT_EQ(all.size(), reduced.size());
     int differing = 0;
     for (int y = 0; y < all.height(); ++y) {

@@ -2,18 +2,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kaldo {
 
-double LineMapping::x(double t) const {
-  return std::round(ChartModel::_map(t, x0, x1, left, right));
+LineMapping::LineMapping(double x0_, double x1_, double left, double right, double y0, double y1,
+                         double bottom, double top, double snap, double pixel_ratio)
+    : x0(x0_),
+      x1(x1_),
+      left_(left * pixel_ratio),
+      kx_(0),
+      snap_(snap),
+      unit_(1 / pixel_ratio),
+      bottom_(bottom),
+      y0_(y0),
+      ky_(0) {
+  // Coefficients once, not a division per reading.
+  if (x1 != x0)
+    kx_ = (right - left) * pixel_ratio / (x1 - x0);
+  else
+    left_ = (left + right) / 2 * pixel_ratio;
+  if (y1 != y0)
+    ky_ = (top - bottom) / (y1 - y0);
+  else
+    bottom_ = (bottom + top) / 2;
 }
 
-double LineMapping::y(double value) const { return ChartModel::_map(value, y0, y1, bottom, top); }
+std::pair<double, double> LineMapping::column_times(double column) const {
+  if (!(kx_ > 0)) return {0, 0};
+  // A thousandth of a pixel from either edge: far more than the rounding
+  // error of column(), so every time inside lands on this column.
+  constexpr double margin = 1e-3;
+  const double v = column - snap_ - left_;
+  return {x0 + (v - 0.5 + margin) / kx_, x0 + (v + 0.5 - margin) / kx_};
+}
 
-std::vector<QPolygonF> probe_lines_all_points(std::span<const Sample> visible,
-                                              std::span<const double> times, std::size_t probe,
-                                              const LineMapping& m) {
+std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
+                                       std::span<const double> times, std::size_t probe,
+                                       const LineMapping& m) {
   std::vector<QPolygonF> lines;
   QPolygonF points;
   for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -36,105 +62,83 @@ std::vector<QPolygonF> probe_lines_all_points(std::span<const Sample> visible,
   return lines;
 }
 
+void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF>& out) {
+  for (const auto& line : polylines) {
+    for (qsizetype i = 1; i < line.size(); ++i) out.emplace_back(line[i - 1], line[i]);
+  }
+}
+
 namespace {
 
-int sign(double d) { return (d > 0) - (d < 0); }
-
-// Vertices of one line, gathered column by column.
+// Vertices of one line, gathered column by column. A column keeps readings,
+// not pixels: the map is monotonic, so only its ends need mapping.
 class ReducedLine {
  public:
-  explicit ReducedLine(std::vector<QPolygonF>& out) : out_(out) {}
+  ReducedLine(const LineMapping& m, std::vector<QLineF>& out) : m_(m), out_(out) {}
 
-  void add(double x, double y) {
-    ++count_;
-    if (run_ && x == x_) {
-      if (y != last_) {
-        const int d = sign(y - last_);
-        if (first_dir_ == 0) first_dir_ = d;
-        last_dir_ = d;
-      }
-      last_ = y;
-      lo_ = std::min(lo_, y);
-      hi_ = std::max(hi_, y);
+  void add(double x, double value) {
+    if (in_column_ && x == x_) {
+      lo_ = std::min(lo_, value);
+      hi_ = std::max(hi_, value);
+      last_ = value;
       return;
     }
-    flush_run();
-    run_ = true;
+    if (in_column_) {
+      end_column();
+      out_.emplace_back(QPointF(x_, m_.y(last_)), QPointF(x, m_.y(value)));
+    }
+    in_column_ = true;
     x_ = x;
-    first_ = last_ = lo_ = hi_ = y;
-    first_dir_ = last_dir_ = 0;
+    lo_ = hi_ = last_ = value;
   }
 
-  // Ends the line: drawn when at least two readings were gathered.
-  void end() {
-    flush_run();
-    if (count_ >= 2) {
-      // Several readings on one spot still make a line of two points.
-      if (points_.size() == 1) points_.append(points_.front());
-      out_.push_back(points_);
-    }
-    points_.clear();
-    count_ = 0;
+  void end_line() {
+    if (in_column_) end_column();
+    in_column_ = false;
   }
 
  private:
-  void put(double y) {
-    if (!points_.isEmpty() && points_.back().y() == y && points_.back().x() == x_) return;
-    points_.append(QPointF(x_, y));
+  void end_column() {
+    if (lo_ < hi_) out_.emplace_back(QPointF(x_, m_.y(hi_)), QPointF(x_, m_.y(lo_)));
   }
 
-  // The run's pixels are its column from lo_ to hi_. Only the directions in
-  // which the column is entered and left shape the joins, so those are kept.
-  void flush_run() {
-    if (!run_) return;
-    run_ = false;
-    put(first_);
-    if (first_dir_ == 0) return;  // all readings equal
-    double cur = first_;
-    int dir = 0;
-    auto go = [&](double y) {
-      if (y == cur) return;
-      dir = sign(y - cur);
-      cur = y;
-      put(y);
-    };
-    go(first_dir_ > 0 ? hi_ : lo_);
-    go(first_dir_ > 0 ? lo_ : hi_);
-    if (cur == last_ && dir == last_dir_) return;
-    if (sign(last_ - cur) != last_dir_) go(last_dir_ > 0 ? lo_ : hi_);
-    go(last_);
-  }
-
-  std::vector<QPolygonF>& out_;
-  QPolygonF points_;
-  std::size_t count_ = 0;
-  bool run_ = false;
-  double x_ = 0, first_ = 0, last_ = 0, lo_ = 0, hi_ = 0;
-  int first_dir_ = 0, last_dir_ = 0;
+  const LineMapping& m_;
+  std::vector<QLineF>& out_;
+  bool in_column_ = false;
+  double x_ = 0, lo_ = 0, hi_ = 0, last_ = 0;
 };
 
 }  // namespace
 
-void probe_lines_reduced(const ProbeSeries& series, std::span<const double> times,
-                         std::size_t first, std::size_t last, const LineMapping& m,
-                         std::vector<QPolygonF>& out) {
-  ReducedLine line(out);
+void probe_segments_reduced(const ProbeSeries& series, std::span<const double> times,
+                            std::size_t first, std::size_t last, const LineMapping& mapping,
+                            std::vector<QLineF>& out) {
+  const LineMapping m = mapping;  // a local copy stays in registers
+  ReducedLine line(m, out);
   last = std::min({last, times.size(), series.kind.size()});
+  // Readings mostly arrive many to a column in rising time: those whose time
+  // lies inside the current column's time range skip the mapping.
+  double column = 0, x = 0, column_lo = 0, column_hi = 0;
   for (std::size_t i = first; i < last; ++i) {
     switch (series.kind[i]) {
       case PointKind::skip:
         continue;
       case PointKind::gap:
-        line.end();
+        line.end_line();
         continue;
       case PointKind::point:
         break;
     }
     const double t = times[i];
     if (t < m.x0 || t > m.x1) continue;
-    line.add(m.x(t), m.y(series.value[i]));
+    if (!(t >= column_lo && t < column_hi)) {
+      column = m.column(t);
+      x = m.x_of(column);
+      std::tie(column_lo, column_hi) = m.column_times(column);
+    }
+    line.add(x, series.value[i]);
   }
-  line.end();
+  line.end_line();
 }
 
 }  // namespace kaldo

@@ -82,8 +82,8 @@ TemperatureChart::~TemperatureChart() = default;
 
 QSize TemperatureChart::sizeHint() const { return QSize(400, 260); }
 
-void TemperatureChart::set_reduced_lines(bool on) {
-  reduced_lines_ = on;
+void TemperatureChart::set_line_drawing(LineDrawing mode) {
+  line_drawing_ = mode;
   base_valid_ = false;
   update();
 }
@@ -217,20 +217,42 @@ void TemperatureChart::paint_base(QPainter& p) const {
 
 void TemperatureChart::draw_probe_lines(QPainter& p) const {
   const auto& L = layout_;
-  const LineMapping m{L.x0, L.x1, _plot_box.left,   _plot_box.right,
-                      L.y0, L.y1, _plot_box.bottom, _plot_box.top};
+  // A whole number of device pixels wide, with vertices placed so that the
+  // line's edges fall between pixel centres: crisp at any screen scale.
+  const double dpr = p.device()->devicePixelRatioF();
+  const double device_width = std::max(1.0, std::round(2.0 * dpr));
+  const LineMapping m{L.x0,
+                      L.x1,
+                      _plot_box.left,
+                      _plot_box.right,
+                      L.y0,
+                      L.y1,
+                      _plot_box.bottom,
+                      _plot_box.top,
+                      std::fmod(device_width / 2, 1.0),
+                      dpr};
   const std::span<const double> times(_timestamps());
   const auto visible = std::span<const Sample>(samples()).subspan(L.first, L.last - L.first);
-  std::vector<QPolygonF> lines;
+  std::vector<QLineF> segments;
   for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
-    lines.clear();
-    if (reduced_lines_) {
-      probe_lines_reduced(_series(probe), times, L.first, L.last, m, lines);
-    } else {
-      lines = probe_lines_all_points(visible, times.subspan(L.first, L.last - L.first), probe, m);
+    p.setPen(pen(COLORS[probe], device_width / dpr));
+    segments.clear();
+    switch (line_drawing_) {
+      case LineDrawing::reduced:
+        probe_segments_reduced(_series(probe), times, L.first, L.last, m, segments);
+        break;
+      case LineDrawing::every_segment:
+        append_segments(
+            probe_polylines(visible, times.subspan(L.first, L.last - L.first), probe, m), segments);
+        break;
+      case LineDrawing::polyline:
+        for (const auto& line :
+             probe_polylines(visible, times.subspan(L.first, L.last - L.first), probe, m)) {
+          p.drawPolyline(line);
+        }
+        break;
     }
-    p.setPen(pen(COLORS[probe], 2));
-    for (const auto& line : lines) p.drawPolyline(line);
+    if (!segments.empty()) p.drawLines(segments.data(), static_cast<int>(segments.size()));
   }
 }
 

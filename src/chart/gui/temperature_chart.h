@@ -85,9 +85,12 @@ class TemperatureChart : public QWidget, public ChartModel {
   // Value-axis labels of the last redraw, top to bottom.
   std::vector<std::string> _value_labels() const;
 
-  // Off: every visible reading becomes a vertex (the slow reference that the
-  // per-column reduction must match pixel for pixel). On by default.
-  void set_reduced_lines(bool on);
+  // How the probe lines are drawn: reduced per pixel column (the default);
+  // every segment between visible readings (the same pixels, drawn slowly; the
+  // reference for tests); or one joined polyline through every visible reading
+  // (the plain way, for comparison in benchmarks).
+  enum class LineDrawing { reduced, every_segment, polyline };
+  void set_line_drawing(LineDrawing mode);
 
   QSize sizeHint() const override;
 
@@ -117,7 +120,7 @@ class TemperatureChart : public QWidget, public ChartModel {
   Layout layout_;
   QImage base_;
   bool base_valid_ = false;
-  bool reduced_lines_ = true;
+  LineDrawing line_drawing_ = LineDrawing::reduced;
   QFont title_font_, label_font_, time_font_, tip_font_;
 };
 
