@@ -231,23 +231,25 @@ void TemperatureChart::draw_probe_lines(QPainter& p) const {
                       _plot_box.top,
                       std::fmod(device_width / 2, 1.0),
                       dpr};
+  const std::size_t last = std::min(L.last, samples().size());
+  const std::size_t first = std::min(L.first, last);
   const std::span<const double> times(_timestamps());
-  const auto visible = std::span<const Sample>(samples()).subspan(L.first, L.last - L.first);
+  const auto visible = std::span<const Sample>(samples()).subspan(first, last - first);
   std::vector<QLineF> segments;
   for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
     p.setPen(pen(COLORS[probe], device_width / dpr));
     segments.clear();
     switch (line_drawing_) {
       case LineDrawing::reduced:
-        probe_segments_reduced(_series(probe), times, L.first, L.last, m, segments);
+        probe_segments_reduced(_series(probe), times, first, last, m, segments);
         break;
       case LineDrawing::every_segment:
-        append_segments(
-            probe_polylines(visible, times.subspan(L.first, L.last - L.first), probe, m), segments);
+        append_segments(probe_polylines(visible, times.subspan(first, last - first), probe, m),
+                        segments);
         break;
       case LineDrawing::polyline:
         for (const auto& line :
-             probe_polylines(visible, times.subspan(L.first, L.last - L.first), probe, m)) {
+             probe_polylines(visible, times.subspan(first, last - first), probe, m)) {
           p.drawPolyline(line);
         }
         break;
