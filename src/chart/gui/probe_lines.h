@@ -62,8 +62,9 @@ void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF
 // The same pixels as append_segments(probe_polylines(...)), from the probe's
 // flat series [first, last): all segments inside one pixel column cover one
 // vertical stretch from its lowest to its highest vertex, so each column
-// gives at most that stretch and the segment that enters it. Cost follows the
-// number of columns, not the number of readings.
+// gives at most that stretch and the segment that enters it. What is drawn
+// grows with the plot's width, not with the number of readings, which are
+// only scanned (mostly without mapping them).
 void probe_segments_reduced(const ProbeSeries& series, std::span<const double> times,
                             std::size_t first, std::size_t last, const LineMapping& m,
                             std::vector<QLineF>& out);
