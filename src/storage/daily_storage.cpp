@@ -13,12 +13,18 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
+// "S1" to "S8" for probe indexes 0 to 7.
+std::string probe_label(int index) {
+  std::string label(1, 'S');
+  label += std::to_string(index + 1);
+  return label;
+}
+
 std::vector<std::string> make_data_header() {
   std::vector<std::string> header{"Data", "Czas", "Model", "Port"};
-  for (int n = 1; n <= MAX_PROBES; ++n) {
-    const std::string probe = "S" + std::to_string(n);
+  for (int i = 0; i < MAX_PROBES; ++i) {
     for (const char* suffix : {"_C", "_Present", "_Valid", "_Status"})
-      header.push_back(probe + suffix);
+      header.push_back(probe_label(i).append(suffix));
   }
   return header;
 }
@@ -115,7 +121,7 @@ void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::strin
   ensure_date(when);
   const std::vector<std::string> fields{format_date(local_date(when)),
                                         format_time(when),
-                                        "S" + std::to_string(probe_index + 1),
+                                        probe_label(probe_index),
                                         std::move(kind),
                                         format_decimal_comma(temperature),
                                         format_decimal_comma(threshold),

@@ -1,5 +1,6 @@
 #include "storage/day_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -202,7 +203,8 @@ const std::array<std::string, COLUMN_COUNT>& column_names() {
     out[MODEL] = "Model";
     out[PORT] = "Port";
     for (int probe = 0; probe < MAX_PROBES; ++probe) {
-      const std::string s = "S" + std::to_string(probe + 1);
+      std::string s(1, 'S');
+      s += std::to_string(probe + 1);
       out[probe_column(probe, 0)] = s + "_C";
       out[probe_column(probe, 1)] = s + "_Present";
       out[probe_column(probe, 2)] = s + "_Valid";
@@ -230,7 +232,11 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     }
   }
 
+  // Room for every line up front: a full day is read in one go, without
+  // moving 50,000 samples around as the list grows.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   std::vector<Sample> samples;
+  samples.reserve(std::min(lines + 1, static_cast<std::size_t>(std::max(max_rows, 0))));
   std::string date_time;
   int rows = 0;
   while (rows < max_rows && scanner.next_row(fields)) {
