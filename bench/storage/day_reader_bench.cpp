@@ -132,4 +132,30 @@ BENCHMARK(BM_LoadDaySamples)
     ->Repetitions(10)
     ->DisplayAggregatesOnly(true);
 
+// For scale: only making 50,000 samples of the same shape, without any file.
+// The difference to BM_LoadDaySamples is what reading and parsing cost.
+void BM_MakeSamplesOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<kaldo::Sample> samples;
+    samples.reserve(ROWS);
+    for (int row = 0; row < ROWS; ++row) {
+      kaldo::Sample& s = samples.emplace_back();
+      s.model = "KALDO8";
+      s.port = "COM3";
+      s.temperatures.resize(kaldo::MAX_PROBES, 21.5);
+      s.present.resize(kaldo::MAX_PROBES, true);
+      s.valid.resize(kaldo::MAX_PROBES, true);
+      s.alarm_status.resize(kaldo::MAX_PROBES, kaldo::STATUS_OK);
+    }
+    benchmark::DoNotOptimize(samples.data());
+    state.PauseTiming();
+    samples = {};
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MakeSamplesOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->DisplayAggregatesOnly(true);
+
 }  // namespace
