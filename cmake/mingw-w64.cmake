@@ -11,6 +11,10 @@ set(CMAKE_C_COMPILER ${KALDO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KALDO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KALDO_MINGW_TRIPLE}-windres)
 
+# Programs link the C++ and thread runtimes in, so that they run without
+# libstdc++-6.dll and libwinpthread-1.dll beside them (and under Wine).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${KALDO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -25,6 +25,8 @@ class Win32Serial final : public SerialPort {
   std::size_t write(std::span<const std::uint8_t> data) override;
   std::vector<std::uint8_t> read(std::size_t size = READ_SIZE) override;
   void close() noexcept override;
+  // The Win32 HANDLE while the port is open, to look at its state.
+  const std::optional<void*>& handle() const noexcept { return handle_; }
 
  private:
   void _configure();

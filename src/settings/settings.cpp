@@ -46,7 +46,8 @@ fs::path home_folder() {
   if (auto profile = env_folder("USERPROFILE")) return *profile;
   auto drive = env_folder("HOMEDRIVE");
   auto path = env_folder("HOMEPATH");
-  if (drive && path) return *drive / path->relative_path();
+  // "C:" / "Users\\me" would be relative to the drive's current folder.
+  if (drive && path) return *drive / "\\" / path->relative_path();
 #else
   if (auto home = env_folder("HOME")) return *home;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);

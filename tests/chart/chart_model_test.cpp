@@ -332,6 +332,7 @@ TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
   }
 }
 
+#ifndef _WIN32  // zone names such as "Europe/Warsaw" in TZ are a POSIX C library feature
 // The time values of a list come from a per-hour shortcut; across clock
 // changes they must still equal the direct conversion. The hour that repeats
 // when the clocks go back has no single answer (the C library picks either
@@ -360,6 +361,7 @@ TEST_F(ChartModelTest, TimeValuesOfAListEqualTheDirectConversionAcrossClockChang
     unsetenv("TZ");
   tzset();
 }
+#endif
 
 }  // namespace
 }  // namespace kaldo

@@ -3,38 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "common/file_error.h"
+#include "test_env.h"
 
 namespace kaldo::testing {
-
-// One environment variable, put back as it was on destruction.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(std::string name) : name_(std::move(name)) {
-    if (const char* v = std::getenv(name_.c_str())) old_ = v;
-  }
-  ~ScopedEnv() { set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  void set(const std::optional<std::string>& value) const {
-    if (value)
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 inline std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,12 +25,15 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 }
 
 class SettingsEnvTest : public ::testing::Test {
+ public:
+  // On Windows a death test's statement runs in a new process, which sets the
+  // fixture up again: with this variable set it takes over the parent's folder.
+  static constexpr const char* SHARED_ROOT = "KALDO_SETTINGS_TEST_ROOT";
+
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kaldo_settings_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    const auto shared = get_env(SHARED_ROOT);
+    root_ = shared ? path_from_utf8(*shared) : make_temp_dir("kaldo_settings_");
     local_appdata_.set((root_ / "local").string());
     user_profile_.set((root_ / "profile").string());
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <map>
@@ -260,6 +263,7 @@ TEST_F(LoadSettings, UnreadableFileGivesTheDefaults) {
   EXPECT_EQ(load_settings(), AppSettings::defaults());
 }
 
+#ifndef _WIN32
 TEST_F(LoadSettings, LocationsFollowTheEnvironment) {
   const passwd* pw = getpwuid(geteuid());
   ASSERT_NE(pw, nullptr);
@@ -290,6 +294,43 @@ TEST_F(LoadSettings, LocationsFollowTheEnvironment) {
     EXPECT_EQ(AppSettings::defaults().data_dir, path_to_utf8(default_data_dir()));
   }
 }
+#else
+// Windows takes the home folder from USERPROFILE, else HOMEDRIVE and
+// HOMEPATH, else the working folder.
+TEST_F(LoadSettings, LocationsFollowTheEnvironment) {
+  testing::ScopedEnv home_drive{"HOMEDRIVE"};
+  testing::ScopedEnv home_path{"HOMEPATH"};
+  const fs::path here = fs::current_path();
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> local_appdata, user_profile, drive, path;
+    fs::path settings_base, data_base;  // the folders the two paths hang under
+  };
+  const Case cases[] = {
+      {"both set", (root_ / "L").string(), (root_ / "U").string(), "X:", "\\H", root_ / "L",
+       root_ / "U"},
+      {"both empty", "", "", "X:", "\\H", fs::path("X:\\H") / ".orvik", fs::path("X:\\H")},
+      {"both unset", std::nullopt, std::nullopt, "X:", "\\H", fs::path("X:\\H") / ".orvik",
+       fs::path("X:\\H")},
+      {"HOMEPATH without its backslash", std::nullopt, std::nullopt, "X:", "H",
+       fs::path("X:\\H") / ".orvik", fs::path("X:\\H")},
+      {"HOMEPATH alone", std::nullopt, std::nullopt, std::nullopt, "\\H", here / ".orvik", here},
+      {"no home either", std::nullopt, std::nullopt, std::nullopt, std::nullopt, here / ".orvik",
+       here},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    local_appdata_.set(c.local_appdata);
+    user_profile_.set(c.user_profile);
+    home_drive.set(c.drive);
+    home_path.set(c.path);
+    EXPECT_EQ(settings_file(), c.settings_base / "ORVIK" / "KALDO4_Logger" / "settings.json");
+    EXPECT_EQ(default_data_dir(), c.data_base / "Documents" / "ORVIK" / "KALDO4_LOGGER");
+    EXPECT_EQ(AppSettings::defaults().data_dir, path_to_utf8(default_data_dir()));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kaldo

@@ -190,10 +190,16 @@ TEST_F(SaveSettings, FileSystemFailures) {
   AppSettings new_settings = AppSettings::defaults();
   new_settings.language = "EN";
 
+  // Windows refuses to write or rename onto a folder with "access denied".
+#ifdef _WIN32
+  const std::error_code onto_a_folder(5, std::system_category());
+#else
+  const std::error_code onto_a_folder = std::make_error_code(std::errc::is_a_directory);
+#endif
   struct Case {
     const char* name;
     std::function<void()> setup;
-    std::errc code;
+    std::error_code code;
     std::function<fs::path()> where;
   };
   const Case cases[] = {
@@ -202,15 +208,16 @@ TEST_F(SaveSettings, FileSystemFailures) {
          write_bytes(root_ / "plain", "x");
          local_appdata_.set((root_ / "plain" / "sub").string());
        },
-       std::errc::not_a_directory, [&] { return settings_file().parent_path(); }},
+       std::make_error_code(std::errc::not_a_directory),
+       [&] { return settings_file().parent_path(); }},
       {"temporary file cannot be written",
        [&] {
          save_settings(old_settings);
          write_bytes(tmp_file() / "keep", "x");
        },
-       std::errc::is_a_directory, [&] { return tmp_file(); }},
-      {"rename fails", [&] { write_bytes(settings_file() / "keep", "x"); },
-       std::errc::is_a_directory, [&] { return settings_file(); }},
+       onto_a_folder, [&] { return tmp_file(); }},
+      {"rename fails", [&] { write_bytes(settings_file() / "keep", "x"); }, onto_a_folder,
+       [&] { return settings_file(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,9 +231,8 @@ TEST_F(SaveSettings, FileSystemFailures) {
       save_settings(new_settings);
       ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
-      EXPECT_EQ(e.code(), std::make_error_code(c.code));
-      EXPECT_EQ(std::string(e.what()),
-                system_message(std::make_error_code(c.code)) + ": " + path_to_utf8(c.where()));
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(std::string(e.what()), system_message(c.code) + ": " + path_to_utf8(c.where()));
     }
     if (had_file) {
       EXPECT_EQ(read_bytes(settings_file()), before);
@@ -247,6 +253,8 @@ TEST_F(SaveSettingsDeathTest, CrashBeforeRenameKeepsTheOldFile) {
 
   AppSettings new_settings = old_settings;
   new_settings.language = "DE";
+  testing::ScopedEnv shared_root{SHARED_ROOT};
+  shared_root.set(path_to_utf8(root_));
   EXPECT_EXIT(
       {
         settings_detail::before_rename = [] { std::_Exit(42); };
