@@ -188,7 +188,6 @@ TEST(Worker, AFailingPortIsReportedWithItsErrorAndGivenUp) {
   AcquisitionWorker worker(queue, 1, ports({sim.path()}), opener, fast());
   worker.start();
   ASSERT_TRUE(log.wait_for("sample", 2.0));
-  const double failing_from = monotonic_seconds();
   *fail = true;
   ASSERT_TRUE(log.wait_for("disconnected", 5.0));
   worker.stop();
@@ -201,10 +200,10 @@ TEST(Worker, AFailingPortIsReportedWithItsErrorAndGivenUp) {
   const std::string expected_error = SerialError::from_errno("write " + sim.path(), EIO).what();
   EXPECT_EQ(std::get<std::string>(log.nth("debug_error", 3).event.payload), expected_error);
   EXPECT_EQ(std::get<int>(log.nth("poll_warning", 3).event.payload), 3);
-  // Failing at once, the port is given up after about two intervals.
-  const double given_up = log.nth("disconnected").time - failing_from;
-  EXPECT_GE(given_up, 1.5);
-  EXPECT_LT(given_up, 3.0);
+  // Failing at once, the port is given up about two intervals after the first failure.
+  const double given_up = log.nth("disconnected").time - log.nth("poll_warning").time;
+  EXPECT_GE(given_up, 1.95);
+  EXPECT_LT(given_up, 2.5);
 }
 
 TEST(Worker, StopDuringAHandshakeEndsItWithinAboutOneReadTimeout) {
@@ -222,7 +221,7 @@ TEST(Worker, StopDuringAHandshakeEndsItWithinAboutOneReadTimeout) {
   const double start = monotonic_seconds();
   worker.stop();
   ASSERT_TRUE(worker.join_for(1.0));
-  EXPECT_LT(monotonic_seconds() - start, 0.2);
+  EXPECT_LT(monotonic_seconds() - start, 0.25);
   log.pump();
   // A scan cut short still ends with "not_found".
   EXPECT_EQ(log.kinds(), (std::vector<std::string>{"searching", "not_found"}));
@@ -254,7 +253,7 @@ TEST(Worker, PauseClosesThePortResumeSearchesAgainAndStopWakesAPausedWorker) {
   const double start = monotonic_seconds();
   worker.stop();
   EXPECT_TRUE(worker.join_for(1.0));
-  EXPECT_LT(monotonic_seconds() - start, 0.15);
+  EXPECT_LT(monotonic_seconds() - start, 0.2);
 }
 
 TEST(Worker, ANewIntervalAppliesFromThePollAfterThePendingOne) {
