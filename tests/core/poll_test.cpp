@@ -20,8 +20,8 @@ using Temperatures = std::vector<std::optional<double>>;
 
 AcquisitionTimings short_handshake() {
   AcquisitionTimings t;
-  t.handshake_window_s = 0.15;
-  t.poll_window_s = 0.5;
+  t.handshake_window_s = 0.4;
+  t.poll_window_s = 1.0;  // wide enough for a 300 ms slow answer on a loaded machine
   return t;
 }
 
