@@ -79,7 +79,7 @@ outside() {
   cmake -S . -B "$host" -G Ninja -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
     -DKALDO_TOOLS=ON >/dev/null
   local targets=(kaldo_null_modem)
-  if [[ -f "$out/tools/kaldo8_probe.exe" ]]; then targets+=(kaldo8_sim); fi
+  if [[ -f "$out/kaldo8_probe.exe" ]]; then targets+=(kaldo8_sim); fi
   cmake --build "$host" --target "${targets[@]}"
   say "built in $((SECONDS - start)) s"
 
@@ -207,13 +207,39 @@ wine_stages() {
   say "unit tests took $((SECONDS - t)) s"
   stop_peer
 
-  if [[ -f "$out/tools/kaldo8_probe.exe" ]]; then probe_stage; fi
+  if [[ -f "$out/kaldo8_probe.exe" ]]; then probe_stage; fi
   wineserver -k
   wineserver -w
 }
 
+# kaldo8_probe.exe finds the simulated instrument on its own (from the
+# registry's port list) and prints its samples.
 probe_stage() {
-  say "kaldo8_probe.exe against kaldo8_sim: not wired up yet"
+  local wine="$root/scripts/wine-run.sh" t=$SECONDS
+  local link="$WINEPREFIX/kaldo-${PORT_A,,}" log="$WINEPREFIX/probe.log"
+  "$host/kaldo8_sim" --link "$link" --baud 9600 -c "temp 1 21.5" -c "temp 2 -3.25" \
+    -c "valid 3 off" -c "present 8 off" </dev/null >"$WINEPREFIX/sim.log" 2>&1 &
+  peer_pid=$!
+  for _ in $(seq 100); do
+    [[ -L "$link" ]] && break
+    sleep 0.05
+  done
+
+  say "kaldo8_probe.exe --list"
+  "$wine" "$out/kaldo8_probe.exe" --list | tr -d '\r' | tee "$log"
+  grep -qF "\"$PORT_A\"" "$log" || die "kaldo8_probe does not list $PORT_A"
+
+  say "kaldo8_probe.exe --samples 2 --interval 1 (simulator on $PORT_A)"
+  timeout 120 "$wine" "$out/kaldo8_probe.exe" --samples 2 --interval 1 | tr -d '\r' | tee "$log"
+  grep -F '"event":"connected"' "$log" | grep -F '"model":"KALDO8"' |
+    grep -qF "\"port\":\"$PORT_A\"" || die "kaldo8_probe did not connect to $PORT_A"
+  local samples
+  samples="$(grep -F '"event":"sample"' "$log" | grep -F "\"port\":\"$PORT_A\"" |
+    grep -F '"temperatures":[21.5,-3.25,' | grep -F '"valid":[true,true,false,' |
+    grep -cF ',false],"port"' || true)"
+  [[ "$samples" == 2 ]] || die "kaldo8_probe printed $samples of 2 expected samples"
+  stop_peer
+  say "kaldo8_probe took $((SECONDS - t)) s"
 }
 
 case "${1:-}" in
