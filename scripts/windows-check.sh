@@ -153,8 +153,9 @@ inside() {
     strace -f -qq -o "$KALDO_WINE_STRACE" \
       -e trace=open,openat,openat2,creat,access,faccessat,faccessat2,stat,lstat,newfstatat,statx \
       "$root/scripts/windows-check.sh" --wine-stages
-    say "device paths Wine touched (from $KALDO_WINE_STRACE):"
-    grep -o '"/dev/[^"]*"[^=]*= .*' "$KALDO_WINE_STRACE" | sed 's/(.*//' | sort | uniq -c
+    say "paths under /dev that were looked at or opened (count, path, call, result):"
+    sed -nE 's/^[0-9]+ +([a-z0-9_]+)\((AT_FDCWD, )?"(\/dev\/[^"]*)".* = (-?[0-9]+)( [A-Z]+)?.*/\3  \1 \4\5/p' \
+      "$KALDO_WINE_STRACE" | sed -E 's/ [0-9]+$/ ok/' | sort | uniq -c
   else
     wine_stages
   fi
@@ -238,6 +239,16 @@ probe_stage() {
     grep -F '"temperatures":[21.5,-3.25,' | grep -F '"valid":[true,true,false,' |
     grep -cF ',false],"port"' || true)"
   [[ "$samples" == 2 ]] || die "kaldo8_probe printed $samples of 2 expected samples"
+
+  # The far end's link is gone: Wine still lists and opens that port, and its
+  # first communications call fails (GetCommState, code 1). The handshake
+  # skips it silently and goes on.
+  say "kaldo8_probe.exe --port $PORT_B --port $PORT_A --samples 1 ($PORT_B has no device)"
+  timeout 120 "$wine" "$out/kaldo8_probe.exe" --port "$PORT_B" --port "$PORT_A" --samples 1 |
+    tr -d '\r' | tee "$log"
+  grep -qF "\"ports\":[\"$PORT_B\",\"$PORT_A\"]" "$log" || die "$PORT_B was not tried first"
+  grep -F '"event":"connected"' "$log" | grep -qF "\"port\":\"$PORT_A\"" ||
+    die "kaldo8_probe did not go on to $PORT_A"
   stop_peer
   say "kaldo8_probe took $((SECONDS - t)) s"
 }
