@@ -24,17 +24,17 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 out="$root/build-wine"
-host="$out/host"
+host="${KALDO_HOST_BUILD:-$out/host}"
 
 # Windows side of the COM pair: the port under test, then the far end.
 PORT_A=COM7
 PORT_B=COM8
 
-say() { printf '== %s\n' "$*"; }
+export KALDO_CHECK_START="${KALDO_CHECK_START:-$EPOCHSECONDS}"
+say() { printf '== [%3d s] %s\n' "$((EPOCHSECONDS - KALDO_CHECK_START))" "$*"; }
 die() { printf 'windows-check: %s\n' "$*" >&2; exit 1; }
 
 outside() {
-  local start=$SECONDS
 
   local packages=(cmake ninja-build g++ nlohmann-json3-dev libgtest-dev libgmock-dev
                   g++-mingw-w64-x86-64-posix googletest wine64 wine util-linux)
@@ -75,18 +75,24 @@ outside() {
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
   cmake --build "$out"
 
-  say "Linux helpers (build-wine/host)"
-  cmake -S . -B "$host" -G Ninja -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
-    -DKALDO_TOOLS=ON >/dev/null
+  # The Linux helpers: from ./build when ./test.sh has built them there,
+  # else from a small build of their own.
   local targets=(kaldo_null_modem)
   if [[ -f "$out/kaldo8_probe.exe" ]]; then targets+=(kaldo8_sim); fi
+  if [[ -x build/tests/serial_win32/kaldo_null_modem && -x build/kaldo8_sim ]]; then
+    host="$root/build"
+  else
+    cmake -S . -B "$host" -G Ninja -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
+      -DKALDO_TOOLS=ON >/dev/null
+  fi
+  say "Linux helpers (${host#"$root"/})"
   cmake --build "$host" --target "${targets[@]}"
-  say "built in $((SECONDS - start)) s"
+  export KALDO_HOST_BUILD="$host"
 
   local unshare=(unshare --mount --propagation private)
   [[ "$(id -u)" -ne 0 ]] && unshare=(unshare --user --map-root-user --mount --propagation private)
   "${unshare[@]}" -- "$root/scripts/windows-check.sh" --inside
-  say "windows-check passed in $((SECONDS - start)) s"
+  say "windows-check passed"
 }
 
 # Replaces /dev, in this mount namespace only, by a tmpfs with the few nodes
