@@ -113,7 +113,8 @@ private_dev() {
   ln -s /proc/self/fd/0 "$dev/stdin"
   ln -s /proc/self/fd/1 "$dev/stdout"
   ln -s /proc/self/fd/2 "$dev/stderr"
-  mount --move "$dev" /dev
+  mount --rbind "$dev" /dev
+  umount --lazy "$dev"
   rmdir "$dev"
 
   for node in /dev/*; do

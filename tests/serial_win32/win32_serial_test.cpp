@@ -169,8 +169,8 @@ TEST_F(Win32SerialTest, ReadReturnsABurstOnceTheLineIsQuiet) {
   Clock::time_point sent;
   std::thread instrument([&] {
     std::this_thread::sleep_for(30ms);
-    instrument_->write(RAW);
     sent = Clock::now();
+    instrument_->write(RAW);
   });
   const auto start = Clock::now();
   const Bytes got = port->read();
