@@ -68,8 +68,10 @@ outside() {
   fi
 
   say "Windows build (build-wine)"
+  # The usual -O2 without debug information, which halves the build time.
   cmake -S . -B "$out" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON -DKALDO_TOOLS=ON \
     -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
