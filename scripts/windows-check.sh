@@ -35,7 +35,6 @@ say() { printf '== [%3d s] %s\n' "$((EPOCHSECONDS - KALDO_CHECK_START))" "$*"; }
 die() { printf 'windows-check: %s\n' "$*" >&2; exit 1; }
 
 outside() {
-
   local packages=(cmake ninja-build g++ nlohmann-json3-dev libgtest-dev libgmock-dev
                   g++-mingw-w64-x86-64-posix googletest wine64 wine util-linux)
   [[ -n "${KALDO_WINE_STRACE:-}" ]] && packages+=(strace)
