@@ -70,7 +70,9 @@ const Texts& texts_en() {
       {"chart_all", "All"},
       {"chart_24h", "24 h"},
       {"about_title", "ORVIK / ABOUT"},
-      {"demo_info", "Full program operation is enabled after connecting a compatible KALDO device. In DEMO mode sample data are not written to the normal CSV files."},
+      {"demo_info",
+       "Full program operation is enabled after connecting a compatible KALDO device. In DEMO mode "
+       "sample data are not written to the normal CSV files."},
       {"copyright", "© 2026 ORVIK. All rights reserved."},
       {"contact", "Contact"},
       {"build", "Build date"},

@@ -70,7 +70,9 @@ const Texts& texts_pl() {
       {"chart_all", "Całość"},
       {"chart_24h", "24 h"},
       {"about_title", "ORVIK / O PROGRAMIE"},
-      {"demo_info", "Pełna obsługa programu jest dostępna po podłączeniu zgodnego urządzenia KALDO. W trybie DEMO dane przykładowe nie są zapisywane do właściwych plików CSV."},
+      {"demo_info",
+       "Pełna obsługa programu jest dostępna po podłączeniu zgodnego urządzenia KALDO. W trybie "
+       "DEMO dane przykładowe nie są zapisywane do właściwych plików CSV."},
       {"copyright", "© 2026 ORVIK. Wszelkie prawa zastrzeżone."},
       {"contact", "Kontakt"},
       {"build", "Data kompilacji"},
