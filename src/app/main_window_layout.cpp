@@ -180,8 +180,8 @@ void MainWindow::_build_ui() {
   auto* panes = new QWidget;
   auto* panes_row = new QHBoxLayout(panes);
   panes_row->setContentsMargins(14, 10, 14, 8);
-  auto* splitter = new QSplitter(Qt::Horizontal);
-  splitter->setChildrenCollapsible(false);
+  auto* splitter = new WeightedSplitter;
+  splitter->set_weights({3, 2});
   const auto center = Qt::AlignHCenter;
   table = new RowTable({{qs(_t("probe")), 90, center, true},
                         {qs(_t("temperature")), 150, center, true},

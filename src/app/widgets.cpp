@@ -44,6 +44,35 @@ QSize PaddedButton::sizeHint() const {
   return style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, this);
 }
 
+WeightedSplitter::WeightedSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+  setChildrenCollapsible(false);
+  connect(this, &QSplitter::splitterMoved, this, [this] { user_moved_ = true; });
+}
+
+void WeightedSplitter::resizeEvent(QResizeEvent* event) {
+  if (!user_moved_ && count() > 0 && static_cast<int>(weights_.size()) == count()) {
+    const int available = width() - (count() - 1) * handleWidth();
+    int natural = 0;
+    int total_weight = 0;
+    for (int i = 0; i < count(); ++i) {
+      natural += widget(i)->sizeHint().width();
+      total_weight += weights_[i];
+    }
+    const int extra = available - natural;
+    QList<int> sizes;
+    int given = 0;
+    for (int i = 0; i < count(); ++i) {
+      const int size = i + 1 < count()
+                           ? widget(i)->sizeHint().width() + extra * weights_[i] / total_weight
+                           : available - given;
+      sizes << std::max(size, widget(i)->minimumSizeHint().width());
+      given += sizes.back();
+    }
+    setSizes(sizes);
+  }
+  QSplitter::resizeEvent(event);
+}
+
 void BorderFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(QColor(0xb8, 0xbf, 0xc8));
@@ -101,27 +130,52 @@ bool RowTable::viewportEvent(QEvent* event) {
 
 void RowTable::fit_columns() {
   const int available = viewport()->width();
+  const int n = columnCount();
+  // No heading is ever cut: each column is at least as wide as its heading.
+  const QFontMetrics heading_metrics(header()->font());
+  std::vector<int> least(n);
+  for (int i = 0; i < n; ++i)
+    least[i] = heading_metrics.horizontalAdvance(columns_[i].heading) + 14;
+
+  // Start from the designed widths, the stretching columns scaled to fill
+  // the room left by the fixed ones.
   int fixed = 0;
   int stretching = 0;
   for (const auto& c : columns_) (c.stretch ? stretching : fixed) += c.width;
-  // Fixed columns give way only when even they do not fit.
-  const double fixed_scale = fixed > 0 && available < fixed + stretching / 3
-                                 ? std::max(0.3, double(available - stretching / 3) / fixed)
-                                 : 1.0;
-  const int room = std::max(0, available - int(fixed * fixed_scale));
-  int used = 0;
-  int last_stretch = -1;
-  for (int i = 0; i < columnCount(); ++i) {
+  std::vector<int> widths(n);
+  for (int i = 0; i < n; ++i) {
     const auto& c = columns_[i];
-    int w =
-        c.stretch ? (stretching > 0 ? c.width * room / stretching : 0) : int(c.width * fixed_scale);
-    if (c.stretch) last_stretch = i;
-    setColumnWidth(i, std::max(16, w));
-    used += std::max(16, w);
+    widths[i] =
+        c.stretch ? c.width * std::max(0, available - fixed) / std::max(1, stretching) : c.width;
   }
+  // Raise the columns below their heading's width, taking the room from the
+  // others in proportion to what they have above theirs.
+  for (int pass = 0; pass < n; ++pass) {
+    int missing = 0;
+    int slack = 0;
+    for (int i = 0; i < n; ++i) {
+      if (widths[i] < least[i]) {
+        missing += least[i] - widths[i];
+        widths[i] = least[i];
+      } else {
+        slack += widths[i] - least[i];
+      }
+    }
+    if (missing == 0 || slack == 0) break;
+    const int take = std::min(missing, slack);
+    for (int i = 0; i < n; ++i)
+      if (widths[i] > least[i]) widths[i] -= (widths[i] - least[i]) * take / slack;
+  }
+  int used = 0;
+  for (int w : widths) used += w;
   // Rounding leftovers go to the last stretching column, so no gap remains.
-  if (last_stretch >= 0 && used < available)
-    setColumnWidth(last_stretch, columnWidth(last_stretch) + available - used);
+  for (int i = n - 1; i >= 0; --i) {
+    if (columns_[i].stretch) {
+      widths[i] += std::max(0, available - used);
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) setColumnWidth(i, widths[i]);
 }
 
 void RowTable::define_tag(const QString& tag, const QColor& fg, const QColor& bg) {

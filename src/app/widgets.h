@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <vector>
@@ -42,6 +43,22 @@ class PaddedButton : public QPushButton {
   int pad_x_;
   int pad_y_;
   int width_chars_;
+};
+
+// A horizontal split pane whose panes start at their natural widths and share
+// any difference from the available width by weight. Once the user drags the
+// divider, the split is theirs.
+class WeightedSplitter : public QSplitter {
+ public:
+  explicit WeightedSplitter(QWidget* parent = nullptr);
+  void set_weights(std::vector<int> weights) { weights_ = std::move(weights); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<int> weights_;
+  bool user_moved_ = false;
 };
 
 // A frame with a plain one-pixel border in a soft colour.

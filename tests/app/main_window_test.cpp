@@ -1,10 +1,14 @@
 // Start-up, clock, layout helpers, the language switch and demo mode.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <csignal>
 
 #include "app/pending_stubs.h"
+#include "app/signal_bridge.h"
 #include "app_fixture.h"
 
 namespace kaldo::testing {
@@ -258,6 +262,21 @@ TEST_F(AppTest, CloseStopsTheTimersAndTheWorker) {
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(w->queue_timer()->isActive());
   EXPECT_FALSE(w->clock_timer()->isActive());
+}
+
+TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    Window w = make_window();
+    w->show();
+    close_on_termination_signals(w.get());
+    ASSERT_EQ(std::raise(sig), 0);
+    EXPECT_TRUE(w->isVisible()) << "closed inside the signal handler";
+    QElapsedTimer waited;
+    waited.start();
+    while (w->isVisible() && waited.elapsed() < 2000) QCoreApplication::processEvents();
+    EXPECT_FALSE(w->isVisible()) << sig;
+    EXPECT_FALSE(w->clock_timer()->isActive());
+  }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     for (const QSize size : {QSize(1420, 900), QSize(1050, 680)}) {
       window.resize(size);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      window._clock_tick();
+      QApplication::processEvents();
       const QString name =
           out.filePath(QString("main_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height()));
       window.grab().save(name);
