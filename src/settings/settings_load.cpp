@@ -1,0 +1,217 @@
+// Reading settings.json: any damage gives the defaults, whole or per field.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "i18n/i18n.h"
+#include "settings/number_text.h"
+#include "settings/settings.h"
+
+namespace kaldo {
+
+namespace {
+
+using nlohmann::json;
+using settings_detail::parse_decimal;
+using settings_detail::parse_decimal_integer;
+
+// A value the file holds but that cannot be converted: the whole file is
+// then ignored.
+struct Unconvertible {};
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (s.size() - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool truth_value(const json& v) {
+  switch (v.type()) {
+    case json::value_t::boolean:
+      return v.get<bool>();
+    case json::value_t::number_integer:
+      return v.get<std::int64_t>() != 0;
+    case json::value_t::number_unsigned:
+      return v.get<std::uint64_t>() != 0;
+    case json::value_t::number_float:
+      return v.get<double>() != 0.0;
+    case json::value_t::string:
+      return !v.get_ref<const std::string&>().empty();
+    case json::value_t::array:
+    case json::value_t::object:
+      return !v.empty();
+    default:
+      return false;
+  }
+}
+
+// Never yields NaN or infinity: a threshold must compare and write back.
+double number_value(const json& v) {
+  double d = 0.0;
+  switch (v.type()) {
+    case json::value_t::boolean:
+      return v.get<bool>() ? 1.0 : 0.0;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+      d = v.get<double>();
+      break;
+    case json::value_t::string: {
+      const auto parsed = parse_decimal(v.get_ref<const std::string&>());
+      if (!parsed) throw Unconvertible{};
+      d = *parsed;
+      break;
+    }
+    default:
+      throw Unconvertible{};
+  }
+  if (!std::isfinite(d)) throw Unconvertible{};
+  return d;
+}
+
+// Large magnitudes saturate: they only have to miss the allowed intervals.
+std::int64_t integer_value(const json& v) {
+  constexpr std::int64_t LIMIT = 1'000'000'000'000'000;
+  switch (v.type()) {
+    case json::value_t::boolean:
+      return v.get<bool>() ? 1 : 0;
+    case json::value_t::number_integer:
+      return std::clamp<std::int64_t>(v.get<std::int64_t>(), -LIMIT, LIMIT);
+    case json::value_t::number_unsigned:
+      return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), LIMIT));
+    case json::value_t::number_float: {
+      const double d = v.get<double>();
+      if (!std::isfinite(d)) throw Unconvertible{};
+      const double limit = static_cast<double>(LIMIT);
+      return static_cast<std::int64_t>(std::clamp(std::trunc(d), -limit, limit));
+    }
+    case json::value_t::string: {
+      const auto parsed = parse_decimal_integer(v.get_ref<const std::string&>());
+      if (!parsed) throw Unconvertible{};
+      return *parsed;
+    }
+    default:
+      throw Unconvertible{};
+  }
+}
+
+const json* member(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+AlarmSetting alarm_from(const json& object) {
+  AlarmSetting a;
+  if (const json* v = member(object, "low_enabled")) a.low_enabled = truth_value(*v);
+  if (const json* v = member(object, "low")) a.low = number_value(*v);
+  if (const json* v = member(object, "high_enabled")) a.high_enabled = truth_value(*v);
+  if (const json* v = member(object, "high")) a.high = number_value(*v);
+  return a;
+}
+
+std::vector<AlarmSetting> alarms_from(const json* list) {
+  std::vector<AlarmSetting> alarms(8);
+  if (list == nullptr) return alarms;
+  switch (list->type()) {
+    case json::value_t::array:
+      for (std::size_t i = 0; i < alarms.size() && i < list->size(); ++i)
+        if ((*list)[i].is_object()) alarms[i] = alarm_from((*list)[i]);
+      return alarms;
+    case json::value_t::string:
+      return alarms;
+    case json::value_t::object:
+      if (list->empty()) return alarms;
+      throw Unconvertible{};
+    default:
+      throw Unconvertible{};
+  }
+}
+
+bool read_file(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buf[16384];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
+}
+
+AppSettings parse_settings(const std::string& text, const AppSettings& defaults) {
+  // An editor's byte-order mark makes the text not JSON; nlohmann would skip it.
+  if (text.starts_with("\xEF\xBB\xBF") || !valid_utf8(text)) throw Unconvertible{};
+  // Strict JSON: no comments, no NaN or Infinity words.
+  const json doc = json::parse(text);
+  if (!doc.is_object()) throw Unconvertible{};
+
+  AppSettings s = defaults;
+  s.alarms = alarms_from(member(doc, "alarms"));
+
+  if (const json* v = member(doc, "interval_seconds")) {
+    const std::int64_t seconds = integer_value(*v);
+    s.interval_seconds = 5;
+    for (const int allowed : ALLOWED_INTERVALS)
+      if (seconds == allowed) s.interval_seconds = allowed;
+  }
+
+  const json* language = member(doc, "language");
+  s.language = language != nullptr && language->is_string()
+                   ? normalize_language(language->get_ref<const std::string&>())
+                   : normalize_language(std::nullopt);
+
+  // Only a non-empty string names a folder; any other value is no folder.
+  if (const json* v = member(doc, "data_dir");
+      v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty())
+    s.data_dir = v->get<std::string>();
+  return s;
+}
+
+}  // namespace
+
+AppSettings load_settings() {
+  try {
+    const AppSettings defaults = AppSettings::defaults();
+    try {
+      std::string text;
+      if (!read_file(settings_file(), text)) return defaults;
+      return parse_settings(text, defaults);
+    } catch (...) {
+      return defaults;
+    }
+  } catch (...) {
+    // The default folder could not be turned into text (a home path that is
+    // not valid Unicode): the record without a folder.
+    return AppSettings{};
+  }
+}
+
+}  // namespace kaldo
