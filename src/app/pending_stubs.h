@@ -1,7 +1,7 @@
 // TEMPORARY stand-ins for modules being written in parallel: the daily
-// storage, the chart widget and the settings file. They mirror the real
-// interfaces so the window builds and runs today; this file is deleted as
-// soon as the real ones are on main.
+// storage and the chart widget. They mirror the real interfaces so the window
+// builds and runs today; this file is deleted as soon as the real ones are on
+// main.
 #pragma once
 
 #include <QPainter>

@@ -211,6 +211,24 @@ TEST_F(AppTest, ChoosingTheActiveLanguageChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
 }
 
+TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
+  Window w = make_window();
+  // A file where the settings folder should be: the write must fail.
+  std::filesystem::create_directories(root_);
+  {
+    std::FILE* f = std::fopen((root_ / "blocked").c_str(), "w");
+    std::fclose(f);
+  }
+  setenv("LOCALAPPDATA", (root_ / "blocked").c_str(), 1);
+  w->language_combo->setCurrentText("EN");
+  w->_change_language();
+  EXPECT_EQ(w->settings.language, "EN");
+  ASSERT_EQ(w->events->topLevelItemCount(), 2);
+  EXPECT_EQ(text(w->events->topLevelItem(0), 2).rfind(tr("EN", "save_error") + ": ", 0), 0u);
+  EXPECT_EQ(tag(w->events->topLevelItem(0)), "alarm");
+  EXPECT_EQ(text(w->events->topLevelItem(1), 2), tr("EN", "program_started"));
+}
+
 TEST_F(AppTest, SwitchWithNoSampleShownShowsDashesAndThresholds) {
   AppSettings configured = AppSettings::defaults();
   configured.alarms[2] = {true, -10.0, true, 80.0};
