@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/app_fonts.h"
+#include "app/glyphs.h"
 #include "app/main_window.h"
 #include "app/pending_stubs.h"
 #include "app/widgets.h"
@@ -65,7 +65,7 @@ void MainWindow::_setup_style() {
     if (QStyle* style = QApplication::setStyle(chosen); style && !native)
       QApplication::setPalette(style->standardPalette());
   }
-  QApplication::setFont(ui_font(9));
+  QApplication::setFont(ui_font("Segoe UI", 9));
 }
 
 void MainWindow::_build_ui() {
@@ -91,12 +91,12 @@ void MainWindow::_build_ui() {
 
   auto* status_row = new_row();
   status_dot = new QLabel(glyph_safe(QStringLiteral("●")));
-  status_dot->setFont(ui_font(12));
+  status_dot->setFont(ui_font("Segoe UI", 12));
   set_text_color(status_dot, QColor("#d28b00"));
   add(status_row, status_dot);
   add(status_row, text_label("state"), 4, 4);
   auto* state_label = bound_label(status_var);
-  state_label->setFont(ui_font(10));
+  state_label->setFont(ui_font("Segoe UI", 10));
   add(status_row, state_label, 0, 22);
   const std::pair<const char*, TextVar*> identity[] = {
       {"device", &device_var}, {"port", &port_var}, {"fw", &fw_var}};
@@ -134,7 +134,7 @@ void MainWindow::_build_ui() {
   add(info_row, interval_combo, 6, 18);
   add(info_row, text_label("session_time", ":"), 0, 4);
   auto* session_label = bound_label(session_var);
-  session_label->setFont(ui_font(10, true));
+  session_label->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   add(info_row, session_label, 0, 16);
   add(info_row, text_label("next_save", ":"), 0, 4);
   auto* next_save_label = bound_label(next_save_var);
@@ -149,7 +149,7 @@ void MainWindow::_build_ui() {
   top_column->addSpacing(9);
   auto* toolbar = new_row();
   auto* toggle = new PaddedButton({}, 12, 8);
-  toggle->setFont(ui_font(10, true));
+  toggle->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   toggle->reserve_texts({glyph_safe(qs(_t("start_logging"))), glyph_safe(qs(_t("stop_logging")))});
   connect(toggle, &QPushButton::clicked, this, [this] { _toggle_logging(); });
   toggle_btn = toggle;
@@ -162,7 +162,7 @@ void MainWindow::_build_ui() {
       {"about", &MainWindow::_show_about}};
   for (std::size_t i = 0; i < std::size(actions); ++i) {
     auto* button = new PaddedButton(qs(_t(actions[i].first)), 11, 7);
-    button->setFont(ui_font(10));
+    button->setFont(ui_font("Segoe UI", 10));
     connect(button, &QPushButton::clicked, this, [this, f = actions[i].second] { (this->*f)(); });
     add(toolbar, button, 0, i + 1 < std::size(actions) ? 8 : 0);
   }
@@ -189,8 +189,8 @@ void MainWindow::_build_ui() {
                         {qs(_t("high_alarm")), 150, center, true},
                         {qs(_t("status")), 190, center, true}},
                        29, 8);
-  table->setFont(ui_font(10));
-  table->header()->setFont(ui_font(10, true));
+  table->setFont(ui_font("Segoe UI", 10));
+  table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   table->define_tag("ok", QColor("#177c36"));
   table->define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
@@ -215,7 +215,7 @@ void MainWindow::_build_ui() {
   event_column->setContentsMargins(0, 0, 0, 0);
   event_column->setSpacing(0);
   auto* event_title = text_label("events");
-  event_title->setFont(ui_font(10, true));
+  event_title->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   event_column->addWidget(event_title);
   event_column->addSpacing(5);
   // One row fewer than the probe table leaves room for the title, so both
@@ -224,8 +224,8 @@ void MainWindow::_build_ui() {
                          {qs(_t("probe")), 65, center, false},
                          {qs(_t("event")), 330, Qt::AlignLeft, true}},
                         29, 7);
-  events->setFont(ui_font(10));
-  events->header()->setFont(ui_font(10, true));
+  events->setFont(ui_font("Segoe UI", 10));
+  events->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   events->define_tag("alarm", QColor("#d11e1e"));
   events->define_tag("info", QColor("#245cb5"));
   events->define_tag("warn", QColor("#a45d00"));
@@ -282,7 +282,7 @@ void MainWindow::_build_ui() {
   footer->setLayout(footer_row);
   footer_row->setContentsMargins(14, 7, 14, 7);
   auto* check = new QLabel(glyph_safe(QStringLiteral("✓")));
-  check->setFont(ui_font(13, true));
+  check->setFont(ui_font("Segoe UI", 13, QFont::Bold));
   set_text_color(check, QColor("#14843a"));
   add(footer_row, check);
   auto* footer_label = new ElidedLabel(Qt::ElideRight);

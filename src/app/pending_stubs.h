@@ -1,9 +1,10 @@
 // TEMPORARY stand-ins for modules being written in parallel: the daily
-// storage and the chart widget. They mirror the real interfaces so the window
+// storage, the chart widget and its font helper. They mirror the real interfaces so the window
 // builds and runs today; this file is deleted as soon as the real ones are on
 // main.
 #pragma once
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -20,6 +21,15 @@
 #include "storage/sample.h"
 
 namespace kaldo {
+
+inline QFont ui_font(const QString& family, qreal point_size,
+                     QFont::Weight weight = QFont::Normal) {
+  QFont font;
+  font.setFamilies({family, "DejaVu Sans"});
+  font.setPointSizeF(point_size);
+  font.setWeight(weight);
+  return font;
+}
 
 // Opens nothing, writes nothing.
 class DailyStorage {

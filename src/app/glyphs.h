@@ -1,14 +1,10 @@
-// Fonts of the window: "Segoe UI" and "Consolas" where Windows has them, the
-// nearest installed equivalents elsewhere; and symbols that never show as boxes.
+// Symbols that never show as boxes: where no installed font can draw one of
+// the window's symbols, a plain stand-in takes its place.
 #pragma once
 
-#include <QFont>
 #include <QString>
 
 namespace kaldo {
-
-QFont ui_font(double points, bool bold = false);
-QFont mono_font(double points);
 
 // True when some installed font has a glyph for the character.
 bool has_glyph(char32_t ch);

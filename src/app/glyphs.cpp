@@ -1,4 +1,4 @@
-#include "app/app_fonts.h"
+#include "app/glyphs.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -8,12 +8,6 @@
 namespace kaldo {
 
 namespace {
-
-// Open Sans is the closest free match for Segoe UI's proportions; DejaVu
-// covers the symbols and is on every Linux desktop.
-const QStringList UI_FAMILIES{"Segoe UI", "Open Sans", "Noto Sans", "DejaVu Sans", "Arial"};
-const QStringList MONO_FAMILIES{"Consolas", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono",
-                                "Courier New"};
 
 struct Substitute {
   char32_t symbol;
@@ -27,28 +21,11 @@ constexpr Substitute SUBSTITUTES[] = {
 
 }  // namespace
 
-QFont ui_font(double points, bool bold) {
-  QFont f;
-  f.setFamilies(UI_FAMILIES);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
-
-QFont mono_font(double points) {
-  QFont f;
-  f.setFamilies(MONO_FAMILIES);
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPointSizeF(points);
-  return f;
-}
-
 bool has_glyph(char32_t ch) {
   static std::map<char32_t, bool> known;
   if (auto it = known.find(ch); it != known.end()) return it->second;
   bool found = false;
-  for (const QString& family : UI_FAMILIES + QFontDatabase::families()) {
-    if (!QFontDatabase::hasFamily(family)) continue;
+  for (const QString& family : QFontDatabase::families()) {
     if (QFontMetrics(QFont(family)).inFontUcs4(ch)) {
       found = true;
       break;
