@@ -1,6 +1,9 @@
 // Probe statuses, the probe table and the status changes that are reported.
+#include <fstream>
 #include <optional>
+#include <sstream>
 
+#include "app/pending_stubs.h"
 #include "app_fixture.h"
 #include "storage/sample.h"
 
@@ -154,6 +157,63 @@ TEST_F(AppTest, ReportsChangesOfSeveralProbesInProbeOrder) {
   EXPECT_EQ(text(w->events->topLevelItem(1), 1), "S3");
   EXPECT_EQ(text(w->events->topLevelItem(2), 1), "S1");
   EXPECT_EQ(w->last_alarm_status, s.alarm_status);
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Sample sample_at(LocalTime when, std::vector<std::optional<double>> temps,
+                 std::vector<std::string> statuses) {
+  Sample s;
+  s.timestamp = when;
+  s.temperatures = std::move(temps);
+  s.alarm_status = std::move(statuses);
+  return s;
+}
+
+TEST_F(AppTest, WritesAlarmRowsAfterTheEventEntries) {
+  auto w = make_window();
+  w->settings.alarms[0] = {true, 10.0, true, 30.0};
+  w->settings.alarms[2] = {true, 10.0, false, 30.0};
+  w->storage->data_dir = root_ / "data";
+  const LocalTime when = make_local(2026, 1, 31, 14, 5, 9, 750000);
+  w->_handle_alarm_transitions(
+      sample_at(when, {31.5, std::nullopt, 9.999, 20.0}, {HIGH, READ_ERROR, LOW, OK}), true);
+  w->_handle_alarm_transitions(sample_at(when, {25.0, std::nullopt, std::nullopt, std::nullopt},
+                                         {OK, MISSING, MISSING, MISSING}),
+                               true);
+  EXPECT_EQ(w->events->topLevelItemCount(), 1 + 3 + 3);
+  const auto rows = lines_of(root_ / "data" / "KALDO8_ALARMY_2026-01-31.csv");
+  const std::vector<std::string> expected{
+      "\xEF\xBB\xBFData;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis",
+      "2026-01-31;14:05:09;S1;ALARM_GORNY;31,50;30,00;Przekroczenie alarmu górnego",
+      "2026-01-31;14:05:09;S2;BLAD_ODCZYTU;;;Sonda obecna, ale odczyt nieważny",
+      "2026-01-31;14:05:09;S3;ALARM_DOLNY;10,00;10,00;Przekroczenie alarmu dolnego",
+      "2026-01-31;14:05:09;S1;ALARM_USTAPIL;25,00;;Temperatura wróciła do zakresu",
+      "2026-01-31;14:05:09;S2;BRAK_SONDY;;;Sonda nieobecna",
+      "2026-01-31;14:05:09;S3;BRAK_SONDY;;;Sonda nieobecna",
+  };
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(AppTest, FailedAlarmRowKeepsTheChangeForTheNextSample) {
+  auto w = make_window();
+  std::filesystem::create_directories(root_);
+  std::ofstream(root_ / "not-a-folder") << "x";
+  w->storage->data_dir = root_ / "not-a-folder" / "data";
+  const auto s = sample_at(local_now(), {20.0, std::nullopt, std::nullopt},
+                           {OK, READ_ERROR, READ_ERROR, OK, OK, OK, OK, OK});
+  EXPECT_ANY_THROW(w->_handle_alarm_transitions(s, true));
+  // S1 moved on, S2 keeps its old status and got its entry, S3 was not reached.
+  EXPECT_EQ(w->last_alarm_status[0], OK);
+  EXPECT_EQ(w->last_alarm_status[1], "");
+  EXPECT_EQ(w->last_alarm_status[2], "");
+  EXPECT_EQ(w->events->topLevelItemCount(), 2);
+  EXPECT_EQ(text(w->events->topLevelItem(0), 1), "S2");
 }
 
 }  // namespace
