@@ -8,3 +8,5 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The Windows build of the core library, so no Windows-only line goes uncompiled.
+scripts/windows-build.sh

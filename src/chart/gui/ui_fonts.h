@@ -1,0 +1,13 @@
+// Fonts of the interface by their Windows family names ("Segoe UI",
+// "Consolas"); where a family is not installed the nearest installed sans or
+// monospace family is used.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace kaldo {
+
+QFont ui_font(const QString& family, qreal point_size, QFont::Weight weight = QFont::Normal);
+
+}  // namespace kaldo

@@ -1,0 +1,97 @@
+#include "chart/gui/probe_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kaldo {
+namespace {
+
+using std::chrono::seconds;
+
+const LocalTime T0 = make_local(2026, 5, 4, 8, 0, 0);
+
+enum Reading { ok, absent, invalid, missing };
+
+// One sample per entry, 100 s apart from T0 + first_offset; probe 0 reads
+// 10 * (index + 1) where ok.
+std::vector<Sample> samples_of(std::vector<Reading> readings, int first_offset) {
+  std::vector<Sample> out;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    Sample s;
+    s.timestamp = T0 + seconds(first_offset + 100 * static_cast<int>(i));
+    if (readings[i] != missing) {
+      s.temperatures = {readings[i] == absent ? std::nullopt
+                                              : std::optional<double>(10.0 * (i + 1))};
+      s.valid = {readings[i] == ok};
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+struct Lines {
+  std::vector<QPolygonF> polylines;
+  std::vector<QLineF> segments, reduced;
+};
+
+// Both ways over the model's visible slice of a 0..1000 s window on a box
+// 0..1000 px wide and 0..100 px high.
+Lines draw(const std::vector<Sample>& samples) {
+  ChartModel model;
+  model.set_samples(samples);
+  const double x0 = to_epoch_seconds(T0);
+  const LineMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
+  const auto [first, last] = model._visible_range(m.x0, m.x1);
+  const std::span<const double> times(model._timestamps());
+  Lines out;
+  out.polylines =
+      probe_polylines(model._visible_samples(m.x0, m.x1), times.subspan(first, last - first), 0, m);
+  append_segments(out.polylines, out.segments);
+  probe_segments_reduced(model._series(0), times, first, last, m, out.reduced);
+  return out;
+}
+
+TEST(ProbeLines, BreaksAndNeighbours) {
+  struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+    int first_offset;
+    std::vector<std::size_t> points_per_line;
+  };
+  const Case cases[] = {
+      {"a lone valid reading leaves no mark", {invalid, ok, absent}, 100, {}},
+      {"two valid readings make one segment", {ok, ok}, 100, {2}},
+      {"not valid breaks like absent", {ok, ok, invalid, ok, ok, absent, ok}, 100, {2, 2}},
+      {"a sample without the probe is passed over", {ok, missing, ok}, 100, {2}},
+      {"neighbours outside the window add no point", std::vector<Reading>(12, ok), -50, {10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines lines = draw(samples_of(c.readings, c.first_offset));
+    std::vector<std::size_t> sizes;
+    for (const auto& l : lines.polylines) sizes.push_back(static_cast<std::size_t>(l.size()));
+    EXPECT_EQ(sizes, c.points_per_line);
+    // One reading per column: nothing to reduce.
+    EXPECT_EQ(lines.reduced, lines.segments);
+  }
+}
+
+TEST(ProbeLines, ReducedToAtMostTwoSegmentsPerColumn) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> value(0, 100);
+  ProbeSeries series;
+  std::vector<double> times;
+  for (int i = 0; i < 40000; ++i) {
+    series.value.push_back(value(rng));
+    series.kind.push_back(PointKind::point);
+    times.push_back(i / 40.0);
+  }
+  const LineMapping m{0, 1000, 0, 1000, 0, 100, 100, 0};
+  std::vector<QLineF> out;
+  probe_segments_reduced(series, times, 0, times.size(), m, out);
+  EXPECT_LE(out.size(), 2u * 1001);
+}
+
+}  // namespace
+}  // namespace kaldo

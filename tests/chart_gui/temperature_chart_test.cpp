@@ -1,0 +1,448 @@
+#include "chart/gui/temperature_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "chart/chart_text.h"
+
+namespace kaldo {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::seconds;
+
+const LocalTime DAY = make_local(2026, 3, 10);
+double tv(LocalTime t) { return to_epoch_seconds(t); }
+
+Sample all_probes(LocalTime ts, double celsius) {
+  Sample s;
+  s.timestamp = ts;
+  s.temperatures.assign(8, celsius);
+  s.present.assign(8, true);
+  s.valid.assign(8, true);
+  s.alarm_status.assign(8, "OK");
+  return s;
+}
+
+// The demo's eight signals, 145 samples ten minutes apart ending at `end`.
+std::vector<Sample> demo_day(LocalTime end) {
+  std::vector<Sample> out;
+  for (int n = 0; n <= 144; ++n) {
+    const double f = n / 12.0;
+    Sample s = all_probes(end - seconds((144 - n) * 600), 0);
+    s.temperatures = {28 + 4 * std::sin(f),
+                      42 + 7 * std::sin(f / 1.7 + 0.5),
+                      55 + 5 * std::sin(f / 2.0 + 1.2),
+                      68 + 3 * std::sin(f / 2.8),
+                      24 + 2 * std::sin(f / 1.3 + 2),
+                      33 + 4 * std::sin(f / 2.3 + 1),
+                      47 + 6 * std::sin(f / 3.0 + 0.2),
+                      61 + 4 * std::sin(f / 2.5 + 2.4)};
+    out.push_back(s);
+  }
+  return out;
+}
+
+// n samples over one day: noisy readings in hundredths of a degree (so many
+// repeat), an invalid reading now and then, runs of absent ones, and a few
+// samples that lack some probes.
+std::vector<Sample> dense_day(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> step(0.0, 0.15);
+  std::uniform_int_distribution<int> roll(0, 999);
+  std::vector<double> level{21, 35, 48, 60, 25, 30, 44, 58};
+  std::vector<int> outage(8, 0);
+  std::vector<Sample> out;
+  out.reserve(n);
+  const long long step_us = 86'400'000'000LL / n;
+  for (int i = 0; i < n; ++i) {
+    Sample s = all_probes(DAY + microseconds(step_us * i), 0);
+    for (int p = 0; p < 8; ++p) {
+      level[p] += step(rng) + 0.002 * (40 + 4 * p - level[p]);
+      s.temperatures[p] = std::round(level[p] * 100) / 100;
+      const int r = roll(rng);
+      if (r < 2) s.valid[p] = false;
+      if (r == 2) outage[p] = 40;
+      if (outage[p] > 0) {
+        --outage[p];
+        s.temperatures[p] = std::nullopt;
+      }
+    }
+    if (roll(rng) == 0) {
+      s.temperatures.resize(5);
+      s.valid.resize(5);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+QString output_dir() {
+  const char* base = std::getenv("KALDO_TEST_OUTPUT");
+  const QString dir = (base ? QString::fromLocal8Bit(base) : QDir::tempPath()) + "/chart_gui";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void send_mouse(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                Qt::MouseButtons buttons) {
+  QMouseEvent e(type, pos, w.mapToGlobal(pos), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+class ChartTest : public testing::Test {
+ protected:
+  ChartTest() {
+    chart.now = [] { return tv(DAY + std::chrono::hours(12)); };
+    chart.resize(1420, 650);
+    chart.redraw();
+  }
+
+  // Samples every `step` seconds from DAY + 1 h.
+  void load(int n, int step) {
+    std::vector<Sample> list;
+    for (int i = 0; i < n; ++i)
+      list.push_back(all_probes(DAY + seconds(3600 + i * step), 20 + i % 7));
+    chart.set_samples(list);
+  }
+
+  double x_of(double t) const {
+    const auto [x0, x1] = chart._time_bounds();
+    return ChartModel::_map(t, x0, x1, chart._plot_box.left, chart._plot_box.right);
+  }
+  double mid_y() const { return (chart._plot_box.top + chart._plot_box.bottom) / 2; }
+
+  TemperatureChart chart;
+};
+
+TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
+  struct Case {
+    int w, h;
+    PlotBox box;
+  };
+  const Case cases[] = {
+      {300, 200, {72, 28, 380, 205}},  // counted as 400 x 260: legend beyond the edge
+      {406, 300, {72, 28, 386, 245}},
+      {407, 300, {72, 28, 272, 245}},  // room for the legend from here on
+      {1420, 650, {72, 28, 1285, 595}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    chart.resize(c.w, c.h);
+    chart.redraw();
+    EXPECT_EQ(chart._plot_box, c.box);
+  }
+}
+
+TEST_F(ChartTest, TimeLabelsCarryTheDateFrom36Hours) {
+  load(3, 60);
+  const QRegularExpression date_time("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"), time("^\\d\\d:\\d\\d$");
+  const double start = tv(DAY);
+  for (const auto& [span, re] : {std::pair{129600.0, &date_time}, {129599.0, &time}}) {
+    SCOPED_TRACE(span);
+    chart.view_start = start;
+    chart.view_end = start + span;
+    chart.redraw();
+    const auto labels = chart._time_labels();
+    ASSERT_EQ(labels.size(), 7u);
+    for (const auto& l : labels) EXPECT_TRUE(re->match(QString::fromStdString(l)).hasMatch()) << l;
+    EXPECT_EQ(labels.front(), chart_time_label(start, span >= 129600.0));
+  }
+  chart.show_24h();
+  EXPECT_TRUE(time.match(QString::fromStdString(chart._time_labels()[3])).hasMatch());
+}
+
+TEST_F(ChartTest, ValueLabelsRunFromTheTopOfTheRangeDown) {
+  load(3, 60);  // readings 20..22: widened to 16..26, then 2 degrees margin each side
+  EXPECT_EQ(chart._value_labels(), (std::vector<std::string>{"28", "25", "22", "20", "17", "14"}));
+}
+
+TEST_F(ChartTest, CursorSnapsToTheNearestSample) {
+  load(11, 60);
+  const double t0 = chart._timestamps()[0];
+  const std::pair<double, std::size_t> cases[] = {{0, 0},  {29.5, 0}, {30.5, 1},
+                                                  {60, 1}, {599, 10}, {600, 10}};
+  for (const auto& [offset, index] : cases) {
+    SCOPED_TRACE(offset);
+    chart._on_motion({x_of(t0 + offset), mid_y()});
+    ASSERT_TRUE(chart._cursor_ts);
+    EXPECT_NEAR(*chart._cursor_ts, t0 + offset, 1e-3);
+    const auto c = chart._cursor_placement(*chart._cursor_ts);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->index, index);
+    EXPECT_EQ(c->x, x_of(chart._timestamps()[index]));
+  }
+  // Exactly halfway: the later sample.
+  EXPECT_EQ(chart._cursor_placement(t0 + 30)->index, 1u);
+  EXPECT_TRUE(chart._cursor_placement(t0 + 30)->lines.startsWith(
+      QString::fromStdString(format_date_time(chart.samples()[1].timestamp))));
+}
+
+TEST_F(ChartTest, TooltipGoesRightOfALineAtTheMiddleAndLeftBeyondIt) {
+  load(3601, 1);
+  const double t = chart._timestamps()[0];
+  chart.view_start = t;
+  chart.view_end = t + 3600;
+  chart.redraw();
+  const double middle = (chart._plot_box.left + chart._plot_box.right) / 2;
+  const auto at_middle = chart._cursor_placement(t + 1800);
+  ASSERT_TRUE(at_middle);
+  ASSERT_EQ(at_middle->x, middle);
+  EXPECT_FALSE(at_middle->text_left);
+  EXPECT_EQ(at_middle->text.topLeft(), QPointF(middle + 8, chart._plot_box.top + 8));
+
+  const auto beyond = chart._cursor_placement(t + 1801);
+  ASSERT_GT(beyond->x, middle);
+  EXPECT_TRUE(beyond->text_left);
+  EXPECT_EQ(beyond->text.topRight(), QPointF(beyond->x - 8, chart._plot_box.top + 8));
+  EXPECT_EQ(beyond->box, beyond->text.adjusted(-5, -4, 5, 4));
+  EXPECT_GT(beyond->text.height(), 8 * beyond->text.width() / 20);  // nine lines
+}
+
+TEST_F(ChartTest, CursorOnANeighbourOutsideTheWindowLiesOutsideTheBox) {
+  load(2, 60);
+  const double t = chart._timestamps()[0];
+  chart.view_start = t + 10;
+  chart.view_end = t + 50;
+  chart.redraw();
+  const auto c = chart._cursor_placement(t + 20);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->index, 0u);
+  EXPECT_LT(c->x, chart._plot_box.left);
+  EXPECT_FALSE(chart._cursor_placement(t + 51));  // outside the window: no cursor
+}
+
+TEST_F(ChartTest, CursorOnlyOverAPlotWithSamples) {
+  chart._on_motion({600, mid_y()});
+  EXPECT_FALSE(chart._cursor_ts);  // empty chart
+
+  load(10, 60);
+  chart._on_motion({600, mid_y()});
+  EXPECT_TRUE(chart._cursor_ts);
+  chart._on_motion({chart._plot_box.right + 1, mid_y()});
+  EXPECT_FALSE(chart._cursor_ts);
+  chart._on_motion({chart._plot_box.right, chart._plot_box.bottom});  // edges are inside
+  EXPECT_TRUE(chart._cursor_ts);
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&chart, &leave);
+  EXPECT_FALSE(chart._cursor_ts);
+}
+
+// Counts the wheel events that reach the chart's parent.
+class WheelCounter : public QWidget {
+ public:
+  int wheels = 0;
+
+ protected:
+  void wheelEvent(QWheelEvent*) override { ++wheels; }
+};
+
+TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
+  WheelCounter parent;
+  parent.resize(1420, 650);
+  auto* chart = new TemperatureChart(&parent);
+  chart->resize(1420, 650);
+  std::vector<Sample> list;
+  for (int i = 0; i < 100; ++i) list.push_back(all_probes(DAY + seconds(60 * i), 20));
+  chart->set_samples(list);
+  chart->redraw();
+  const auto bounds = chart->_time_bounds();
+
+  auto wheel = [&](QPointF pos, int delta) {
+    QWheelEvent e(pos, chart->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &e);
+    EXPECT_TRUE(e.isAccepted());
+  };
+  const auto& box = chart->_plot_box;
+  for (const QPointF outside : {QPointF(700, 10), QPointF(box.right + 30, box.top + 10),
+                                QPointF(30, 300), QPointF(700, box.bottom + 18)}) {
+    wheel(outside, 120);
+    EXPECT_EQ(chart->_time_bounds(), bounds);
+    EXPECT_FALSE(chart->view_start);
+  }
+  EXPECT_EQ(parent.wheels, 0);
+
+  const QPointF at(box.left + 0.3 * (box.right - box.left), 300);
+  auto time_at = [&] {
+    const auto [x0, x1] = chart->_time_bounds();
+    return ChartModel::_map(at.x(), box.left, box.right, x0, x1);
+  };
+  const double under_pointer = time_at();
+  const double width = bounds.second - bounds.first;
+  wheel(at, 120);
+  EXPECT_DOUBLE_EQ(*chart->view_end - *chart->view_start, 0.75 * width);
+  EXPECT_NEAR(time_at(), under_pointer, 1e-6);
+  wheel(at, -120);
+  EXPECT_DOUBLE_EQ(*chart->view_end - *chart->view_start, 0.75 * 1.35 * width);
+  EXPECT_NEAR(time_at(), under_pointer, 1e-6);
+  chart->_on_mousewheel(at, 0);  // no delta zooms out
+  EXPECT_NEAR(*chart->view_end - *chart->view_start, 0.75 * 1.35 * 1.35 * width, 1e-6);
+  chart->_wheel_linux(at, 1);
+  EXPECT_NEAR(*chart->view_end - *chart->view_start, 0.75 * 0.75 * 1.35 * 1.35 * width, 1e-6);
+  EXPECT_EQ(parent.wheels, 0);
+}
+
+TEST_F(ChartTest, DragStartedOutsideThePlotMovesNothing) {
+  load(100, 60);
+  const double y = mid_y();
+  send_mouse(chart, QEvent::MouseButtonPress, {30, y}, Qt::LeftButton, Qt::LeftButton);
+  for (double x : {100.0, 400.0, 900.0}) {
+    send_mouse(chart, QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
+  }
+  EXPECT_FALSE(chart.view_start);
+  EXPECT_FALSE(chart._cursor_ts);  // the cursor does not follow while the button is held
+  send_mouse(chart, QEvent::MouseButtonRelease, {900, y}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(chart.view_start);
+  EXPECT_FALSE(chart._drag_x);
+}
+
+TEST_F(ChartTest, DragMovesTheWindowWithThePointer) {
+  load(100, 60);
+  chart.show_24h();
+  const double y = mid_y();
+  const double plot_width = chart._plot_box.right - chart._plot_box.left;
+  send_mouse(chart, QEvent::MouseMove, {500, y}, Qt::NoButton, Qt::NoButton);
+  const auto cursor = chart._cursor_ts;
+  ASSERT_TRUE(cursor);
+
+  const auto [x0, x1] = chart._time_bounds();
+  send_mouse(chart, QEvent::MouseButtonPress, {500, y}, Qt::LeftButton, Qt::LeftButton);
+  send_mouse(chart, QEvent::MouseMove, {500 + 0.1 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
+  // Right shows earlier times, by the fraction of the plot width moved.
+  EXPECT_DOUBLE_EQ(*chart.view_start, x0 - 8640);
+  EXPECT_DOUBLE_EQ(*chart.view_end, x1 - 8640);
+  EXPECT_FALSE(chart.follow_latest);
+  // Far outside the widget the drag goes on.
+  send_mouse(chart, QEvent::MouseMove, {500 - 2 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_NEAR(*chart.view_start, x0 + 2 * 86400, 1e-6);
+  EXPECT_EQ(chart._cursor_ts, cursor);  // stays at its time value
+  send_mouse(chart, QEvent::MouseButtonRelease, {0, y}, Qt::LeftButton, Qt::NoButton);
+
+  send_mouse(chart, QEvent::MouseMove, {700, y}, Qt::NoButton, Qt::NoButton);
+  EXPECT_NE(chart._cursor_ts, cursor);  // the cursor follows again
+}
+
+TEST_F(ChartTest, ClickWithoutMovementChangesNothing) {
+  load(100, 60);
+  send_mouse(chart, QEvent::MouseButtonPress, {500, mid_y()}, Qt::LeftButton, Qt::LeftButton);
+  send_mouse(chart, QEvent::MouseButtonRelease, {500, mid_y()}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(chart.view_start || chart.view_end || chart.follow_latest);
+}
+
+QImage render(TemperatureChart& chart, TemperatureChart::LineDrawing mode) {
+  chart.set_line_drawing(mode);
+  return chart.grab().toImage();
+}
+
+// Whole degrees on a 650 px high chart put many vertices exactly on pixel
+// centres, where the rasterizer's edge rules decide.
+std::vector<Sample> stepped_day(int n) {
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> step(-1, 1);
+  std::vector<Sample> out;
+  int level = 25;
+  for (int i = 0; i < n; ++i) {
+    Sample s = all_probes(DAY + microseconds(86'400'000'000LL / n * i), 0);
+    for (int p = 0; p < 8; ++p) {
+      level = std::clamp(level + step(rng), 20, 30);
+      s.temperatures[p] = level;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The per-column reduction is only a shortcut: the picture must not change.
+TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<Sample> samples;
+    double zoom;  // fraction of the day shown, around its middle
+  };
+  const Case cases[] = {
+      {"full day", 1420, 650, dense_day(50000, 1), 1.0},
+      {"an hour", 1420, 650, dense_day(50000, 2), 1.0 / 24},
+      {"ten minutes, a few per column", 1100, 500, dense_day(50000, 3), 1.0 / 144},
+      {"narrow widget", 350, 300, dense_day(20000, 4), 1.0},
+      {"demo day", 1420, 650, demo_day(DAY + std::chrono::hours(20)), 1.0},
+      {"whole degrees", 1420, 650, stepped_day(30000), 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemperatureChart chart;
+    chart.resize(c.width, c.height);
+    chart.set_samples(c.samples);
+    if (c.zoom < 1.0) chart.zoom(c.zoom);
+    chart._cursor_ts = chart._timestamps()[c.samples.size() / 2];
+    const QImage all = render(chart, TemperatureChart::LineDrawing::every_segment);
+    const QImage reduced = render(chart, TemperatureChart::LineDrawing::reduced);
+    ASSERT_EQ(all.size(), reduced.size());
+    int differing = 0;
+    for (int y = 0; y < all.height(); ++y) {
+      for (int x = 0; x < all.width(); ++x) differing += all.pixel(x, y) != reduced.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    if (differing) {
+      all.save(output_dir() + "/mismatch_all_points.png");
+      reduced.save(output_dir() + "/mismatch_reduced.png");
+    }
+  }
+}
+
+// Pictures to look at, written next to the test results.
+TEST(ChartPicture, Screenshots) {
+  const QString dir = output_dir();
+  const LocalTime end = DAY + std::chrono::hours(20) + std::chrono::minutes(7);
+  {
+    TemperatureChart chart;
+    chart.now = [&] { return tv(end); };
+    chart.resize(1420, 650);
+    EXPECT_TRUE(chart.grab().save(dir + "/empty.png"));
+  }
+  {
+    TemperatureChart chart(nullptr, "EN");
+    chart.resize(1420, 650);
+    auto alarms = std::vector<AlarmSetting>(8);
+    alarms[0].high_enabled = true;
+    alarms[0].high = 31.0;
+    alarms[4].low_enabled = true;
+    alarms[4].low = 22.5;
+    chart.set_alarms(alarms);
+    chart.set_samples(demo_day(end));
+    chart.show_24h();
+    EXPECT_TRUE(chart.grab().save(dir + "/demo_day.png"));
+
+    chart.zoom(0.25, tv(end) - 6 * 3600.0);
+    chart._on_motion({900, 300});
+    EXPECT_TRUE(chart.grab().save(dir + "/zoomed_cursor.png"));
+    chart._on_motion({300, 300});
+    EXPECT_TRUE(chart.grab().save(dir + "/zoomed_cursor_left.png"));
+  }
+  {
+    TemperatureChart chart;
+    chart.resize(1420, 650);
+    chart.set_samples(dense_day(50000, 5));
+    chart._on_motion({1000, 300});
+    EXPECT_TRUE(chart.grab().save(dir + "/dense_day.png"));
+    chart.resize(380, 300);
+    chart.redraw();
+    EXPECT_TRUE(chart.grab().save(dir + "/narrow.png"));
+  }
+}
+
+}  // namespace
+}  // namespace kaldo
