@@ -8,6 +8,7 @@
 
 #include "app/pending_stubs.h"
 #include "app/signal_bridge.h"
+#include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 
 namespace kaldo {

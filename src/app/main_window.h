@@ -48,6 +48,10 @@ class MainWindow : public QMainWindow {
   static constexpr double DEMO_STEP_SECONDS = 2.0;
   static constexpr std::size_t DEMO_SAMPLE_CAP = 1200;
   static constexpr int MAX_EVENTS = 100;
+  static constexpr int ROW_HEIGHT = 29;
+  // Rows give up height down to this when the window is too short for the
+  // chart to lay out whole.
+  static constexpr int MIN_ROW_HEIGHT = 20;
 
   // What tests replace: the worker's ports and the monotonic clock.
   struct Options {
@@ -154,9 +158,11 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QTreeWidgetItem* _table_row(int probe) const;
+  void _fit_rows_to_height();
 
   Options options_;
   std::function<double()> monotonic_;

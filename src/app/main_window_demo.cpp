@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/pending_stubs.h"
+#include "chart/gui/temperature_chart.h"
 
 namespace kaldo {
 

@@ -16,6 +16,8 @@
 #include "app/main_window.h"
 #include "app/pending_stubs.h"
 #include "app/widgets.h"
+#include "chart/gui/temperature_chart.h"
+#include "chart/gui/ui_fonts.h"
 
 namespace kaldo {
 
@@ -188,7 +190,7 @@ void MainWindow::_build_ui() {
                         {qs(_t("low_alarm")), 150, center, true},
                         {qs(_t("high_alarm")), 150, center, true},
                         {qs(_t("status")), 190, center, true}},
-                       29, 8);
+                       ROW_HEIGHT, 8);
   table->setFont(ui_font("Segoe UI", 10));
   table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -223,7 +225,7 @@ void MainWindow::_build_ui() {
   events = new RowTable({{qs(_t("time")), 85, center, false},
                          {qs(_t("probe")), 65, center, false},
                          {qs(_t("event")), 330, Qt::AlignLeft, true}},
-                        29, 7);
+                        ROW_HEIGHT, 7);
   events->setFont(ui_font("Segoe UI", 10));
   events->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   events->define_tag("alarm", QColor("#d11e1e"));
@@ -302,6 +304,7 @@ void MainWindow::_build_ui() {
 
   setCentralWidget(root);
   if (isVisible()) root->show();
+  _fit_rows_to_height();
   _update_toggle_button();
 }
 
@@ -390,6 +393,31 @@ void MainWindow::_change_language() {
   _refresh_footer();
   _add_event(_t("program_started"));
   if (!save_failure.empty()) _add_event(_t("save_error") + ": " + save_failure, "—", "alarm");
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  _fit_rows_to_height();
+}
+
+void MainWindow::_fit_rows_to_height() {
+  // Near the minimum window height the chart would get less than it needs to
+  // draw its time axis; the two lists then give up row height (never a row)
+  // until everything fits. At ordinary sizes the rows keep their full height.
+  if (!table || !events || !centralWidget() || !centralWidget()->layout()) return;
+  QWidget* root = centralWidget();
+  const auto with_rows = [&](int row) {
+    table->set_row_height(row);
+    events->set_row_height(row);
+    // Size hints are cached per layout; the new row height must reach them now.
+    for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
+    root->layout()->invalidate();
+    return root->layout()->sizeHint().height();
+  };
+  const int available = height();
+  int row = ROW_HEIGHT;
+  int needed = with_rows(row);
+  while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
 }
 
 QTreeWidgetItem* MainWindow::_table_row(int probe) const { return table->topLevelItem(probe); }

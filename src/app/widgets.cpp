@@ -89,7 +89,8 @@ RowTable::RowTable(const std::vector<Column>& columns, int row_height, int visib
   setAllColumnsShowFocus(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setItemDelegate(new RowHeightDelegate(row_height_, this));
+  delegate_ = new RowHeightDelegate(row_height_, this);
+  setItemDelegate(delegate_);
   header()->setSectionsMovable(false);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Fixed);
@@ -176,6 +177,14 @@ void RowTable::fit_columns() {
     }
   }
   for (int i = 0; i < n; ++i) setColumnWidth(i, widths[i]);
+}
+
+void RowTable::set_row_height(int height) {
+  if (height == row_height_) return;
+  row_height_ = height;
+  delegate_->set_height(height);
+  emit delegate_->sizeHintChanged(QModelIndex());
+  updateGeometry();
 }
 
 void RowTable::define_tag(const QString& tag, const QColor& fg, const QColor& bg) {

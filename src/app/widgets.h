@@ -93,6 +93,9 @@ class RowTable : public QTreeWidget {
   void set_row_tag(QTreeWidgetItem* item, const QString& tag);
   static QString row_tag(const QTreeWidgetItem* item);
   Qt::Alignment column_alignment(int column) const { return columns_[column].align; }
+  int row_height() const { return row_height_; }
+  void set_row_height(int height);
+  int visible_rows() const { return visible_rows_; }
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -102,6 +105,7 @@ class RowTable : public QTreeWidget {
   int natural_width() const;
 
   std::vector<Column> columns_;
+  class RowHeightDelegate* delegate_;
   int row_height_;
   int visible_rows_;
   struct Tag {
@@ -116,6 +120,7 @@ class RowTable : public QTreeWidget {
 class RowHeightDelegate : public QStyledItemDelegate {
  public:
   RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  void set_height(int height) { height_ = height; }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
   }

@@ -10,6 +10,7 @@
 #include "app/pending_stubs.h"
 #include "app/signal_bridge.h"
 #include "app_fixture.h"
+#include "chart/gui/temperature_chart.h"
 
 namespace kaldo::testing {
 namespace {
@@ -60,6 +61,23 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
   EXPECT_EQ(tag(w->events->topLevelItem(0)), "info");
 
   EXPECT_FALSE(std::filesystem::exists(default_data_dir()));
+}
+
+TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
+  Window w = make_window();
+  w->show();
+  EXPECT_EQ(w->minimumSize(), QSize(1050, 680));
+  for (const QSize size :
+       {QSize(1420, 900), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
+    w->resize(size);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(w->chart->height(), w->chart->sizeHint().height()) << size.height();
+    const int rows_shown = w->table->viewport()->height() / w->table->row_height();
+    EXPECT_GE(rows_shown, MAX_PROBES) << size.height();
+    EXPECT_GE(w->table->row_height(), MainWindow::MIN_ROW_HEIGHT);
+  }
+  EXPECT_EQ(w->table->row_height(), MainWindow::ROW_HEIGHT);
+  EXPECT_EQ(w->events->row_height(), MainWindow::ROW_HEIGHT);
 }
 
 TEST_F(AppTest, DemoHistoryCoversTheLastDayInTenMinuteSteps) {

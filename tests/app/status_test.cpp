@@ -189,7 +189,8 @@ TEST_F(AppTest, WritesAlarmRowsAfterTheEventEntries) {
   EXPECT_EQ(w->events->topLevelItemCount(), 1 + 3 + 3);
   const auto rows = lines_of(root_ / "data" / "KALDO8_ALARMY_2026-01-31.csv");
   const std::vector<std::string> expected{
-      "\xEF\xBB\xBF" "Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis",
+      "\xEF\xBB\xBF"
+      "Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis",
       "2026-01-31;14:05:09;S1;ALARM_GORNY;31,50;30,00;Przekroczenie alarmu górnego",
       "2026-01-31;14:05:09;S2;BLAD_ODCZYTU;;;Sonda obecna, ale odczyt nieważny",
       "2026-01-31;14:05:09;S3;ALARM_DOLNY;10,00;10,00;Przekroczenie alarmu dolnego",
