@@ -38,6 +38,8 @@ struct Sample {
   std::string status_at(std::size_t i) const {
     return i < alarm_status.size() ? alarm_status[i] : std::string{};
   }
+
+  friend bool operator==(const Sample&, const Sample&) = default;
 };
 
 }  // namespace kaldo

@@ -1,0 +1,102 @@
+#include "storage/csv_row_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "common/file_error.h"
+#include "storage/csv_scanner.h"
+#include "storage/file_ops.h"
+
+namespace kaldo {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* fp) const { std::fclose(fp); }
+};
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void append_csv_field(std::string& line, std::string_view field) {
+  if (field.find_first_of(";\"\n\r") == std::string_view::npos) {
+    line += field;
+    return;
+  }
+  line += '"';
+  for (const char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+std::string format_decimal_comma(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return {};
+  char buf[400];  // the longest fixed text of a double is 313 characters
+  const auto result = std::to_chars(buf, buf + sizeof buf, *value, std::chars_format::fixed, 2);
+  if (result.ec != std::errc{}) return {};
+  std::string text(buf, result.ptr);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+std::string row_start_repair(const std::filesystem::path& path) {
+  const std::unique_ptr<std::FILE, FileCloser> fp(file_ops::open(path, "rb"));
+  if (!fp) return {};
+  const std::int64_t size = file_ops::length(fp.get());
+  if (size <= 0 || std::fseek(fp.get(), -1, SEEK_END) != 0) return {};
+  const int last = std::fgetc(fp.get());
+  // A row end at the very end is taken as the end of a row; only a file that
+  // stops in the middle of a row (rare) is read through to find its quotes.
+  if (last == '\n' || last == '\r' || last == EOF) return {};
+  std::vector<char> text(static_cast<std::size_t>(size));
+  std::rewind(fp.get());
+  if (std::fread(text.data(), 1, text.size(), fp.get()) != text.size()) return "\n";
+  std::span<char> body(text);
+  if (std::string_view(text.data(), text.size()).starts_with(BOM)) body = body.subspan(BOM.size());
+  CsvScanner scanner(body);
+  std::vector<std::string_view> fields;
+  while (scanner.next_row(fields)) {
+  }
+  return scanner.ended_in_open_quote() ? "\"\n" : "\n";
+}
+
+CsvRowWriter::CsvRowWriter(std::FILE* fp, std::filesystem::path path)
+    : fp_(fp), path_(std::move(path)) {
+  std::setvbuf(fp_, nullptr, _IONBF, 0);
+}
+
+void CsvRowWriter::write_row(std::span<const std::string> fields, std::string_view lead) {
+  const std::int64_t before = file_ops::length(fp_);
+  if (before < 0) throw FileError::from_errno(path_);
+  line_.clear();
+  if (check_tail_ && before > 0) line_ = row_start_repair(path_);
+  line_ += lead;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i != 0) line_ += ';';
+    append_csv_field(line_, fields[i]);
+  }
+  line_ += '\n';
+
+  errno = 0;
+  const std::size_t written = std::fwrite(line_.data(), 1, line_.size(), fp_);
+  if (written == line_.size()) {
+    check_tail_ = false;
+    return;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  std::clearerr(fp_);
+  // Take the unfinished row out again; if even that fails, the next row first
+  // closes it off (row_start_repair) rather than running on from its middle.
+  if (written > 0 && !file_ops::truncate(fp_, before)) check_tail_ = true;
+  throw FileError(std::error_code(error, std::generic_category()), path_);
+}
+
+}  // namespace kaldo

@@ -1,0 +1,49 @@
+// The writing side of the day files: field quoting, the number text and a row
+// writer that only ever leaves whole rows in its file.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kaldo {
+
+// Appends one field: in double quotes, inner quotes doubled, when it holds ';',
+// a quote, a line feed or a carriage return; otherwise as it stands.
+void append_csv_field(std::string& line, std::string_view field);
+
+// Two decimals with a decimal comma ("23,46", "-0,00"), the same on every
+// system and locale; empty when absent. A value that is not finite is written
+// empty too: it is no reading, and a number column should hold numbers.
+std::string format_decimal_comma(std::optional<double> value);
+
+// What has to go before the next row appended to the file at `path` so that it
+// starts a row of its own: "" when the file ends at a row end, "\n" after an
+// unfinished row (left by a crash, say), "\"\n" when that row stopped inside a
+// quoted field. "" when the file can't be read.
+std::string row_start_repair(const std::filesystem::path& path);
+
+// Appends ';'-separated rows ending in "\n" to a file opened for appending.
+// Each row goes to the system in one write; a write that fails part-way is cut
+// off again, so neither the rows before it nor the rows after it are spoilt.
+class CsvRowWriter {
+ public:
+  // `fp` is opened for appending and stays owned by the caller; it is made
+  // unbuffered so a failed write leaves nothing behind in the C library.
+  CsvRowWriter(std::FILE* fp, std::filesystem::path path);
+
+  // Writes `lead` (a byte-order mark, say) and the row. Throws FileError with
+  // the system's message; the file then holds what it held before the call.
+  void write_row(std::span<const std::string> fields, std::string_view lead = {});
+
+ private:
+  std::FILE* fp_;
+  std::filesystem::path path_;
+  bool check_tail_ = true;  // the file's end has to be looked at before the next row
+  std::string line_;
+};
+
+}  // namespace kaldo

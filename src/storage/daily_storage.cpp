@@ -1,0 +1,177 @@
+#include "storage/daily_storage.h"
+
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "common/file_error.h"
+#include "storage/file_ops.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// "S1" to "S8" for probe indexes 0 to 7.
+std::string probe_label(int index) {
+  std::string label(1, 'S');
+  label += std::to_string(index + 1);
+  return label;
+}
+
+std::vector<std::string> make_data_header() {
+  std::vector<std::string> header{"Data", "Czas", "Model", "Port"};
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    for (const char* suffix : {"_C", "_Present", "_Valid", "_Status"})
+      header.push_back(probe_label(i).append(suffix));
+  }
+  return header;
+}
+
+const std::vector<std::string>& data_header() {
+  static const std::vector<std::string> header = make_data_header();
+  return header;
+}
+
+const std::vector<std::string>& alarm_header() {
+  static const std::vector<std::string> header{"Data",          "Czas",   "Sonda", "Typ",
+                                               "Temperatura_C", "Prog_C", "Opis"};
+  return header;
+}
+
+// A missing file and an empty one both get the mark and the header.
+bool is_new(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec || size == 0;
+}
+
+std::FILE* open_for_append(const std::filesystem::path& path) {
+  std::FILE* fp = file_ops::open(path, "ab");
+  if (fp == nullptr) throw FileError::from_errno(path);
+  return fp;
+}
+
+}  // namespace
+
+DailyStorage::DailyStorage(std::filesystem::path data_dir, std::string prefix)
+    : data_dir(std::move(data_dir)), prefix(std::move(prefix)) {}
+
+DailyStorage::~DailyStorage() { close(); }
+
+bool DailyStorage::ensure_date(LocalTime now) {
+  const LocalDate date = local_date(now);
+  if (current_date == date && _data_fp != nullptr) return false;
+  close();
+
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) throw FileError(ec, data_dir);
+
+  const auto [data_path, alarm_path] = _paths_for(date);
+  const bool data_new = is_new(data_path);
+  const bool alarm_new = is_new(alarm_path);
+  try {
+    _data_fp = open_for_append(data_path);
+    _data_writer.emplace(_data_fp, data_path);
+    _alarm_fp = open_for_append(alarm_path);
+    _alarm_writer.emplace(_alarm_fp, alarm_path);
+    if (data_new) {
+      _data_writer->write_row(data_header(), BOM);
+      _sync(_data_fp, data_path);
+    }
+    if (alarm_new) {
+      _alarm_writer->write_row(alarm_header(), BOM);
+      _sync(_alarm_fp, alarm_path);
+    }
+  } catch (...) {
+    // current_date stays absent, so the next call starts over.
+    close();
+    throw;
+  }
+  current_date = date;
+  current_data_path = data_path;
+  current_alarm_path = alarm_path;
+  return true;
+}
+
+bool DailyStorage::write_sample(const Sample& sample) {
+  const bool rolled = ensure_date(sample.timestamp);
+  std::vector<std::string> fields;
+  fields.reserve(4 + 4 * MAX_PROBES);
+  fields.push_back(format_date(local_date(sample.timestamp)));
+  fields.push_back(format_time(sample.timestamp));
+  fields.push_back(sample.model);
+  fields.push_back(sample.port);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
+    fields.push_back(format_decimal_comma(sample.temperature_at(i)));
+    fields.push_back(sample.present_at(i) ? "1" : "0");
+    fields.push_back(sample.valid_at(i) ? "1" : "0");
+    fields.push_back(sample.status_at(i));
+  }
+  _data_writer->write_row(fields);
+  _sync(_data_fp, *current_data_path);
+  return rolled;
+}
+
+void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::string kind,
+                                     std::optional<double> temperature,
+                                     std::optional<double> threshold, std::string description) {
+  ensure_date(when);
+  const std::vector<std::string> fields{format_date(local_date(when)),
+                                        format_time(when),
+                                        probe_label(probe_index),
+                                        std::move(kind),
+                                        format_decimal_comma(temperature),
+                                        format_decimal_comma(threshold),
+                                        std::move(description)};
+  _alarm_writer->write_row(fields);
+  _sync(_alarm_fp, *current_alarm_path);
+}
+
+void DailyStorage::copy_current_data(const std::filesystem::path& destination) {
+  if (_data_fp != nullptr) _sync(_data_fp, *current_data_path);
+  std::error_code ec;
+  if (!current_data_path || !std::filesystem::exists(*current_data_path, ec)) {
+    throw FileError(std::make_error_code(std::errc::no_such_file_or_directory),
+                    std::string("Brak bieżącego pliku dziennego"));
+  }
+  std::filesystem::copy_file(*current_data_path, destination,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) throw FileError(ec, destination);
+  file_ops::copy_times_and_mode(*current_data_path, destination);
+}
+
+void DailyStorage::close() noexcept {
+  const auto close_one = [this](std::FILE*& fp, std::optional<CsvRowWriter>& writer,
+                                const std::optional<std::filesystem::path>& path) {
+    if (fp == nullptr) return;
+    try {
+      _sync(fp, path.value_or(std::filesystem::path{}));
+    } catch (...) {
+    }
+    writer.reset();
+    std::fclose(fp);
+    fp = nullptr;
+  };
+  close_one(_data_fp, _data_writer, current_data_path);
+  close_one(_alarm_fp, _alarm_writer, current_alarm_path);
+  current_date.reset();
+}
+
+std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::_paths_for(
+    LocalDate date) const {
+  const std::string day = format_date(date);
+  return {data_dir / path_from_utf8(prefix + "_" + day + ".csv"),
+          data_dir / path_from_utf8(prefix + "_ALARMY_" + day + ".csv")};
+}
+
+void DailyStorage::_sync(std::FILE* fp, const std::filesystem::path& path) {
+  if (std::fflush(fp) != 0) throw FileError::from_errno(path);
+  // The row is written once the flush succeeded; a refused commit (some file
+  // systems and devices don't offer one) doesn't undo that.
+  (void)file_ops::commit(fp);
+}
+
+}  // namespace kaldo

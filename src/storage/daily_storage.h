@@ -1,0 +1,65 @@
+// The day's data file and alarm file in the data folder.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/local_time.h"
+#include "storage/csv_row_writer.h"
+#include "storage/sample.h"
+
+namespace kaldo {
+
+// Writes one row per logged sample to "<prefix>_<YYYY-MM-DD>.csv" and one row
+// per alarm event to "<prefix>_ALARMY_<YYYY-MM-DD>.csv". The pair in use follows
+// the date of what is written, not the clock. Rows are only appended, and every
+// row is on the disk before the call returns. Errors are FileError with the
+// system's message. Used from one thread only.
+class DailyStorage {
+ public:
+  // Records the folder and the prefix; creates and opens nothing.
+  explicit DailyStorage(std::filesystem::path data_dir, std::string prefix = "KALDO8");
+  ~DailyStorage();
+  DailyStorage(const DailyStorage&) = delete;
+  DailyStorage& operator=(const DailyStorage&) = delete;
+
+  // The owner closes the storage before assigning another folder.
+  std::filesystem::path data_dir;
+  std::string prefix;
+  // Date of the open pair; absent while closed.
+  std::optional<LocalDate> current_date;
+  // The pair opened last; kept after close.
+  std::optional<std::filesystem::path> current_data_path;
+  std::optional<std::filesystem::path> current_alarm_path;
+
+  // Makes the pair of `now`'s date the open one, creating the folder and the
+  // files (mark and header) when needed. True when it opened files, false when
+  // that pair was open already.
+  bool ensure_date(LocalTime now);
+  // One data row into the pair of the sample's own date; returns what
+  // ensure_date returned for that date.
+  bool write_sample(const Sample& sample);
+  // One alarm row into the pair of the date of `when`; probe_index 0 to 7.
+  void write_alarm_event(LocalTime when, int probe_index, std::string kind,
+                         std::optional<double> temperature, std::optional<double> threshold,
+                         std::string description);
+  // Copies the current data file to `destination` (replacing it) with its
+  // times and permission bits.
+  void copy_current_data(const std::filesystem::path& destination);
+  // Syncs and closes the open pair; never fails.
+  void close() noexcept;
+
+ private:
+  std::pair<std::filesystem::path, std::filesystem::path> _paths_for(LocalDate date) const;
+  void _sync(std::FILE* fp, const std::filesystem::path& path);
+
+  std::FILE* _data_fp = nullptr;
+  std::FILE* _alarm_fp = nullptr;
+  std::optional<CsvRowWriter> _data_writer;
+  std::optional<CsvRowWriter> _alarm_writer;
+};
+
+}  // namespace kaldo

@@ -1,0 +1,103 @@
+#include "storage/file_ops.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/file_error.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kaldo::file_ops {
+
+#ifdef _WIN32
+
+namespace {
+
+FileError last_error(const std::filesystem::path& path) {
+  return FileError(std::error_code(static_cast<int>(GetLastError()), std::system_category()), path);
+}
+
+HANDLE open_attributes(const std::filesystem::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::FILE* open(const std::filesystem::path& path, const char* mode) {
+  wchar_t wide_mode[8] = {};
+  for (int i = 0; i < 7 && mode[i] != '\0'; ++i) wide_mode[i] = static_cast<wchar_t>(mode[i]);
+  return _wfopen(path.c_str(), wide_mode);
+}
+
+std::int64_t length(std::FILE* fp) { return _filelengthi64(_fileno(fp)); }
+
+bool truncate(std::FILE* fp, std::int64_t size) { return _chsize_s(_fileno(fp), size) == 0; }
+
+bool commit(std::FILE* fp) { return _commit(_fileno(fp)) == 0; }
+
+void copy_times_and_mode(const std::filesystem::path& from, const std::filesystem::path& to) {
+  FILETIME accessed{};
+  FILETIME modified{};
+  HANDLE src = open_attributes(from, FILE_READ_ATTRIBUTES);
+  if (src == INVALID_HANDLE_VALUE) throw last_error(from);
+  const BOOL got = GetFileTime(src, nullptr, &accessed, &modified);
+  const DWORD get_error = GetLastError();
+  CloseHandle(src);
+  if (!got) {
+    SetLastError(get_error);
+    throw last_error(from);
+  }
+  HANDLE dst = open_attributes(to, FILE_WRITE_ATTRIBUTES);
+  if (dst == INVALID_HANDLE_VALUE) throw last_error(to);
+  const BOOL set = SetFileTime(dst, nullptr, &accessed, &modified);
+  const DWORD set_error = GetLastError();
+  CloseHandle(dst);
+  if (!set) {
+    SetLastError(set_error);
+    throw last_error(to);
+  }
+  // Windows keeps only the read-only bit; permissions() maps it.
+  std::error_code ec;
+  const auto perms = std::filesystem::status(from, ec).permissions();
+  if (ec) throw FileError(ec, from);
+  std::filesystem::permissions(to, perms, std::filesystem::perm_options::replace, ec);
+  if (ec) throw FileError(ec, to);
+}
+
+#else
+
+std::FILE* open(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+std::int64_t length(std::FILE* fp) {
+  struct stat st {};
+  if (fstat(fileno(fp), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool truncate(std::FILE* fp, std::int64_t size) {
+  return ftruncate(fileno(fp), static_cast<off_t>(size)) == 0;
+}
+
+bool commit(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
+
+void copy_times_and_mode(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat st {};
+  if (stat(from.c_str(), &st) != 0) throw FileError::from_errno(from);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) throw FileError::from_errno(to);
+  if (chmod(to.c_str(), st.st_mode & 07777) != 0) throw FileError::from_errno(to);
+}
+
+#endif
+
+}  // namespace kaldo::file_ops

@@ -1,0 +1,29 @@
+// The few file operations the day files need beyond standard C++: opening by a
+// path that may hold any Unicode text, the file's length, cutting it back, the
+// commit to the storage device, and copying times and permission bits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace kaldo::file_ops {
+
+// fopen with a binary mode ("ab", "rb"); on Windows through _wfopen, so that a
+// path with non-ANSI characters opens. Null with errno set on failure.
+std::FILE* open(const std::filesystem::path& path, const char* mode);
+
+// The length of the open file, or -1 with errno set.
+std::int64_t length(std::FILE* fp);
+
+// Cuts the open file back to `size` bytes. False with errno set on failure.
+bool truncate(std::FILE* fp, std::int64_t size);
+
+// Asks the system to put the file's data on the storage device (fsync, _commit).
+bool commit(std::FILE* fp);
+
+// Gives `to` the access and modification times and the permission bits of
+// `from`. Throws FileError.
+void copy_times_and_mode(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kaldo::file_ops

@@ -1,0 +1,296 @@
+#include "storage/day_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "storage_test_util.h"
+
+namespace kaldo {
+namespace {
+
+using test::BOM;
+using test::DATA_HEADER;
+using test::show;
+using test::TempDir;
+using test::write_bytes;
+
+std::vector<std::string> load_shown(const std::string& bytes, int max_rows = 50000) {
+  TempDir tmp;
+  write_bytes(tmp / "day.csv", bytes);
+  std::vector<std::string> out;
+  for (const auto& s : load_day_samples(tmp / "day.csv", max_rows)) {
+    // Whatever the file, every list is full and the time has whole seconds.
+    EXPECT_EQ(s.temperatures.size(), 8u);
+    EXPECT_EQ(s.present.size(), 8u);
+    EXPECT_EQ(s.valid.size(), 8u);
+    EXPECT_EQ(s.alarm_status.size(), 8u);
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(s.timestamp), s.timestamp);
+    out.push_back(show(s));
+  }
+  return out;
+}
+
+const std::string H = "Data;Czas;Model;Port;S1_C;S1_Present;S1_Valid;S1_Status\n";
+const std::string ROW = "2026-01-31;12:00:00;K;P;23,5;1;1;OK\n";
+const std::string SHOWN = "2026-01-31 12:00:00|K|P|S1=23.5/1/1/OK";
+
+std::string at(int second) {
+  return "2026-01-31;12:00:0" + std::to_string(second) + ";K;P;" + std::to_string(second) +
+         ";1;1;OK\n";
+}
+std::string shown_at(int second) {
+  return "2026-01-31 12:00:0" + std::to_string(second) + "|K|P|S1=" + std::to_string(second) +
+         "/1/1/OK";
+}
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> expected;
+  int max_rows = 50000;
+};
+
+TEST(DayReader, FileCases) {
+  const FileCase cases[] = {
+      {"empty file", "", {}},
+      {"mark and header only", BOM + DATA_HEADER, {}},
+      {"mark, header, row", BOM + H + ROW, {SHOWN}},
+      {"no mark", H + ROW, {SHOWN}},
+      {"no final row end", H + ROW.substr(0, ROW.size() - 1), {SHOWN}},
+      {"CR LF row ends",
+       "Data;Czas;S1_C\r\n2026-01-31;12:00:00;1\r\n2026-01-31;12:00:01;2\r\n",
+       {"2026-01-31 12:00:00|||S1=1/0/0/", "2026-01-31 12:00:01|||S1=2/0/0/"}},
+      {"CR row ends",
+       "Data;Czas;S1_C\r2026-01-31;12:00:00;1\r2026-01-31;12:00:01;2",
+       {"2026-01-31 12:00:00|||S1=1/0/0/", "2026-01-31 12:00:01|||S1=2/0/0/"}},
+      {"empty lines neither read nor counted",
+       H + "\n" + at(0) + "\r\n\r\n\r" + at(1) + "\n\n" + at(2),
+       {shown_at(0), shown_at(1)},
+       2},
+      {"unreadable rows count",
+       H + at(0) + "2026-01-31;25:00:00;K;P;1;1;1;OK\n" + at(2) + at(3),
+       {shown_at(0), shown_at(2)},
+       3},
+      {"limit zero", H + ROW, {}, 0},
+      {"quoted separators and doubled quotes",
+       H + "2026-01-31;12:00:00;\"KAL;DO \"\"8\"\"\";\"\";23,5;1;1;OK\n",
+       {"2026-01-31 12:00:00|KAL;DO \"8\"||S1=23.5/1/1/OK"}},
+      {"quoted line breaks kept",
+       H + "2026-01-31;12:00:00;\"a\nb\";\"c\r\nd\re\"\n",
+       {"2026-01-31 12:00:00|a\nb|c\r\nd\re"}},
+      {"quote inside an unquoted field",
+       H + "2026-01-31;12:00:00;KAL\"DO;P\"\n",
+       {"2026-01-31 12:00:00|KAL\"DO|P\""}},
+      {"text after the closing quote",
+       H + "2026-01-31;12:00:00;\"KAL\"DO\"8;\"P\" x\n",
+       {"2026-01-31 12:00:00|KALDO\"8|P x"}},
+      {"quote open at the end",
+       H + "2026-01-31;12:00:00;\"KAL;DO\n" + at(1),
+       {"2026-01-31 12:00:00|KAL;DO\n" + at(1) + "|"}},
+      {"quoted header names",
+       "\"Data\";\"Cz\"\"as\";\"Czas\"\n2026-01-31;x;12:00:00\n",
+       {"2026-01-31 12:00:00||"}},
+      {"no Data column", "Datum;Czas\n2026-01-31;12:00:00\n", {}},
+      {"no Czas column", "Data;Zeit\n2026-01-31;12:00:00\n", {}},
+      {"header only after an empty first line", "\nData;Czas\n2026-01-31;12:00:00\n", {}},
+      {"short rows",
+       DATA_HEADER + "2026-01-31;12:00:00;K;P;1;1;1;OK;2;1\n2026-01-31;12:00:01\n",
+       {"2026-01-31 12:00:00|K|P|S1=1/1/1/OK|S2=2/1/0/", "2026-01-31 12:00:01||"}},
+      {"row without a time", H + "2026-01-31\n" + ROW, {SHOWN}},
+      {"extra fields ignored",
+       "Data;Czas;S1_C\n2026-01-31;12:00:00;1;2;3;4\n",
+       {"2026-01-31 12:00:00|||S1=1/0/0/"}},
+      {"the later of two equal names wins",
+       "Data;Czas;S1_C;S1_C\n2026-01-31;12:00:00;1;2\n"
+       "2026-01-31;12:00:01;1\n",
+       {"2026-01-31 12:00:00|||S1=2/0/0/", "2026-01-31 12:00:01||"}},
+      {"other dates kept in file order",
+       H + "2026-02-01;00:00:00;K;P\n2026-01-30;23:59:59;K;P\n",
+       {"2026-02-01 00:00:00|K|P", "2026-01-30 23:59:59|K|P"}},
+      {"status as it stands",
+       H + "2026-01-31;12:00:00;K;P;;0;0; BŁĄD ODCZYTU \n",
+       {"2026-01-31 12:00:00|K|P|S1=-/0/0/ BŁĄD ODCZYTU "}},
+      {"a mark later in the file is text", H + BOM + ROW, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(load_shown(c.bytes, c.max_rows), c.expected) << c.name;
+  }
+}
+
+TEST(DayReader, TimestampForms) {
+  const struct {
+    const char* date;
+    const char* time;
+    const char* shown;  // nullptr: the row is skipped
+  } cases[] = {
+      {"2026-01-31", "12:00:00", "2026-01-31 12:00:00"},
+      {"2026-1-5", "1:2:3", "2026-01-05 01:02:03"},
+      {"2024-02-29", "23:59:59", "2024-02-29 23:59:59"},
+      {"0001-01-01", "00:00:00", "0001-01-01 00:00:00"},
+      {"2026-01-31 ", "\t12:00:00", "2026-01-31 12:00:00"},  // white space joins them
+      {"2026-01-31", "25:00:00", nullptr},
+      {"2026-01-31", "24:00:00", nullptr},
+      {"2026-01-31", "12:60:00", nullptr},
+      {"2026-01-31", "12:00:60", nullptr},
+      {"2026-02-30", "12:00:00", nullptr},
+      {"2026-02-29", "12:00:00", nullptr},
+      {"2026-13-01", "12:00:00", nullptr},
+      {"2026-00-10", "12:00:00", nullptr},
+      {"2026-01-00", "12:00:00", nullptr},
+      {"0000-01-01", "12:00:00", nullptr},
+      {"26-01-31", "12:00:00", nullptr},
+      {"20260-01-31", "12:00:00", nullptr},
+      {" 2026-01-31", "12:00:00", nullptr},
+      {"2026-01-31", "12:00:00 ", nullptr},
+      {"2026-01-31", "12:00", nullptr},
+      {"2026-01-31", "12:00:00.5", nullptr},
+      {"2026-01-31", "12:000:00", nullptr},
+      {"2026-01-31", "+1:00:00", nullptr},
+      {"2026/01/31", "12:00:00", nullptr},
+      {"", "12:00:00", nullptr},
+      {"2026-01-31", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto got = load_shown("Data;Czas\n" + std::string(c.date) + ";" + c.time + "\n");
+    if (c.shown == nullptr) {
+      EXPECT_TRUE(got.empty()) << c.date << "|" << c.time;
+    } else {
+      EXPECT_EQ(got, std::vector<std::string>{std::string(c.shown) + "||"})
+          << c.date << "|" << c.time;
+    }
+  }
+}
+
+TEST(DayReader, TemperatureAndFlagCells) {
+  const struct {
+    const char* cell;
+    std::optional<double> temperature;
+  } temperatures[] = {
+      {"23,45", 23.45},
+      {" 23,5 ", 23.5},
+      {"23.5", 23.5},
+      {"-0,25", -0.25},
+      {"\t7\t", 7.0},
+      {"+4,5", 4.5},
+      {".5", 0.5},
+      {"5,", 5.0},
+      {"1e3", 1000.0},
+      {"1,5E-1", 0.15},
+      {"-0,00", -0.0},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"abc", std::nullopt},
+      {"1,5,0", std::nullopt},
+      {"1.5,0", std::nullopt},
+      {"1 000", std::nullopt},
+      {"--1", std::nullopt},
+      {"+-1", std::nullopt},
+      {"e5", std::nullopt},
+      {"1e", std::nullopt},
+      {",", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"-infinity", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e400", std::nullopt},
+      {"1_000", std::nullopt},
+  };
+  TempDir tmp;
+  for (const auto& c : temperatures) {
+    write_bytes(tmp / "t.csv", "Data;Czas;S3_C\n2026-01-31;12:00:00;" + std::string(c.cell) + "\n");
+    const auto samples = load_day_samples(tmp / "t.csv");
+    ASSERT_EQ(samples.size(), 1u) << c.cell;
+    EXPECT_EQ(samples[0].temperatures[2], c.temperature) << c.cell;
+    if (c.temperature) {
+      EXPECT_EQ(std::signbit(*samples[0].temperatures[2]), std::signbit(*c.temperature)) << c.cell;
+    }
+  }
+
+  const struct {
+    const char* cell;
+    bool flag;
+  } flags[] = {{"1", true}, {" 1", false}, {"1 ", false}, {"true", false},
+               {"", false}, {"01", false}, {"0", false}};
+  for (const auto& c : flags) {
+    write_bytes(tmp / "f.csv", "Data;Czas;S8_Present;S8_Valid\n2026-01-31;12:00:00;" +
+                                   std::string(c.cell) + ";" + c.cell + "\n");
+    const auto samples = load_day_samples(tmp / "f.csv");
+    ASSERT_EQ(samples.size(), 1u) << c.cell;
+    EXPECT_EQ(samples[0].present[7], c.flag) << c.cell;
+    EXPECT_EQ(samples[0].valid[7], c.flag) << c.cell;
+  }
+}
+
+TEST(DayReader, MissingOrUnreadableFileGivesNothing) {
+  TempDir tmp;
+  EXPECT_TRUE(load_day_samples(tmp / "none.csv").empty());
+  EXPECT_TRUE(load_day_samples(tmp.path()).empty());  // a folder cannot be read as a file
+}
+
+TEST(DayReader, ReadsAtMostTheFirstFiftyThousandRows) {
+  std::string text = BOM + DATA_HEADER;
+  for (int i = 0; i < 60000; ++i) {
+    const auto t = make_local(2026, 1, 31) + std::chrono::seconds(i);
+    text += format_date(local_date(t)) + ";" + format_time(t) + ";KALDO8;COM3;" +
+            std::to_string(i % 100) + ",25;1;1;OK\n";
+  }
+  TempDir tmp;
+  write_bytes(tmp / "big.csv", text);
+  const auto samples = load_day_samples(tmp / "big.csv");
+  ASSERT_EQ(samples.size(), 50000u);
+  EXPECT_EQ(samples.front().timestamp, make_local(2026, 1, 31));
+  EXPECT_EQ(samples.back().timestamp, make_local(2026, 1, 31) + std::chrono::seconds(49999));
+  EXPECT_EQ(samples.back().temperatures[0], 99.25);
+}
+
+TEST(DayReader, BytesThatAreNotUtf8SpoilTheWholeFile) {
+  std::string good = BOM + H;
+  for (int i = 0; i < 2000; ++i) good += ROW;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"four-byte character", "\xF0\x9F\x99\x82", true},
+      {"stray continuation", "\x80", false},
+      {"invalid byte", "\xFF", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut at the end", "\xC5", false},
+      {"cut three-byte", "\xE2\x82", false},
+  };
+  for (const auto& c : cases) {
+    const auto got = load_shown(good + "2026-01-31;12:00:00;" + c.bytes + ";P\n" + ROW);
+    EXPECT_EQ(got.size(), c.valid ? 2002u : 0u) << c.name;
+  }
+}
+
+TEST(DayReader, FieldsUpTo131072Characters) {
+  const struct {
+    std::string model;
+    bool fits;
+  } cases[] = {
+      {std::string(131072, 'x'), true},
+      {std::string(131073, 'x'), false},
+      {[] {  // counted in characters, not bytes
+         std::string s;
+         for (int i = 0; i < 131072; ++i) s += "ł";
+         return s;
+       }(),
+       true},
+      {std::string(131072, 'x') + "ł", false},
+      {"\"" + std::string(131072, '"') + "\"", true},  // 65536 quotes once unescaped
+  };
+  TempDir tmp;
+  for (const auto& c : cases) {
+    write_bytes(tmp / "long.csv", H + ROW + "2026-01-31;12:00:01;" + c.model + ";P\n");
+    const auto samples = load_day_samples(tmp / "long.csv");
+    EXPECT_EQ(samples.size(), c.fits ? 2u : 0u) << c.model.size();
+  }
+  write_bytes(tmp / "header.csv", "Data;Czas;" + std::string(131073, 'x') + "\n" + ROW);
+  EXPECT_TRUE(load_day_samples(tmp / "header.csv").empty());
+}
+
+}  // namespace
+}  // namespace kaldo

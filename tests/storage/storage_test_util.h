@@ -1,0 +1,84 @@
+// Helpers shared by the storage tests: a scratch folder and whole-file I/O.
+#pragma once
+
+#include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "storage/sample.h"
+
+namespace kaldo {
+
+namespace test {
+
+// A sample as one line: time, model, port, then each probe that holds
+// anything as S<n>=temperature/present/valid/status.
+inline std::string show(const Sample& s) {
+  std::string out = format_date_time(s.timestamp) + "|" + s.model + "|" + s.port;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
+    const auto t = s.temperature_at(i);
+    if (!t && !s.present_at(i) && !s.valid_at(i) && s.status_at(i).empty()) continue;
+    char num[32] = "-";
+    if (t) *std::to_chars(num, num + sizeof num - 1, *t).ptr = '\0';
+    out += "|S" + std::to_string(i + 1) + "=" + num + "/" + (s.present_at(i) ? "1" : "0") + "/" +
+           (s.valid_at(i) ? "1" : "0") + "/" + s.status_at(i);
+  }
+  return out;
+}
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("kaldo_storage_" + std::to_string(std::random_device{}()) + "_" +
+             std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline const std::string BOM = "\xEF\xBB\xBF";
+
+inline const std::string DATA_HEADER =
+    "Data;Czas;Model;Port;S1_C;S1_Present;S1_Valid;S1_Status;S2_C;S2_Present;S2_Valid;S2_Status;"
+    "S3_C;S3_Present;S3_Valid;S3_Status;S4_C;S4_Present;S4_Valid;S4_Status;S5_C;S5_Present;"
+    "S5_Valid;S5_Status;S6_C;S6_Present;S6_Valid;S6_Status;S7_C;S7_Present;S7_Valid;S7_Status;"
+    "S8_C;S8_Present;S8_Valid;S8_Status\n";
+
+inline const std::string ALARM_HEADER = "Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis\n";
+
+}  // namespace test
+
+// Readable failures in GoogleTest.
+inline void PrintTo(const Sample& s, std::ostream* os) { *os << test::show(s); }
+
+}  // namespace kaldo
