@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "chart/gui/temperature_chart.h"
 
 namespace kaldo {

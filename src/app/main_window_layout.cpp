@@ -14,7 +14,8 @@
 
 #include "app/glyphs.h"
 #include "app/main_window.h"
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"

@@ -3,7 +3,8 @@
 #include <variant>
 
 #include "app/main_window.h"
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <fstream>
 
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "app_fixture.h"
 
 namespace kaldo::testing {

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <csignal>
 
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "app/signal_bridge.h"
 #include "app_fixture.h"
 #include "chart/gui/temperature_chart.h"

@@ -3,7 +3,8 @@
 #include <optional>
 #include <sstream>
 
-#include "app/pending_stubs.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 #include "app_fixture.h"
 #include "storage/sample.h"
 
@@ -186,7 +187,7 @@ TEST_F(AppTest, WritesAlarmRowsAfterTheEventEntries) {
   w->_handle_alarm_transitions(sample_at(when, {25.0, std::nullopt, std::nullopt, std::nullopt},
                                          {OK, MISSING, MISSING, MISSING}),
                                true);
-  EXPECT_EQ(w->events->topLevelItemCount(), 1 + 3 + 3);
+  EXPECT_EQ(w->events->topLevelItemCount(), 1 + 3 + 4);
   const auto rows = lines_of(root_ / "data" / "KALDO8_ALARMY_2026-01-31.csv");
   const std::vector<std::string> expected{
       "\xEF\xBB\xBF"
@@ -197,6 +198,7 @@ TEST_F(AppTest, WritesAlarmRowsAfterTheEventEntries) {
       "2026-01-31;14:05:09;S1;ALARM_USTAPIL;25,00;;Temperatura wróciła do zakresu",
       "2026-01-31;14:05:09;S2;BRAK_SONDY;;;Sonda nieobecna",
       "2026-01-31;14:05:09;S3;BRAK_SONDY;;;Sonda nieobecna",
+      "2026-01-31;14:05:09;S4;BRAK_SONDY;;;Sonda nieobecna",
   };
   EXPECT_EQ(rows, expected);
 }
