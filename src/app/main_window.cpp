@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 
 namespace kaldo {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "app/main_window.h"
+#include "chart/gui/temperature_chart.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
-#include "chart/gui/temperature_chart.h"
 
 namespace kaldo {
 

@@ -14,11 +14,11 @@
 
 #include "app/glyphs.h"
 #include "app/main_window.h"
-#include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 
 namespace kaldo {
 

@@ -3,10 +3,10 @@
 #include <variant>
 
 #include "app/main_window.h"
-#include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
+#include "storage/daily_storage.h"
+#include "storage/day_reader.h"
 
 namespace kaldo {
 

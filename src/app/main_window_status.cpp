@@ -3,9 +3,9 @@
 #include <QTreeWidgetItem>
 
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
-#include "app/widgets.h"
 
 namespace kaldo {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <fstream>
 
+#include "app_fixture.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
-#include "app_fixture.h"
 
 namespace kaldo::testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <sstream>
 
+#include "app_fixture.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
-#include "app_fixture.h"
 #include "storage/sample.h"
 
 namespace kaldo::testing {
