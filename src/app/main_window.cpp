@@ -10,7 +10,6 @@
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 #include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 
 namespace kaldo {
 

@@ -5,7 +5,6 @@
 #include "app/main_window.h"
 #include "chart/gui/temperature_chart.h"
 #include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 
 namespace kaldo {
 

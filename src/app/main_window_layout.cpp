@@ -17,8 +17,6 @@
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
-#include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 
 namespace kaldo {
 

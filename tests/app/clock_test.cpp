@@ -5,7 +5,6 @@
 
 #include "app_fixture.h"
 #include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 
 namespace kaldo::testing {
 namespace {

@@ -10,8 +10,6 @@
 #include "app/signal_bridge.h"
 #include "app_fixture.h"
 #include "chart/gui/temperature_chart.h"
-#include "storage/daily_storage.h"
-#include "storage/day_reader.h"
 
 namespace kaldo::testing {
 namespace {
