@@ -17,9 +17,9 @@ namespace kaldo {
 // "searching": port names; "not_found": none; "connected": the DeviceInfo;
 // "sample": a StateSnapshot; "poll_warning": the failure count;
 // "debug_error" and "disconnected": a text.
-using EventPayload = std::variant<std::monostate, std::vector<std::string>,
-                                  std::shared_ptr<const DeviceInfo>, StateSnapshot, int,
-                                  std::string>;
+using EventPayload =
+    std::variant<std::monostate, std::vector<std::string>, std::shared_ptr<const DeviceInfo>,
+                 StateSnapshot, int, std::string>;
 
 struct Event {
   std::string kind;
