@@ -134,20 +134,12 @@ void MainWindow::_on_close() {
   closed_ = true;
   queue_timer_.stop();
   clock_timer_.stop();
-  bool ended = false;
-  if (worker) {
-    worker->stop();
-    try {
-      ended = worker->join_for(1.2);
-    } catch (...) {
-    }
-  }
-  if (!ended) {
-    // A thread still stuck on the serial line may post once more when it
-    // wakes: the worker and its queue are left alive for it instead of
-    // waiting again in their destructors.
-    (void)worker.release();
-    (void)queue.release();
+  // A thread still busy on the serial line after 1.2 s is left to end on its
+  // own; it never touches the queue once the worker object is gone.
+  worker->stop();
+  try {
+    worker->join_for(1.2);
+  } catch (...) {
   }
   storage->close();
 }
