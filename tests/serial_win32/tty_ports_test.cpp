@@ -134,7 +134,7 @@ TEST_F(TtyListing, ListsSerialPortsOnlyAndNeverAConsole) {
         {Uart, "ttyS1", "4"},
         {Text, "sys/class/tty/console/active", "tty0 ttyS0\n"},
         {Link, "dev/ttyUSB9", "ttyS0"},
-        {Link, "dev/ttyACM0", "{root}/dev/ttyS0"}},
+        {Link, "dev/ttyACM0", "{root}/dev/ttyS0"}},  // the fake tree's console
        {"ttyS1"}},
       {"the console named in proc is not listed",
        {{Tty, "ttyUSB0"},

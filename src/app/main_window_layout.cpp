@@ -1,0 +1,424 @@
+// The window's look, its widget tree and the language switch.
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "app/glyphs.h"
+#include "app/main_window.h"
+#include "app/widgets.h"
+#include "chart/gui/temperature_chart.h"
+#include "chart/gui/ui_fonts.h"
+
+namespace kaldo {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+void set_text_color(QWidget* w, const QColor& color) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Text, color);
+  w->setPalette(p);
+}
+
+// A widget in a row with room before and after it, in pixels.
+void add(QBoxLayout* row, QWidget* w, int before = 0, int after = 0, int stretch = 0) {
+  if (before > 0) row->addSpacing(before);
+  row->addWidget(w, stretch);
+  if (after > 0) row->addSpacing(after);
+}
+
+QHBoxLayout* new_row() {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  return row;
+}
+
+QString fixed2(double value) { return QString::number(value, 'f', 2); }
+
+}  // namespace
+
+void MainWindow::_setup_style() {
+  // The platform's own theme where Qt has one; Fusion with its light palette
+  // elsewhere, so the row colours read the same on every desktop.
+  const QStringList available = QStyleFactory::keys();
+  QString chosen;
+  for (const char* native : {"windows11", "windowsvista", "macos"}) {
+    if (available.contains(QString::fromLatin1(native), Qt::CaseInsensitive)) {
+      chosen = QString::fromLatin1(native);
+      break;
+    }
+  }
+  const bool native = !chosen.isEmpty();
+  if (!native) chosen = QStringLiteral("Fusion");
+  if (QApplication::style()->name().compare(chosen, Qt::CaseInsensitive) != 0) {
+    if (QStyle* style = QApplication::setStyle(chosen); style && !native)
+      QApplication::setPalette(style->standardPalette());
+  }
+  QApplication::setFont(ui_font("Segoe UI", 9));
+}
+
+void MainWindow::_build_ui() {
+  auto* root = new QWidget;
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  const auto text_label = [this](std::string_view key, const char* suffix = "") {
+    return new QLabel(qs(_t(key) + suffix));
+  };
+  const auto bound_label = [](TextVar& var) {
+    auto* label = new QLabel;
+    var.bind(label);
+    return label;
+  };
+
+  // Top area: status row, info row, toolbar.
+  auto* top = new QFrame;
+  auto* top_column = new QVBoxLayout(top);
+  top_column->setContentsMargins(14, 10, 14, 6);
+  top_column->setSpacing(0);
+
+  auto* status_row = new_row();
+  status_dot = new QLabel(glyph_safe(QStringLiteral("●")));
+  status_dot->setFont(ui_font("Segoe UI", 12));
+  set_text_color(status_dot, QColor("#d28b00"));
+  add(status_row, status_dot);
+  add(status_row, text_label("state"), 4, 4);
+  auto* state_label = bound_label(status_var);
+  state_label->setFont(ui_font("Segoe UI", 10));
+  add(status_row, state_label, 0, 22);
+  const std::pair<const char*, TextVar*> identity[] = {
+      {"device", &device_var}, {"port", &port_var}, {"fw", &fw_var}};
+  for (const auto& [key, var] : identity) {
+    add(status_row, text_label(key));
+    add(status_row, bound_label(*var), 5, 22);
+  }
+  status_row->addStretch(1);
+  language_combo = new QComboBox;
+  for (const auto code : LANGUAGES) language_combo->addItem(qs(std::string(code)));
+  language_combo->setCurrentText(qs(settings.language));
+  language_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  language_combo->setMinimumContentsLength(5);
+  connect(language_combo, &QComboBox::activated, this, [this] { _change_language(); });
+  add(status_row, language_combo);
+  add(status_row, text_label("language"), 12, 4);
+  top_column->addLayout(status_row);
+
+  top_column->addSpacing(8);
+  auto* info_row = new_row();
+  add(info_row, text_label("save_folder"));
+  auto* path_label = new ElidedLabel(Qt::ElideMiddle);
+  path_var.bind(path_label);
+  add(info_row, path_label, 6, 18);
+  add(info_row, text_label("interval"));
+  interval_combo = new QComboBox;
+  for (int seconds : ALLOWED_INTERVALS) interval_combo->addItem(qs(_interval_label(seconds)));
+  const auto chosen =
+      std::find(ALLOWED_INTERVALS.begin(), ALLOWED_INTERVALS.end(), settings.interval_seconds);
+  if (chosen != ALLOWED_INTERVALS.end())
+    interval_combo->setCurrentIndex(static_cast<int>(chosen - ALLOWED_INTERVALS.begin()));
+  interval_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  interval_combo->setMinimumContentsLength(9);
+  connect(interval_combo, &QComboBox::activated, this, [this] { _change_interval(); });
+  add(info_row, interval_combo, 6, 18);
+  add(info_row, text_label("session_time", ":"), 0, 4);
+  auto* session_label = bound_label(session_var);
+  session_label->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  add(info_row, session_label, 0, 16);
+  add(info_row, text_label("next_save", ":"), 0, 4);
+  auto* next_save_label = bound_label(next_save_var);
+  // Room for the widest countdown, so the row does not shift as it changes.
+  next_save_label->setMinimumWidth(next_save_label->fontMetrics().horizontalAdvance("9999 s"));
+  add(info_row, next_save_label, 0, 16);
+  add(info_row, text_label("measurements", ":"), 0, 4);
+  add(info_row, bound_label(measurements_var));
+  info_row->addStretch(1);
+  top_column->addLayout(info_row);
+
+  top_column->addSpacing(9);
+  auto* toolbar = new_row();
+  auto* toggle = new PaddedButton({}, 12, 8);
+  toggle->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  toggle->reserve_texts({glyph_safe(qs(_t("start_logging"))), glyph_safe(qs(_t("stop_logging")))});
+  connect(toggle, &QPushButton::clicked, this, [this] { _toggle_logging(); });
+  toggle_btn = toggle;
+  add(toolbar, toggle_btn, 0, 8);
+  const std::pair<const char*, void (MainWindow::*)()> actions[] = {
+      {"alarms", &MainWindow::_open_alarm_dialog},
+      {"choose_folder", &MainWindow::_choose_data_dir},
+      {"save_as", &MainWindow::_save_as},
+      {"open_folder", &MainWindow::_open_folder},
+      {"about", &MainWindow::_show_about}};
+  for (std::size_t i = 0; i < std::size(actions); ++i) {
+    auto* button = new PaddedButton(qs(_t(actions[i].first)), 11, 7);
+    button->setFont(ui_font("Segoe UI", 10));
+    connect(button, &QPushButton::clicked, this, [this, f = actions[i].second] { (this->*f)(); });
+    add(toolbar, button, 0, i + 1 < std::size(actions) ? 8 : 0);
+  }
+  toolbar->addStretch(1);
+  top_column->addLayout(toolbar);
+  column->addWidget(top);
+
+  column->addSpacing(4);
+  auto* rule = new QFrame;
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  column->addWidget(rule);
+
+  // Probe table and event list side by side; extra width goes 3 to 2.
+  auto* panes = new QWidget;
+  auto* panes_row = new QHBoxLayout(panes);
+  panes_row->setContentsMargins(14, 10, 14, 8);
+  auto* splitter = new WeightedSplitter;
+  splitter->set_weights({3, 2});
+  const auto center = Qt::AlignHCenter;
+  table = new RowTable({{qs(_t("probe")), 90, center, true},
+                        {qs(_t("temperature")), 150, center, true},
+                        {qs(_t("low_alarm")), 150, center, true},
+                        {qs(_t("high_alarm")), 150, center, true},
+                        {qs(_t("status")), 190, center, true}},
+                       ROW_HEIGHT, 8);
+  table->setFont(ui_font("Segoe UI", 10));
+  table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  table->define_tag("ok", QColor("#177c36"));
+  table->define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
+  table->define_tag("missing", QColor("#666666"));
+  table->define_tag("invalid", QColor("#b56a00"));
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    const QString id = QStringLiteral("S%1").arg(i + 1);
+    const AlarmSetting a =
+        i < static_cast<int>(settings.alarms.size()) ? settings.alarms[i] : AlarmSetting{};
+    auto* item =
+        new QTreeWidgetItem({id, QStringLiteral("—"), qs(_alarm_text(a.low_enabled, a.low)),
+                             qs(_alarm_text(a.high_enabled, a.high)), QStringLiteral("—")});
+    for (int c = 0; c < table->columnCount(); ++c)
+      item->setTextAlignment(c, table->column_alignment(c) | Qt::AlignVCenter);
+    item->setData(0, Qt::UserRole + 1, id);
+    table->addTopLevelItem(item);
+  }
+  splitter->addWidget(table);
+
+  auto* event_box = new QWidget;
+  auto* event_column = new QVBoxLayout(event_box);
+  event_column->setContentsMargins(0, 0, 0, 0);
+  event_column->setSpacing(0);
+  auto* event_title = text_label("events");
+  event_title->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  event_column->addWidget(event_title);
+  event_column->addSpacing(5);
+  // One row fewer than the probe table leaves room for the title, so both
+  // boxes end on the same line; the list fills whatever height it gets.
+  events = new RowTable({{qs(_t("time")), 85, center, false},
+                         {qs(_t("probe")), 65, center, false},
+                         {qs(_t("event")), 330, Qt::AlignLeft, true}},
+                        ROW_HEIGHT, 7);
+  events->setFont(ui_font("Segoe UI", 10));
+  events->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  events->define_tag("alarm", QColor("#d11e1e"));
+  events->define_tag("info", QColor("#245cb5"));
+  events->define_tag("warn", QColor("#a45d00"));
+  event_column->addWidget(events, 1);
+  splitter->addWidget(event_box);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  panes_row->addWidget(splitter);
+  panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  column->addWidget(panes);
+
+  // Chart frame: the tool row above the chart, all remaining height.
+  auto* chart_area = new QWidget;
+  auto* chart_area_column = new QVBoxLayout(chart_area);
+  chart_area_column->setContentsMargins(14, 0, 14, 8);
+  auto* frame = new BorderFrame;
+  auto* frame_column = new QVBoxLayout(frame);
+  frame_column->setContentsMargins(0, 0, 0, 0);
+  frame_column->setSpacing(0);
+  auto* tools = new_row();
+  tools->setContentsMargins(6, 4, 6, 4);
+  struct Tool {
+    QString text;
+    int width_chars;
+    int before;
+    std::function<void()> action;
+  };
+  const Tool chart_tools[] = {
+      {QStringLiteral("◀"), 4, 2, [this] { chart->pan(-0.25); }},
+      {QStringLiteral("−"), 4, 2, [this] { chart->zoom(1.5); }},
+      {qs(_t("chart_24h")), 8, 2, [this] { chart->show_24h(); }},
+      {QStringLiteral("+"), 4, 2, [this] { chart->zoom(0.67); }},
+      {QStringLiteral("▶"), 4, 2, [this] { chart->pan(0.25); }},
+      {qs(_t("chart_all")), 9, 8, [this] { chart->show_all(); }},
+  };
+  for (const Tool& tool : chart_tools) {
+    auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
+    connect(button, &QPushButton::clicked, this, tool.action);
+    add(tools, button, tool.before, 2);
+  }
+  auto* hint = new QLabel(glyph_safe(QStringLiteral("🖱  ") + qs(_t("chart_hint"))));
+  set_text_color(hint, QColor("#666666"));
+  add(tools, hint, 8, 8);
+  tools->addStretch(1);
+  frame_column->addLayout(tools);
+  chart = new TemperatureChart(frame, settings.language);
+  frame_column->addWidget(chart, 1);
+  chart_area_column->addWidget(frame);
+  column->addWidget(chart_area, 1);
+
+  // Footer.
+  auto* footer = new QFrame;
+  auto* footer_row = new_row();
+  footer->setLayout(footer_row);
+  footer_row->setContentsMargins(14, 7, 14, 7);
+  auto* check = new QLabel(glyph_safe(QStringLiteral("✓")));
+  check->setFont(ui_font("Segoe UI", 13, QFont::Bold));
+  set_text_color(check, QColor("#14843a"));
+  add(footer_row, check);
+  auto* footer_label = new ElidedLabel(Qt::ElideRight);
+  footer_var.bind(footer_label);
+  add(footer_row, footer_label, 7, 20);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFrameShadow(QFrame::Sunken);
+  add(footer_row, divider, 10, 10);
+  add(footer_row, text_label("current_file"));
+  auto* file_label = bound_label(current_file_var);
+  set_text_color(file_label, QColor("#14843a"));
+  add(footer_row, file_label, 6, 0);
+  footer_row->addStretch(1);
+  add(footer_row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
+  column->addWidget(footer);
+
+  setCentralWidget(root);
+  if (isVisible()) root->show();
+  _fit_rows_to_height();
+  _update_toggle_button();
+}
+
+std::string MainWindow::_interval_label(int seconds) const {
+  if (seconds < 60) return std::to_string(seconds) + " " + _t("seconds");
+  return std::to_string(seconds / 60) + " " + _t("minute");
+}
+
+std::string MainWindow::_alarm_text(bool enabled, double value) const {
+  if (!enabled) return _t("disabled");
+  return fixed2(value).toStdString() + " °C";
+}
+
+void MainWindow::_update_toggle_button() {
+  toggle_btn->setText(glyph_safe(qs(_t(logging_active ? "stop_logging" : "start_logging"))));
+}
+
+void MainWindow::_set_connection_state(const std::string& text, const QColor& color) {
+  status_var.set(text);
+  set_text_color(status_dot, color);
+}
+
+void MainWindow::_refresh_connection_labels() {
+  if (device && !demo_mode) {
+    _set_connection_state(_t("connected"), QColor("#159447"));
+    device_var.set(device->model);
+    port_var.set(device->port);
+    fw_var.set(device->firmware);
+  } else {
+    _set_connection_state(_t("demo_mode"), QColor("#d28b00"));
+    device_var.set(_t("demo"));
+    port_var.set(_t("auto"));
+    fw_var.set("—");
+  }
+}
+
+int MainWindow::_add_event(const std::string& text, const std::string& probe,
+                           const std::string& tag) {
+  auto* item = new QTreeWidgetItem({qs(format_time(local_now())), qs(probe), qs(text)});
+  for (int c = 0; c < events->columnCount(); ++c)
+    item->setTextAlignment(c, events->column_alignment(c) | Qt::AlignVCenter);
+  item->setToolTip(2, qs(text));
+  const int id = next_event_id_++;
+  item->setData(0, Qt::UserRole + 1, id);
+  events->insertTopLevelItem(0, item);
+  events->set_row_tag(item, qs(tag));
+  while (events->topLevelItemCount() > MAX_EVENTS)
+    delete events->takeTopLevelItem(events->topLevelItemCount() - 1);
+  return id;
+}
+
+void MainWindow::_change_language() {
+  const std::string language = normalize_language(language_combo->currentText().toStdString());
+  if (language == settings.language) return;
+
+  const std::vector<Sample> samples = chart->samples();
+  const auto view_start = chart->view_start;
+  const auto view_end = chart->view_end;
+  const bool follow_latest = chart->follow_latest;
+
+  settings.language = language;
+  std::string save_failure;
+  try {
+    save_settings(settings);
+  } catch (const std::exception& e) {
+    // The switch goes on; the entry below tells the user it was not kept.
+    save_failure = e.what();
+  }
+  setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
+
+  // The drop-down that called us lives in the old tree: delete it later.
+  if (QWidget* old = takeCentralWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  _build_ui();
+
+  chart->set_alarms(settings.alarms);
+  chart->set_samples(samples);
+  chart->view_start = view_start;
+  chart->view_end = view_end;
+  chart->follow_latest = follow_latest;
+  chart->redraw();
+  _refresh_connection_labels();
+  if (last_sample) _refresh_table(*last_sample);
+  _refresh_footer();
+  _add_event(_t("program_started"));
+  if (!save_failure.empty()) _add_event(_t("save_error") + ": " + save_failure, "—", "alarm");
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  _fit_rows_to_height();
+}
+
+void MainWindow::_fit_rows_to_height() {
+  // Near the minimum window height the chart would get less than it needs to
+  // draw its time axis; the two lists then give up row height (never a row)
+  // until everything fits. At ordinary sizes the rows keep their full height.
+  if (!table || !events || !centralWidget() || !centralWidget()->layout()) return;
+  QWidget* root = centralWidget();
+  const auto with_rows = [&](int row) {
+    table->set_row_height(row);
+    events->set_row_height(row);
+    // Size hints are cached per layout; the new row height must reach them now.
+    for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
+    root->layout()->invalidate();
+    return root->layout()->sizeHint().height();
+  };
+  const int available = height();
+  int row = ROW_HEIGHT;
+  int needed = with_rows(row);
+  while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
+}
+
+QTreeWidgetItem* MainWindow::_table_row(int probe) const { return table->topLevelItem(probe); }
+
+}  // namespace kaldo

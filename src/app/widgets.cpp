@@ -1,0 +1,208 @@
+#include "app/widgets.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+namespace kaldo {
+
+QSize ElidedLabel::minimumSizeHint() const {
+  const QSize base = QLabel::minimumSizeHint();
+  return {fontMetrics().horizontalAdvance(QStringLiteral("MMMM…")), base.height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect();
+  const QString shown = fontMetrics().elidedText(text(), mode_, r.width());
+  setToolTip(shown == text() ? QString() : text());
+  style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                        foregroundRole());
+}
+
+PaddedButton::PaddedButton(const QString& text, int pad_x, int pad_y, int width_chars,
+                           QWidget* parent)
+    : QPushButton(text, parent), pad_x_(pad_x), pad_y_(pad_y), width_chars_(width_chars) {
+  setAutoDefault(false);
+}
+
+QSize PaddedButton::sizeHint() const {
+  const QFontMetrics fm = fontMetrics();
+  const QSize text_size = fm.size(Qt::TextShowMnemonic, text());
+  int text_width = std::max(text_size.width(), width_chars_ * fm.horizontalAdvance(u'0'));
+  for (const QString& t : reserved_)
+    text_width = std::max(text_width, fm.size(Qt::TextShowMnemonic, t).width());
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  // Without text the styles skip their fixed minimum width, so the padding
+  // alone decides how wide the button is.
+  opt.text.clear();
+  const QSize content(text_width + 2 * pad_x_, text_size.height() + 2 * pad_y_);
+  return style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, this);
+}
+
+WeightedSplitter::WeightedSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+  setChildrenCollapsible(false);
+  connect(this, &QSplitter::splitterMoved, this, [this] { user_moved_ = true; });
+}
+
+void WeightedSplitter::resizeEvent(QResizeEvent* event) {
+  if (!user_moved_ && count() > 0 && static_cast<int>(weights_.size()) == count()) {
+    const int available = width() - (count() - 1) * handleWidth();
+    int natural = 0;
+    int total_weight = 0;
+    for (int i = 0; i < count(); ++i) {
+      natural += widget(i)->sizeHint().width();
+      total_weight += weights_[i];
+    }
+    const int extra = available - natural;
+    QList<int> sizes;
+    int given = 0;
+    for (int i = 0; i < count(); ++i) {
+      const int size = i + 1 < count()
+                           ? widget(i)->sizeHint().width() + extra * weights_[i] / total_weight
+                           : available - given;
+      sizes << std::max(size, widget(i)->minimumSizeHint().width());
+      given += sizes.back();
+    }
+    setSizes(sizes);
+  }
+  QSplitter::resizeEvent(event);
+}
+
+void BorderFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(QColor(0xb8, 0xbf, 0xc8));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+RowTable::RowTable(const std::vector<Column>& columns, int row_height, int visible_rows,
+                   QWidget* parent)
+    : QTreeWidget(parent), columns_(columns), row_height_(row_height), visible_rows_(visible_rows) {
+  setColumnCount(static_cast<int>(columns_.size()));
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setItemsExpandable(false);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  delegate_ = new RowHeightDelegate(row_height_, this);
+  setItemDelegate(delegate_);
+  header()->setSectionsMovable(false);
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Fixed);
+  QStringList headings;
+  for (const auto& c : columns_) headings << c.heading;
+  set_headings(headings);
+  for (int i = 0; i < columnCount(); ++i) setColumnWidth(i, columns_[i].width);
+}
+
+void RowTable::set_headings(const QStringList& headings) {
+  setHeaderLabels(headings);
+  for (int i = 0; i < columnCount(); ++i)
+    headerItem()->setTextAlignment(i, columns_[i].align | Qt::AlignVCenter);
+}
+
+int RowTable::natural_width() const {
+  int w = 0;
+  for (const auto& c : columns_) w += c.width;
+  return w;
+}
+
+QSize RowTable::sizeHint() const {
+  const int frame = 2 * frameWidth();
+  return {natural_width() + frame,
+          header()->sizeHint().height() + visible_rows_ * row_height_ + frame};
+}
+
+QSize RowTable::minimumSizeHint() const {
+  const int frame = 2 * frameWidth();
+  return {natural_width() / 3 + frame, header()->sizeHint().height() + 3 * row_height_ + frame};
+}
+
+bool RowTable::viewportEvent(QEvent* event) {
+  // The viewport narrows when the vertical scroll bar appears, too.
+  if (event->type() == QEvent::Resize) fit_columns();
+  return QTreeWidget::viewportEvent(event);
+}
+
+void RowTable::fit_columns() {
+  const int available = viewport()->width();
+  const int n = columnCount();
+  // No heading is ever cut: each column is at least as wide as its heading.
+  const QFontMetrics heading_metrics(header()->font());
+  std::vector<int> least(n);
+  for (int i = 0; i < n; ++i)
+    least[i] = heading_metrics.horizontalAdvance(columns_[i].heading) + 14;
+
+  // Start from the designed widths, the stretching columns scaled to fill
+  // the room left by the fixed ones.
+  int fixed = 0;
+  int stretching = 0;
+  for (const auto& c : columns_) (c.stretch ? stretching : fixed) += c.width;
+  std::vector<int> widths(n);
+  for (int i = 0; i < n; ++i) {
+    const auto& c = columns_[i];
+    widths[i] =
+        c.stretch ? c.width * std::max(0, available - fixed) / std::max(1, stretching) : c.width;
+  }
+  // Raise the columns below their heading's width, taking the room from the
+  // others in proportion to what they have above theirs.
+  for (int pass = 0; pass < n; ++pass) {
+    int missing = 0;
+    int slack = 0;
+    for (int i = 0; i < n; ++i) {
+      if (widths[i] < least[i]) {
+        missing += least[i] - widths[i];
+        widths[i] = least[i];
+      } else {
+        slack += widths[i] - least[i];
+      }
+    }
+    if (missing == 0 || slack == 0) break;
+    const int take = std::min(missing, slack);
+    for (int i = 0; i < n; ++i)
+      if (widths[i] > least[i]) widths[i] -= (widths[i] - least[i]) * take / slack;
+  }
+  int used = 0;
+  for (int w : widths) used += w;
+  // Rounding leftovers go to the last stretching column, so no gap remains.
+  for (int i = n - 1; i >= 0; --i) {
+    if (columns_[i].stretch) {
+      widths[i] += std::max(0, available - used);
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) setColumnWidth(i, widths[i]);
+}
+
+void RowTable::set_row_height(int height) {
+  if (height == row_height_) return;
+  row_height_ = height;
+  delegate_->set_height(height);
+  emit delegate_->sizeHintChanged(QModelIndex());
+  updateGeometry();
+}
+
+void RowTable::define_tag(const QString& tag, const QColor& fg, const QColor& bg) {
+  tags_.push_back({tag, fg, bg});
+}
+
+void RowTable::set_row_tag(QTreeWidgetItem* item, const QString& tag) {
+  const auto it =
+      std::find_if(tags_.begin(), tags_.end(), [&](const Tag& t) { return t.name == tag; });
+  for (int i = 0; i < columnCount(); ++i) {
+    item->setForeground(i, it != tags_.end() && it->fg.isValid() ? QBrush(it->fg) : QBrush());
+    item->setBackground(i, it != tags_.end() && it->bg.isValid() ? QBrush(it->bg) : QBrush());
+  }
+  item->setData(0, Qt::UserRole, tag);
+}
+
+QString RowTable::row_tag(const QTreeWidgetItem* item) {
+  return item->data(0, Qt::UserRole).toString();
+}
+
+}  // namespace kaldo

@@ -1,0 +1,132 @@
+// Small widgets the main window is built from.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <vector>
+
+namespace kaldo {
+
+// A label that shortens its text with "…" instead of forcing the row wider;
+// the whole text shows as a tooltip when it does not fit.
+class ElidedLabel : public QLabel {
+ public:
+  explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr)
+      : QLabel(parent), mode_(mode) {}
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Qt::TextElideMode mode_;
+};
+
+// A push button with extra room around its text, in pixels, and an optional
+// minimum width measured in average characters of its font.
+class PaddedButton : public QPushButton {
+ public:
+  PaddedButton(const QString& text, int pad_x, int pad_y, int width_chars = 0,
+               QWidget* parent = nullptr);
+  // Texts the button will show in turn: its width fits the widest, so the
+  // buttons after it stay put when its text changes.
+  void reserve_texts(const QStringList& texts) { reserved_ = texts; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  QStringList reserved_;
+  int pad_x_;
+  int pad_y_;
+  int width_chars_;
+};
+
+// A horizontal split pane whose panes start at their natural widths and share
+// any difference from the available width by weight. Once the user drags the
+// divider, the split is theirs.
+class WeightedSplitter : public QSplitter {
+ public:
+  explicit WeightedSplitter(QWidget* parent = nullptr);
+  void set_weights(std::vector<int> weights) { weights_ = std::move(weights); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<int> weights_;
+  bool user_moved_ = false;
+};
+
+// A frame with a plain one-pixel border in a soft colour.
+class BorderFrame : public QFrame {
+ public:
+  explicit BorderFrame(QWidget* parent = nullptr) : QFrame(parent) {
+    setContentsMargins(1, 1, 1, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A list view of fixed-height rows whose columns keep their designed
+// proportions: the widths given are the natural ones; when the view is wider
+// or narrower, the stretching columns share the difference in proportion.
+class RowTable : public QTreeWidget {
+ public:
+  struct Column {
+    QString heading;
+    int width;
+    Qt::Alignment align;
+    bool stretch;
+  };
+  RowTable(const std::vector<Column>& columns, int row_height, int visible_rows,
+           QWidget* parent = nullptr);
+  void set_headings(const QStringList& headings);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // The text colour and background of each tag; rows carry one tag.
+  void define_tag(const QString& tag, const QColor& fg, const QColor& bg = {});
+  void set_row_tag(QTreeWidgetItem* item, const QString& tag);
+  static QString row_tag(const QTreeWidgetItem* item);
+  Qt::Alignment column_alignment(int column) const { return columns_[column].align; }
+  int row_height() const { return row_height_; }
+  void set_row_height(int height);
+  int visible_rows() const { return visible_rows_; }
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void fit_columns();
+  int natural_width() const;
+
+  std::vector<Column> columns_;
+  class RowHeightDelegate* delegate_;
+  int row_height_;
+  int visible_rows_;
+  struct Tag {
+    QString name;
+    QColor fg;
+    QColor bg;
+  };
+  std::vector<Tag> tags_;
+};
+
+// Gives every row the same height.
+class RowHeightDelegate : public QStyledItemDelegate {
+ public:
+  RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  void set_height(int height) { height_ = height; }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ private:
+  int height_;
+};
+
+}  // namespace kaldo
