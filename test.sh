@@ -8,5 +8,5 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-# The Windows build of the core library, so no Windows-only line goes uncompiled.
-scripts/windows-build.sh
+# The Windows build of the core, its tests and kaldo8_probe, run under Wine (serial ports included).
+scripts/windows-check.sh
