@@ -31,6 +31,10 @@ MainWindow::MainWindow(Options options)
       options_(std::move(options)),
       monotonic_(options_.monotonic ? options_.monotonic
                                     : std::function<double()>(monotonic_seconds)) {
+  if (!options_.message_box) options_.message_box = show_message_box;
+  if (!options_.choose_folder) options_.choose_folder = choose_folder;
+  if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
+  if (!options_.open_url) options_.open_url = open_url;
   settings = load_settings();
   settings.language = normalize_language(settings.language);
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));

@@ -240,10 +240,12 @@ TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   w->language_combo->setCurrentText("EN");
   w->_change_language();
   EXPECT_EQ(w->settings.language, "EN");
-  ASSERT_EQ(w->events->topLevelItemCount(), 2);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2).rfind(tr("EN", "save_error") + ": ", 0), 0u);
-  EXPECT_EQ(tag(w->events->topLevelItem(0)), "alarm");
-  EXPECT_EQ(text(w->events->topLevelItem(1), 2), tr("EN", "program_started"));
+  ASSERT_EQ(w->events->topLevelItemCount(), 1);
+  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("EN", "program_started"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_NE(boxes_[0].body.find("blocked"), std::string::npos) << boxes_[0].body;
 }
 
 TEST_F(AppTest, SwitchWithNoSampleShownShowsDashesAndThresholds) {
