@@ -243,7 +243,8 @@ std::vector<Bytes> answer(const InstrumentState& state, const Frame& request) {
 bool answer_is_sound(const InstrumentState& state, std::uint8_t request_type) {
   const Faults& f = state.faults;
   if (request_type != MSG_HELLO && request_type != MSG_GET_ALL) return false;
-  if (f.silent || f.bad_crc || f.seq_offset % 256 != 0 || f.dest != HOST_ADDR) return false;
+  if (f.silent || f.bad_crc || f.seq_offset % 256 != 0) return false;
+  if (f.dest != HOST_ADDR && f.dest != BROADCAST_ADDR) return false;
   return request_type != MSG_GET_ALL || !f.cut;
 }
 
