@@ -173,6 +173,9 @@ class MainWindow : public QMainWindow {
   QTimer* queue_timer() { return &queue_timer_; }
   QTimer* clock_timer() { return &clock_timer_; }
   double monotonic() const { return monotonic_(); }
+  // True once the window has been closed: actions returning from a prompt
+  // then stop.
+  bool closed() const { return closed_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

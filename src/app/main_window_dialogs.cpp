@@ -111,7 +111,7 @@ bool MainWindow::_save_alarms(const std::vector<AlarmSetting>& alarms) {
 void MainWindow::_choose_data_dir() {
   const std::optional<std::string> chosen =
       options_.choose_folder(this, _t("folder_select"), settings.data_dir);
-  if (!chosen || chosen->empty()) return;
+  if (!chosen || chosen->empty() || closed_) return;
   const std::filesystem::path folder = path_from_utf8(*chosen);
   try {
     write_test(folder);
@@ -133,6 +133,7 @@ void MainWindow::_choose_data_dir() {
   path_var.set(folder_text);
   // The folder is in use from now on, whether or not it could be kept.
   if (settings_failure) _show_save_failure(*settings_failure);
+  if (closed_) return;
 
   if (!demo_mode && device && logging_active) {
     try {
@@ -163,7 +164,7 @@ void MainWindow::_save_as() {
   request.default_suffix = "csv";
   request.filters = {{"CSV", "*.csv"}, {_t("all_files"), "*.*"}};
   const std::optional<std::string> chosen = options_.choose_save_file(this, request);
-  if (!chosen || chosen->empty()) return;
+  if (!chosen || chosen->empty() || closed_) return;
   try {
     const std::filesystem::path destination = path_from_utf8(*chosen);
     // The open file is synced first, so the copy holds every row written.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace kaldo {
@@ -25,9 +26,10 @@ QMessageBox* make_message_box(QWidget* owner, MessageIcon icon, const std::strin
 
 void show_message_box(QWidget* owner, MessageIcon icon, const std::string& title,
                       const std::string& body) {
-  QMessageBox* box = make_message_box(owner, icon, title, body);
+  // Guarded: the box goes with its owner should that be destroyed meanwhile.
+  QPointer<QMessageBox> box = make_message_box(owner, icon, title, body);
   box->exec();
-  delete box;
+  delete box.data();
 }
 
 std::optional<std::string> choose_folder(QWidget* owner, const std::string& title,
@@ -38,17 +40,21 @@ std::optional<std::string> choose_folder(QWidget* owner, const std::string& titl
 }
 
 std::optional<std::string> choose_save_file(QWidget* owner, const SaveFileRequest& request) {
-  QFileDialog dialog(owner, qs(request.title));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(qs(request.default_suffix));
+  QPointer<QFileDialog> dialog = new QFileDialog(owner, qs(request.title));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(qs(request.default_suffix));
   QStringList filters;
   for (const auto& [label, pattern] : request.filters)
     filters << qs(label) + QStringLiteral(" (") + qs(pattern) + QStringLiteral(")");
-  dialog.setNameFilters(filters);
-  dialog.selectFile(qs(request.proposed_name));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString();
+  dialog->setNameFilters(filters);
+  dialog->selectFile(qs(request.proposed_name));
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  std::optional<std::string> chosen;
+  if (dialog && accepted && !dialog->selectedFiles().isEmpty())
+    chosen = QDir::toNativeSeparators(dialog->selectedFiles().front()).toStdString();
+  delete dialog.data();
+  return chosen;
 }
 
 bool open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }

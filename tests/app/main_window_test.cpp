@@ -1,9 +1,12 @@
 // Start-up, clock, layout helpers, the language switch and demo mode.
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <csignal>
 
@@ -314,6 +317,31 @@ TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
     EXPECT_FALSE(w->isVisible()) << sig;
     EXPECT_FALSE(w->clock_timer()->isActive());
   }
+}
+
+TEST_F(AppTest, ATerminationSignalEndsAnOpenPromptWithTheWindow) {
+  MainWindow::Options options;
+  options.port_lister = [] { return std::vector<std::string>{}; };
+  options.monotonic = [this] { return clock_; };
+  auto w = std::make_unique<MainWindow>(options);  // the platform's own boxes
+  w->show();
+  close_on_termination_signals(w.get());
+  QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+  // Should the box survive, this ends it so the run cannot hang.
+  bool rescued = false;
+  QTimer::singleShot(5000, [&rescued] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        rescued = true;
+        box->reject();
+      }
+    }
+  });
+  w->_show_about();
+  EXPECT_FALSE(rescued);
+  EXPECT_TRUE(w->closed());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->clock_timer()->isActive());
 }
 
 }  // namespace
