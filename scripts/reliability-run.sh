@@ -93,14 +93,14 @@ fault_spell() {
   cmd "faults off"
   case $kind in
     garbage) cmd "garbage $(rnd 8 400)"; seconds=$(rnd 10 40) ;;
-    badcrc) cmd "badcrc on"; seconds=$(rnd 4 20) ;;
+    badcrc) cmd "badcrc on"; seconds=$(rnd 4 25) ;;
     # Pieces further apart than the line's 20 ms quiet gap, so reads come
     # back with parts of frames; the whole answer still within the poll's 2.4 s.
     split) cmd "split $(rnd 8 32) $(rnd 21 40)"; seconds=$(rnd 10 40) ;;
     delay) cmd "delay $(rnd 50 800)"; seconds=$(rnd 10 30) ;;  # well inside the 2.4 s
     decoys) cmd "decoys on"; seconds=$(rnd 10 30) ;;
-    cut) cmd "cut on"; seconds=$(rnd 4 15) ;;
-    silent) cmd "silent on"; seconds=$(rnd 3 30) ;;
+    cut) cmd "cut on"; seconds=$(rnd 4 25) ;;
+    silent) cmd "silent on"; seconds=$(rnd 3 40) ;;
     unplug)
       # Gone from the port list until it is plugged in again.
       cmd "silent on"
