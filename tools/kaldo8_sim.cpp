@@ -21,8 +21,8 @@ constexpr const char* USAGE = R"(Usage: kaldo8_sim [options]
 Plays a KALDO8 temperature instrument (ORVIK_BUS_AT 1.0) on a pseudo-terminal.
 The first line on standard output is the terminal's path: open it as the
 serial port. Commands are then read from standard input, one per line; each
-is answered by "ok" or "error: <reason>" (status and help print their text
-first). The instrument keeps running when standard input ends.
+is answered by "ok" or "error: <reason>" (status, counts and help print
+their text first). The instrument keeps running when standard input ends.
 
 Options:
   --link PATH     also make PATH a symbolic link to the terminal (for example

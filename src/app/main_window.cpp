@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +34,10 @@ MainWindow::MainWindow(Options options)
       options_(std::move(options)),
       monotonic_(options_.monotonic ? options_.monotonic
                                     : std::function<double()>(monotonic_seconds)) {
+  if (!options_.message_box) options_.message_box = show_message_box;
+  if (!options_.choose_folder) options_.choose_folder = choose_folder;
+  if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
+  if (!options_.open_url) options_.open_url = open_url;
   settings = load_settings();
   settings.language = normalize_language(settings.language);
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
@@ -134,6 +141,14 @@ void MainWindow::_on_close() {
   closed_ = true;
   queue_timer_.stop();
   clock_timer_.stop();
+  // A close that comes while a prompt runs its own loop (a termination
+  // signal) ends the prompt too, so no nested loop outlives the window.
+  // The alarm dialog runs no loop of its own and goes with the window.
+  for (QDialog* prompt : findChildren<QDialog*>()) {
+    if (prompt->isVisible() &&
+        (qobject_cast<QMessageBox*>(prompt) || qobject_cast<QFileDialog*>(prompt)))
+      prompt->reject();
+  }
   // A thread still busy on the serial line after 1.2 s is left to end on its
   // own; it never touches the queue once the worker object is gone.
   worker->stop();
@@ -153,10 +168,11 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(APP_NAME);
   QApplication::setApplicationVersion(APP_VERSION);
-  auto* window = new MainWindow();
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  close_on_termination_signals(window);
-  window->show();
+  // Destroyed after the loop, never inside the loop of a prompt that is
+  // still returning into it.
+  MainWindow window;
+  close_on_termination_signals(&window);
+  window.show();
   return app.exec();
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/prompts.h"
 #include "app/text_var.h"
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
@@ -29,6 +32,7 @@ class QTreeWidgetItem;
 
 namespace kaldo {
 
+class AlarmDialog;
 class DailyStorage;
 class RowTable;
 class TemperatureChart;
@@ -53,11 +57,16 @@ class MainWindow : public QMainWindow {
   // chart to lay out whole.
   static constexpr int MIN_ROW_HEIGHT = 20;
 
-  // What tests replace: the worker's ports and the monotonic clock.
+  // What tests replace: the worker's ports, the monotonic clock and every
+  // modal prompt (empty: the platform's own).
   struct Options {
     PortLister port_lister;             // empty: the platform's ports
     PortOpener port_opener;             // empty: the platform's serial access
     std::function<double()> monotonic;  // empty: monotonic_seconds
+    MessageBoxFn message_box;
+    FolderChooserFn choose_folder;
+    SaveFileChooserFn choose_save_file;
+    UrlOpenerFn open_url;
   };
 
   explicit MainWindow(Options options = {});
@@ -99,7 +108,11 @@ class MainWindow : public QMainWindow {
 
   // --- device events and logging control -------------------------------------
   void _process_queue();
+  void _handle_connected(const DeviceInfo& info);
+  void _handle_sample(const StateSnapshot& snapshot);
+  std::filesystem::path _current_daily_path() const;
   void _ensure_storage(bool load_chart = false);
+  void _load_existing_real_chart();
   void _refresh_footer();
   void _toggle_logging();
   void _start_logging();
@@ -108,6 +121,9 @@ class MainWindow : public QMainWindow {
 
   // --- dialogs and file actions -------------------------------------------------
   void _open_alarm_dialog();
+  // The alarm dialog's save action; false when the settings file could not
+  // be written (the dialog then stays open).
+  bool _save_alarms(const std::vector<AlarmSetting>& alarms);
   void _choose_data_dir();
   void _save_as();
   void _open_folder();
@@ -150,11 +166,16 @@ class MainWindow : public QMainWindow {
   RowTable* table = nullptr;
   RowTable* events = nullptr;
   TemperatureChart* chart = nullptr;
+  // The alarm dialog while it is open.
+  QPointer<AlarmDialog> alarm_dialog;
 
   // The timers, exposed so that tests can see them armed.
   QTimer* queue_timer() { return &queue_timer_; }
   QTimer* clock_timer() { return &clock_timer_; }
   double monotonic() const { return monotonic_(); }
+  // True once the window has been closed: actions returning from a prompt
+  // then stop.
+  bool closed() const { return closed_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -163,6 +184,10 @@ class MainWindow : public QMainWindow {
  private:
   QTreeWidgetItem* _table_row(int probe) const;
   void _fit_rows_to_height();
+  void _message(MessageIcon icon, const std::string& title, const std::string& body,
+                QWidget* owner = nullptr);
+  // A settings file that could not be written: a box titled with the save error.
+  void _show_save_failure(const std::string& message, QWidget* owner = nullptr);
 
   Options options_;
   std::function<double()> monotonic_;

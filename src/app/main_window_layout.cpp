@@ -365,11 +365,11 @@ void MainWindow::_change_language() {
   const bool follow_latest = chart->follow_latest;
 
   settings.language = language;
-  std::string save_failure;
+  std::optional<std::string> save_failure;
   try {
     save_settings(settings);
   } catch (const std::exception& e) {
-    // The switch goes on; the entry below tells the user it was not kept.
+    // The switch goes on; the box at the end tells the user it was not kept.
     save_failure = e.what();
   }
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
@@ -391,7 +391,7 @@ void MainWindow::_change_language() {
   if (last_sample) _refresh_table(*last_sample);
   _refresh_footer();
   _add_event(_t("program_started"));
-  if (!save_failure.empty()) _add_event(_t("save_error") + ": " + save_failure, "—", "alarm");
+  if (save_failure) _show_save_failure(*save_failure);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

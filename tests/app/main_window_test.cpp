@@ -1,9 +1,12 @@
 // Start-up, clock, layout helpers, the language switch and demo mode.
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <csignal>
 
@@ -240,10 +243,12 @@ TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   w->language_combo->setCurrentText("EN");
   w->_change_language();
   EXPECT_EQ(w->settings.language, "EN");
-  ASSERT_EQ(w->events->topLevelItemCount(), 2);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2).rfind(tr("EN", "save_error") + ": ", 0), 0u);
-  EXPECT_EQ(tag(w->events->topLevelItem(0)), "alarm");
-  EXPECT_EQ(text(w->events->topLevelItem(1), 2), tr("EN", "program_started"));
+  ASSERT_EQ(w->events->topLevelItemCount(), 1);
+  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("EN", "program_started"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_NE(boxes_[0].body.find("blocked"), std::string::npos) << boxes_[0].body;
 }
 
 TEST_F(AppTest, SwitchWithNoSampleShownShowsDashesAndThresholds) {
@@ -312,6 +317,31 @@ TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
     EXPECT_FALSE(w->isVisible()) << sig;
     EXPECT_FALSE(w->clock_timer()->isActive());
   }
+}
+
+TEST_F(AppTest, ATerminationSignalEndsAnOpenPromptWithTheWindow) {
+  MainWindow::Options options;
+  options.port_lister = [] { return std::vector<std::string>{}; };
+  options.monotonic = [this] { return clock_; };
+  auto w = std::make_unique<MainWindow>(options);  // the platform's own boxes
+  w->show();
+  close_on_termination_signals(w.get());
+  QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+  // Should the box survive, this ends it so the run cannot hang.
+  bool rescued = false;
+  QTimer::singleShot(5000, [&rescued] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        rescued = true;
+        box->reject();
+      }
+    }
+  });
+  w->_show_about();
+  EXPECT_FALSE(rescued);
+  EXPECT_TRUE(w->closed());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->clock_timer()->isActive());
 }
 
 }  // namespace

@@ -240,6 +240,14 @@ std::vector<Bytes> answer(const InstrumentState& state, const Frame& request) {
   return out;
 }
 
+bool answer_is_sound(const InstrumentState& state, std::uint8_t request_type) {
+  const Faults& f = state.faults;
+  if (request_type != MSG_HELLO && request_type != MSG_GET_ALL) return false;
+  if (f.silent || f.bad_crc || f.seq_offset % 256 != 0) return false;
+  if (f.dest != HOST_ADDR && f.dest != BROADCAST_ADDR) return false;
+  return request_type != MSG_GET_ALL || !f.cut;
+}
+
 CommandResult apply_command(InstrumentState& state, std::string_view line) {
   line = trim(line);
   if (line.empty() || line.front() == '#') return {};
@@ -380,6 +388,9 @@ Faults:
   faults off          all faults off
 Other:
   status              print the settings
+  counts              print the requests received and the sound answers written
+                      whole, per request type, as one line:
+                      counts hello_requests=N hello_answers=N get_all_requests=N get_all_answers=N
   help                this text)";
 
 }  // namespace kaldo::sim

@@ -66,6 +66,13 @@ struct InstrumentState {
 // instrument stays silent or does not answer that request.
 std::vector<Bytes> answer(const InstrumentState& state, const Frame& request);
 
+// True when an answer to a request of `request_type` under `state` reaches a
+// host intact: sent at all, with a good CRC, the request's sequence number,
+// the host's (or everyone's) address and, for GET_ALL, every frame. Garbage, decoys, splits
+// and delays do not spoil it (a delay longer than the host waits does, which
+// only the host knows).
+bool answer_is_sound(const InstrumentState& state, std::uint8_t request_type);
+
 // The entries of each answer as the instrument builds them.
 std::vector<FieldValue> device_info_entries(const InstrumentState& state);
 std::vector<FieldValue> capabilities_entries(const InstrumentState& state);

@@ -96,7 +96,23 @@ void Simulator::update(const std::function<void(InstrumentState&)>& change) {
 
 CommandResult Simulator::command(std::string_view line) {
   std::lock_guard lock(mutex_);
+  const auto first = line.find_first_not_of(" \t\r\n");
+  const auto last = line.find_last_not_of(" \t\r\n");
+  if (first != std::string_view::npos && line.substr(first, last - first + 1) == "counts")
+    return {true, describe_counts(counts_)};
   return apply_command(state_, line);
+}
+
+Simulator::Counts Simulator::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+std::string Simulator::describe_counts(const Counts& c) {
+  return "counts hello_requests=" + std::to_string(c.hello_requests) +
+         " hello_answers=" + std::to_string(c.hello_answers) +
+         " get_all_requests=" + std::to_string(c.get_all_requests) +
+         " get_all_answers=" + std::to_string(c.get_all_answers);
 }
 
 std::vector<Simulator::Request> Simulator::requests() const {
@@ -128,42 +144,51 @@ void Simulator::_serve() {
       continue;
     }
     for (const Frame& request : decoder.feed(std::span(buffer, static_cast<std::size_t>(n)))) {
+      InstrumentState state;
       {
         std::lock_guard lock(mutex_);
         requests_.push_back({request.message_type, request.sequence});
+        if (request.message_type == MSG_HELLO) ++counts_.hello_requests;
+        if (request.message_type == MSG_GET_ALL) ++counts_.get_all_requests;
+        state = state_;
       }
-      _respond(request);
+      // The state as the request arrived decides the whole answer.
+      const bool sound = answer_is_sound(state, request.message_type);
+      if (_respond(request, state) && sound) {
+        std::lock_guard lock(mutex_);
+        if (request.message_type == MSG_HELLO) ++counts_.hello_answers;
+        if (request.message_type == MSG_GET_ALL) ++counts_.get_all_answers;
+      }
       if (!_sleep(0)) return;
     }
   }
 }
 
-void Simulator::_respond(const Frame& request) {
-  const InstrumentState state = this->state();
+bool Simulator::_respond(const Frame& request, const InstrumentState& state) {
   const std::vector<Bytes> frames = answer(state, request);
-  if (frames.empty()) return;
+  if (frames.empty()) return false;
 
   // A paced line delivers the request only after its last bit.
-  if (!_sleep(line_seconds(REQUEST_BYTES, state.baud) + state.faults.delay_ms / 1000.0)) return;
+  if (!_sleep(line_seconds(REQUEST_BYTES, state.baud) + state.faults.delay_ms / 1000.0))
+    return false;
 
   Bytes wire;
   for (const Bytes& frame : frames) wire.insert(wire.end(), frame.begin(), frame.end());
   const std::size_t piece =
       state.faults.split > 0 ? static_cast<std::size_t>(state.faults.split) : wire.size();
   for (std::size_t at = 0; at < wire.size(); at += piece) {
-    if (at > 0 && !_sleep(state.faults.split_gap_ms / 1000.0)) return;
+    if (at > 0 && !_sleep(state.faults.split_gap_ms / 1000.0)) return false;
     const std::size_t size = std::min(piece, wire.size() - at);
-    _write_paced(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
-                       wire.begin() + static_cast<std::ptrdiff_t>(at + size)),
-                 state.baud);
+    if (!_write_paced(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                            wire.begin() + static_cast<std::ptrdiff_t>(at + size)),
+                      state.baud))
+      return false;
   }
+  return true;
 }
 
-void Simulator::_write_paced(const Bytes& bytes, int baud) {
-  if (baud <= 0) {
-    _write_all(bytes);
-    return;
-  }
+bool Simulator::_write_paced(const Bytes& bytes, int baud) {
+  if (baud <= 0) return _write_all(bytes);
   // Each byte leaves when a real line would have finished sending it.
   const auto start = Clock::now();
   const double byte_time = line_seconds(1, baud);
@@ -173,10 +198,11 @@ void Simulator::_write_paced(const Bytes& bytes, int baud) {
                     std::chrono::duration<double>(byte_time * static_cast<double>(i + 1)));
     {
       std::unique_lock lock(mutex_);
-      if (stop_cv_.wait_until(lock, due, [this] { return stopping_; })) return;
+      if (stop_cv_.wait_until(lock, due, [this] { return stopping_; })) return false;
     }
-    if (!_write_all(std::span(bytes).subspan(i, 1))) return;
+    if (!_write_all(std::span(bytes).subspan(i, 1))) return false;
   }
+  return true;
 }
 
 bool Simulator::_write_all(std::span<const std::uint8_t> bytes) {

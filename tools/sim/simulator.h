@@ -43,13 +43,26 @@ class Simulator {
   // Every request received so far, in order (answered or not).
   std::vector<Request> requests() const;
 
+  // Requests received, and answers that were sound (answer_is_sound) and
+  // written whole to the line, per request type.
+  struct Counts {
+    long hello_requests = 0;
+    long hello_answers = 0;
+    long get_all_requests = 0;
+    long get_all_answers = 0;
+  };
+  Counts counts() const;
+  // "counts hello_requests=1 hello_answers=1 get_all_requests=5 get_all_answers=4"
+  static std::string describe_counts(const Counts& counts);
+
   // Ends the answering thread; the pseudo-terminal stays until destruction.
   void stop();
 
  private:
   void _serve();
-  void _respond(const Frame& request);
-  void _write_paced(const Bytes& bytes, int baud);
+  // True when the whole answer was written (false also for no answer).
+  bool _respond(const Frame& request, const InstrumentState& state);
+  bool _write_paced(const Bytes& bytes, int baud);
   bool _write_all(std::span<const std::uint8_t> bytes);
   // Sleeps unless stopped; false when stopped.
   bool _sleep(double seconds);
@@ -64,6 +77,7 @@ class Simulator {
   bool stopping_ = false;
   InstrumentState state_;
   std::vector<Request> requests_;
+  Counts counts_;
   std::thread thread_;
 };
 

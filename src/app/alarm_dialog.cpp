@@ -1,0 +1,224 @@
+#include "app/alarm_dialog.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "chart/chart_colors.h"
+#include "chart/gui/ui_fonts.h"
+#include "i18n/i18n.h"
+
+namespace kaldo {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A cell with room around its widget, in pixels.
+QWidget* padded(QWidget* w, int left, int top, int right, int bottom,
+                Qt::Alignment align = Qt::AlignCenter) {
+  auto* cell = new QWidget;
+  auto* row = new QHBoxLayout(cell);
+  row->setContentsMargins(left, top, right, bottom);
+  row->addWidget(w, 0, align);
+  return cell;
+}
+
+// The value of a well-formed decimal text that a double cannot hold: the
+// sign's infinity when it is too large, zero when it is too small.
+double out_of_range_value(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  std::size_t i = (!text.empty() && (text.front() == '-' || text.front() == '+')) ? 1 : 0;
+  long long magnitude = 0;  // decimal exponent of the first non-zero digit
+  bool found = false;
+  long long int_digits = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i, ++int_digits) {
+    if (!found && text[i] != '0') {
+      found = true;
+      magnitude = -int_digits;  // completed below
+    }
+  }
+  if (found) magnitude += int_digits - 1;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (long long k = 1; i < text.size() && is_digit(text[i]); ++i, ++k) {
+      if (!found && text[i] != '0') {
+        found = true;
+        magnitude = -k;
+      }
+    }
+  }
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool exp_negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
+    if (exp_negative) exponent = -exponent;
+  }
+  const double value =
+      found && magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -value : value;
+}
+
+// [+-] (digits [. digits] | . digits) [(e|E) [+-] digits]
+bool is_decimal_number(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms,
+                         SaveAction save_action, std::string_view language_code,
+                         MessageBoxFn message_box)
+    : QDialog(owner),
+      language(normalize_language(language_code)),
+      on_save(std::move(save_action)),
+      message_box_(message_box ? std::move(message_box) : MessageBoxFn(show_message_box)) {
+  setWindowTitle(qs(_t("alarm_title")));
+  // Above its owner, and the owner takes no input while it is open.
+  setWindowModality(Qt::ApplicationModal);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  // Neither wider nor taller than its contents.
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  auto* note = new QLabel(qs(_t("alarm_note")));
+  note->setFont(ui_font("Segoe UI", 9, QFont::Bold));
+  grid->addWidget(padded(note, 14, 12, 14, 10, Qt::AlignLeft), 0, 0, 1, 5);
+
+  const char* heads[] = {"probe", "low_alarm", "threshold", "high_alarm", "threshold"};
+  for (int c = 0; c < 5; ++c)
+    grid->addWidget(padded(new QLabel(qs(_t(heads[c]))), 8, 5, 8, 5), 1, c);
+
+  const auto entry = [this](double value) {
+    auto* edit = new QLineEdit(QString::number(value, 'f', 2));
+    // Ten characters of room, as the other fields of the window.
+    const QMargins m = edit->textMargins() + edit->contentsMargins();
+    edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 10 + m.left() + m.right() + 8);
+    return edit;
+  };
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    const AlarmSetting a =
+        i < static_cast<int>(alarms.size()) ? alarms[static_cast<std::size_t>(i)] : AlarmSetting{};
+    Row& row = rows[static_cast<std::size_t>(i)];
+    auto* label = new QLabel(QStringLiteral("S%1").arg(i + 1));
+    QPalette palette = label->palette();
+    palette.setColor(
+        QPalette::WindowText,
+        QColor(QString::fromLatin1(COLORS[static_cast<std::size_t>(i)].data(),
+                                   static_cast<int>(COLORS[static_cast<std::size_t>(i)].size()))));
+    label->setPalette(palette);
+    row.low_enabled = new QCheckBox;
+    row.low_enabled->setChecked(a.low_enabled);
+    row.low = entry(a.low);
+    row.high_enabled = new QCheckBox;
+    row.high_enabled->setChecked(a.high_enabled);
+    row.high = entry(a.high);
+    const int r = 2 + i;
+    grid->addWidget(padded(label, 8, 4, 8, 4), r, 0);
+    grid->addWidget(padded(row.low_enabled, 0, 0, 0, 0), r, 1);
+    grid->addWidget(padded(row.low, 8, 0, 8, 0), r, 2);
+    grid->addWidget(padded(row.high_enabled, 0, 0, 0, 0), r, 3);
+    grid->addWidget(padded(row.high, 8, 0, 8, 0), r, 4);
+  }
+
+  auto* bar = new QWidget;
+  auto* buttons = new QHBoxLayout(bar);
+  buttons->setContentsMargins(12, 12, 12, 12);
+  buttons->setSpacing(0);
+  buttons->addStretch(1);
+  save_button = new QPushButton(qs(_t("save")));
+  cancel_button = new QPushButton(qs(_t("cancel")));
+  save_button->setDefault(true);
+  buttons->addWidget(save_button);
+  buttons->addSpacing(8);
+  buttons->addWidget(cancel_button);
+  grid->addWidget(bar, 10, 0, 1, 5);
+
+  connect(save_button, &QPushButton::clicked, this, [this] { _save(); });
+  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// QObject::tr would hide the catalogue lookup here.
+std::string AlarmDialog::_t(std::string_view key) const { return kaldo::tr(language, key); }
+
+double AlarmDialog::_float(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  const auto last = text.find_last_not_of(" \t\r\n\f\v");
+  std::string s = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  for (char& c : s) {
+    if (c == ',') c = '.';
+  }
+  if (!is_decimal_number(s)) throw std::invalid_argument("not a number: '" + text + "'");
+  // from_chars takes no plus sign.
+  std::string_view digits = s;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) return out_of_range_value(s);
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    throw std::invalid_argument("not a number: '" + text + "'");
+  return value;
+}
+
+void AlarmDialog::_save() {
+  constexpr double LOWEST = -100.0;
+  constexpr double HIGHEST = 300.0;
+  const auto in_range = [](double v) { return v >= LOWEST && v <= HIGHEST; };  // NaN fails too
+  std::vector<AlarmSetting> result;
+  std::string error;
+  try {
+    for (int i = 0; i < MAX_PROBES && error.empty(); ++i) {
+      const Row& row = rows[static_cast<std::size_t>(i)];
+      const double low = _float(row.low->text().toStdString());
+      const double high = _float(row.high->text().toStdString());
+      const std::string label = "S" + std::to_string(i + 1);
+      const bool low_on = row.low_enabled->isChecked();
+      const bool high_on = row.high_enabled->isChecked();
+      if (low_on && high_on && low >= high)
+        error = label + ": " + _t("low_below_high");
+      else if (!in_range(low) || !in_range(high))
+        error = label + ": " + _t("threshold_range");
+      else
+        result.push_back({low_on, low, high_on, high});
+    }
+  } catch (const std::invalid_argument& e) {
+    error = e.what();
+  }
+  if (!error.empty()) {
+    message_box_(this, MessageIcon::error, _t("bad_thresholds"), error);
+    return;
+  }
+  if (!on_save || on_save(result)) accept();
+}
+
+}  // namespace kaldo

@@ -1,0 +1,63 @@
+// The modal editor of the eight probes' local alarm thresholds. Nothing here
+// reaches the instrument; the new thresholds go to the save action only when
+// every row passes its checks.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/prompts.h"
+#include "settings/settings.h"
+#include "storage/sample.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kaldo {
+
+class AlarmDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Called with the eight new thresholds; true lets the dialog close.
+  using SaveAction = std::function<bool(const std::vector<AlarmSetting>&)>;
+
+  struct Row {
+    QCheckBox* low_enabled = nullptr;
+    QLineEdit* low = nullptr;
+    QCheckBox* high_enabled = nullptr;
+    QLineEdit* high = nullptr;
+  };
+
+  // `alarms` shorter than eight counts as the defaults for the rest. Boxes
+  // go through `message_box` (the platform's when empty).
+  AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms, SaveAction on_save,
+              std::string_view language, MessageBoxFn message_box = {});
+
+  // The text as a number: white space around it ignored, "," read as ".",
+  // an optional sign and exponent. Throws std::invalid_argument naming the
+  // text when it is not such a number.
+  static double _float(const std::string& text);
+
+  // The save button: checks every row, then saves and closes, or shows the
+  // first error and stays open.
+  void _save();
+
+  const std::string language;
+  SaveAction on_save;
+  std::array<Row, MAX_PROBES> rows;
+  QPushButton* save_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+
+ private:
+  std::string _t(std::string_view key) const;
+
+  MessageBoxFn message_box_;
+};
+
+}  // namespace kaldo

@@ -1,0 +1,464 @@
+// The alarm dialog, the thresholds it saves, and the toolbar's file actions.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "app/alarm_dialog.h"
+#include "chart/chart_colors.h"
+#include "chart/gui/temperature_chart.h"
+#include "live_fixture.h"
+#include "storage/day_reader.h"
+
+namespace kaldo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AlarmDialogFloat, ReadsDecimalNumbersWithPointOrComma) {
+  const struct {
+    const char* text;
+    double value;
+  } good[] = {{"12,5", 12.5},  {"12.5", 12.5}, {" 7 ", 7.0},    {"\t-3\n", -3.0},
+              {"+4.25", 4.25}, {"1e2", 100.0}, {"1,5E1", 15.0}, {".5", 0.5},
+              {"5.", 5.0},     {"-0", 0.0},    {"1e-400", 0.0}};
+  for (const auto& c : good) EXPECT_EQ(AlarmDialog::_float(c.text), c.value) << c.text;
+  EXPECT_EQ(AlarmDialog::_float("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(AlarmDialog::_float("-1e400"), -std::numeric_limits<double>::infinity());
+
+  for (const char* bad :
+       {"", "  ", "abc", "12a", "1,2,3", "1 2", "nan", "inf", "1e", "--1", ",", "0x10", "1e+"}) {
+    try {
+      AlarmDialog::_float(bad);
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("'") + bad + "'"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+class AlarmDialogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<AlarmDialog> make(
+      std::vector<AlarmSetting> alarms = std::vector<AlarmSetting>(8)) {
+    return std::make_unique<AlarmDialog>(
+        nullptr, alarms,
+        [this](const std::vector<AlarmSetting>& saved) {
+          saved_.push_back(saved);
+          return save_result_;
+        },
+        "en",
+        [this](QWidget* owner, MessageIcon icon, const std::string& title,
+               const std::string& body) {
+          boxes_.push_back({owner, icon, title, body});
+        });
+  }
+
+  struct Box {
+    QWidget* owner;
+    MessageIcon icon;
+    std::string title;
+    std::string body;
+  };
+  std::vector<std::vector<AlarmSetting>> saved_;
+  std::vector<Box> boxes_;
+  bool save_result_ = true;
+};
+
+TEST_F(AlarmDialogTest, ShowsTheThresholdsInEightColouredRows) {
+  std::vector<AlarmSetting> alarms(8);
+  alarms[2] = {true, -12.5, false, 80.0};
+  auto d = make(alarms);
+  EXPECT_EQ(d->language, "EN");
+  EXPECT_EQ(d->windowTitle().toStdString(), tr("EN", "alarm_title"));
+  EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(d->layout()->sizeConstraint(), QLayout::SetFixedSize);
+  EXPECT_EQ(d->rows[0].low->text().toStdString(), "0.00");
+  EXPECT_EQ(d->rows[0].high->text().toStdString(), "100.00");
+  EXPECT_FALSE(d->rows[0].low_enabled->isChecked());
+  EXPECT_TRUE(d->rows[2].low_enabled->isChecked());
+  EXPECT_EQ(d->rows[2].low->text().toStdString(), "-12.50");
+  EXPECT_EQ(d->rows[2].high->text().toStdString(), "80.00");
+  std::vector<std::string> labels;
+  for (const QLabel* label : d->findChildren<QLabel*>()) {
+    const QString t = label->text();
+    if (t.size() == 2 && t[0] == 'S') {
+      const int i = t[1].digitValue() - 1;
+      EXPECT_EQ(label->palette().color(QPalette::WindowText).name().toStdString(),
+                std::string(COLORS[static_cast<std::size_t>(i)]));
+      labels.push_back(t.toStdString());
+    }
+  }
+  EXPECT_EQ(labels.size(), 8u);
+  d->show();
+  QApplication::processEvents();
+  EXPECT_LT(d->save_button->mapToGlobal(QPoint()).x(), d->cancel_button->mapToGlobal(QPoint()).x());
+  EXPECT_EQ(d->save_button->text().toStdString(), tr("EN", "save"));
+  EXPECT_EQ(d->cancel_button->text().toStdString(), tr("EN", "cancel"));
+}
+
+TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
+  const struct {
+    int row;
+    const char* low;
+    bool low_on;
+    const char* high;
+    bool high_on;
+    const char* error;  // nullptr: saved; else the body
+  } cases[] = {
+      {0, "12,5", true, " 30 ", true, nullptr},
+      {1, "40", true, "40", true, "S2: low threshold must be below high threshold"},
+      {1, "41", true, "40", true, "S2: low threshold must be below high threshold"},
+      {1, "40", false, "40", true, nullptr},
+      {1, "40", true, "40", false, nullptr},
+      {7, "-100", true, "300", true, nullptr},
+      {7, "-100.01", true, "20", true, "S8: threshold outside -100…300°C range"},
+      {7, "0", false, "300.01", false, "S8: threshold outside -100…300°C range"},
+      {4, "1e999", false, "20", false, "S5: threshold outside -100…300°C range"},
+      {4, "20", false, "2x", true, "not a number: '2x'"},
+      // Both values are read before any check: the text error wins.
+      {3, "50", true, "abc", true, "not a number: 'abc'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " " + c.low + " " + c.high);
+    saved_.clear();
+    boxes_.clear();
+    auto d = make();
+    d->show();
+    // Changes in the rows before the failing one are not saved either.
+    d->rows[0].low->setText("5");
+    auto& row = d->rows[static_cast<std::size_t>(c.row)];
+    row.low->setText(c.low);
+    row.low_enabled->setChecked(c.low_on);
+    row.high->setText(c.high);
+    row.high_enabled->setChecked(c.high_on);
+    d->_save();
+    if (c.error) {
+      EXPECT_TRUE(saved_.empty());
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].body, c.error);
+      EXPECT_EQ(boxes_[0].title, tr("EN", "bad_thresholds"));
+      EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+      EXPECT_EQ(boxes_[0].owner, d.get());
+      EXPECT_TRUE(d->isVisible());
+    } else {
+      EXPECT_TRUE(boxes_.empty()) << boxes_[0].body;
+      ASSERT_EQ(saved_.size(), 1u);
+      ASSERT_EQ(saved_[0].size(), 8u);
+      const AlarmSetting& a = saved_[0][static_cast<std::size_t>(c.row)];
+      EXPECT_EQ(a.low, AlarmDialog::_float(c.low));
+      EXPECT_EQ(a.low_enabled, c.low_on);
+      EXPECT_EQ(a.high, AlarmDialog::_float(c.high));
+      EXPECT_EQ(a.high_enabled, c.high_on);
+      EXPECT_FALSE(d->isVisible());
+    }
+  }
+}
+
+TEST_F(AlarmDialogTest, StaysOpenWhenTheSaveActionRefuses) {
+  save_result_ = false;
+  auto d = make();
+  d->show();
+  d->_save();
+  EXPECT_EQ(saved_.size(), 1u);
+  EXPECT_TRUE(d->isVisible());
+  d->cancel_button->click();
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(saved_.size(), 1u);
+}
+
+TEST_F(LiveTest, SavedThresholdsApplyAtOnceAndLogAStandingAlarmAgain) {
+  auto w = open_window();
+  connect(*w);
+  StateSnapshot s = reading();
+  s.temperatures[0] = 50.0;
+  configured_.alarms[0] = {false, 0.0, true, 40.0};
+  w->settings.alarms = configured_.alarms;
+  feed(*w, s);
+  ASSERT_EQ(w->last_alarm_status[0], STATUS_ALARM_HIGH);
+
+  w->_open_alarm_dialog();
+  ASSERT_TRUE(w->alarm_dialog);
+  EXPECT_TRUE(w->alarm_dialog->isVisible());
+  EXPECT_EQ(w->alarm_dialog->rows[0].high->text().toStdString(), "40.00");
+  w->alarm_dialog->rows[1].low_enabled->setChecked(true);
+  w->alarm_dialog->rows[1].low->setText("25,5");  // S2 reads 21.00: a low alarm
+  w->alarm_dialog->_save();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed dialog
+  EXPECT_FALSE(w->alarm_dialog);
+
+  const AlarmSetting expected{true, 25.5, false, 100.0};
+  EXPECT_EQ(w->settings.alarms[1], expected);
+  EXPECT_EQ(load_settings().alarms[1], expected);
+  EXPECT_EQ(w->chart->alarms[1], expected);
+  EXPECT_EQ(w->last_alarm_status, std::vector<std::string>(8));
+  EXPECT_EQ(w->last_sample->alarm_status[1], STATUS_ALARM_LOW);
+  EXPECT_EQ(text(w->table->topLevelItem(1), 2), "25.50 °C");
+  EXPECT_EQ(tag(w->table->topLevelItem(1)), "alarm");
+  EXPECT_EQ(entries(*w)[0], (std::vector<std::string>{"—", tr("EN", "thresholds_saved"), "info"}));
+  EXPECT_EQ(lines_of(day_file(local_now(), "ALARMY_")).size(), 2u);  // nothing written here
+
+  feed(*w, s);
+  const auto alarms = lines_of(day_file(local_now(), "ALARMY_"));
+  ASSERT_EQ(alarms.size(), 4u);
+  EXPECT_NE(alarms[2].find(";S1;ALARM_GORNY;50,00;40,00;"), std::string::npos);
+  EXPECT_NE(alarms[3].find(";S2;ALARM_DOLNY;21,00;25,50;"), std::string::npos);
+}
+
+TEST_F(LiveTest, ThresholdsThatCannotBeKeptLeaveTheDialogOpen) {
+  auto w = open_window();
+  w->_open_alarm_dialog();
+  setenv("LOCALAPPDATA", blocker().c_str(), 1);
+  w->alarm_dialog->rows[0].high_enabled->setChecked(true);
+  w->alarm_dialog->rows[0].high->setText("10");  // the demo's S1 reads about 28
+  w->alarm_dialog->_save();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(w->alarm_dialog);
+  EXPECT_TRUE(w->alarm_dialog->isVisible());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_EQ(boxes_[0].owner, w->alarm_dialog.data());
+  // In force for this run: the demo sample is evaluated again, also in demo.
+  EXPECT_TRUE(w->settings.alarms[0].high_enabled);
+  EXPECT_EQ(w->last_sample->alarm_status[0], STATUS_ALARM_HIGH);
+  EXPECT_NE(entries(*w)[0][1], tr("EN", "thresholds_saved"));
+  w->alarm_dialog->reject();
+}
+
+class FolderTest : public LiveTest {
+ protected:
+  fs::path other_ = root_ / "other";
+  void SetUp() override {
+    LiveTest::SetUp();
+    other_ = root_ / "other" / "deeper";
+  }
+};
+
+TEST_F(FolderTest, CancellingTheChooserChangesNothing) {
+  auto w = open_window();
+  w->_choose_data_dir();
+  ASSERT_EQ(folder_requests_.size(), 1u);
+  EXPECT_EQ(folder_requests_[0].first, tr("EN", "folder_select"));
+  EXPECT_EQ(folder_requests_[0].second, data_.string());
+  EXPECT_EQ(w->settings.data_dir, data_.string());
+  EXPECT_EQ(entries(*w).size(), 1u);
+}
+
+TEST_F(FolderTest, AnUnwritableFolderIsRefusedAndChangesNothing) {
+  auto w = open_window();
+  folder_answer_ = (blocker() / "sub").string();
+  w->_choose_data_dir();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "no_write"));
+  EXPECT_EQ(boxes_[0].body.rfind(tr("EN", "cannot_write") + "\n", 0), 0u) << boxes_[0].body;
+  EXPECT_GT(boxes_[0].body.size(), tr("EN", "cannot_write").size() + 1);
+  EXPECT_EQ(w->settings.data_dir, data_.string());
+  EXPECT_EQ(load_settings().data_dir, data_.string());
+  EXPECT_EQ(w->path_var.str(), data_.string());
+  EXPECT_EQ(w->storage->data_dir, data_);
+}
+
+TEST_F(FolderTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
+  // The new folder already holds two rows of today.
+  {
+    DailyStorage there(other_);
+    Sample s;
+    s.timestamp = local_now();
+    s.temperatures.assign(8, 5.0);
+    there.write_sample(s);
+    there.write_sample(s);
+  }
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  folder_answer_ = other_.string();
+  w->_choose_data_dir();
+
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(fs::exists(other_ / ".orvik_write_test"));
+  EXPECT_EQ(w->settings.data_dir, other_.string());
+  EXPECT_EQ(load_settings().data_dir, other_.string());
+  EXPECT_EQ(w->storage->data_dir, other_);
+  EXPECT_EQ(w->path_var.str(), other_.string());
+  EXPECT_EQ(w->storage->current_data_path->parent_path(), other_);
+  EXPECT_EQ(w->chart->samples().size(), 2u);
+  EXPECT_EQ(w->measurements_var.str(), "2");
+  EXPECT_EQ(entries(*w)[0],
+            (std::vector<std::string>{"—", tr("EN", "folder_changed", {{"path", other_.string()}}),
+                                      "info"}));
+  feed(*w, reading());
+  EXPECT_EQ(lines_of(other_ / day_file().filename()).size(), 4u);
+  EXPECT_EQ(lines_of(day_file()).size(), 2u);
+}
+
+TEST_F(FolderTest, OtherwiseOnlyThePathChanges) {
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  w->_stop_logging();
+  const std::string file = w->current_file_var.str();
+  folder_answer_ = other_.string();
+  w->_choose_data_dir();
+  EXPECT_EQ(w->path_var.str(), other_.string());
+  EXPECT_EQ(w->current_file_var.str(), file);
+  EXPECT_EQ(w->chart->samples().size(), 1u);
+  EXPECT_EQ(w->measurements_var.str(), "1");
+  EXPECT_FALSE(w->storage->current_date);
+  EXPECT_TRUE(fs::is_empty(other_));
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
+}
+
+TEST_F(FolderTest, ADayFileThatCannotBeOpenedLeavesTheNewFolderChosen) {
+  auto w = open_window();
+  connect(*w);
+  fs::create_directories(other_ / day_file().filename());  // a folder in the file's place
+  folder_answer_ = other_.string();
+  w->_choose_data_dir();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "folder_error"));
+  EXPECT_FALSE(boxes_[0].body.empty());
+  EXPECT_EQ(w->settings.data_dir, other_.string());
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
+  w->footer_var.set("");
+  w->_clock_tick();
+  EXPECT_EQ(w->footer_var.str().rfind(tr("EN", "save_error") + ": ", 0), 0u);
+}
+
+TEST_F(FolderTest, AFolderThatCannotBeKeptIsStillUsed) {
+  auto w = open_window();
+  setenv("LOCALAPPDATA", blocker().c_str(), 1);
+  folder_answer_ = other_.string();
+  w->_choose_data_dir();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_EQ(w->settings.data_dir, other_.string());
+  EXPECT_EQ(w->storage->data_dir, other_);
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
+}
+
+TEST_F(LiveTest, SaveAsIsRefusedInDemoAndWithoutAFile) {
+  write_day(data_, 1);
+  auto w = open_window();
+  w->_save_as();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::warning);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "no_data"));
+  EXPECT_EQ(boxes_[0].body, tr("EN", "demo_info"));
+
+  fs::remove_all(data_);
+  w->_stop_logging();
+  connect(*w);
+  w->_save_as();
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].body, tr("EN", "no_current"));
+  EXPECT_TRUE(save_requests_.empty());
+}
+
+TEST_F(LiveTest, SaveAsAfterAStopCopiesTheFileLoggingLastWrote) {
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  feed(*w, reading());
+  w->_stop_logging();
+  const fs::path copy = root_ / "copies" / "mine.csv";
+  fs::create_directories(copy.parent_path());
+  { std::ofstream(copy) << "old content"; }
+  save_answer_ = copy.string();
+  w->_save_as();
+  ASSERT_EQ(save_requests_.size(), 1u);
+  const SaveFileRequest& r = save_requests_[0];
+  EXPECT_EQ(r.title, tr("EN", "save_copy"));
+  EXPECT_EQ(r.proposed_name, day_file().filename().string());
+  EXPECT_EQ(r.default_suffix, "csv");
+  EXPECT_EQ(r.filters, (std::vector<std::pair<std::string, std::string>>{
+                           {"CSV", "*.csv"}, {tr("EN", "all_files"), "*.*"}}));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(lines_of(copy), lines_of(day_file()));
+  EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(day_file()));
+  EXPECT_EQ(entries(*w)[0], (std::vector<std::string>{
+                                "—", tr("EN", "saved_copy", {{"name", "mine.csv"}}), "info"}));
+}
+
+TEST_F(LiveTest, SaveAsBeforeAnyOpeningCopiesTodaysFileFromTheSettingsFolder) {
+  write_day(data_, 2);
+  auto w = open_window();
+  w->_stop_logging();
+  connect(*w);
+  ASSERT_FALSE(w->storage->current_data_path);
+  save_answer_ = (root_ / "copy.csv").string();
+  w->_save_as();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(load_day_samples(root_ / "copy.csv").size(), 2u);
+  EXPECT_EQ(fs::last_write_time(root_ / "copy.csv"), fs::last_write_time(day_file()));
+
+  save_answer_.reset();  // cancelled
+  w->_save_as();
+  EXPECT_EQ(save_requests_.size(), 2u);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(LiveTest, SaveAsOntoTheFileItselfFailsAndLosesNothing) {
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  const auto before = lines_of(day_file());
+  for (const std::string& target : {day_file().string(), (blocker() / "x.csv").string()}) {
+    boxes_.clear();
+    save_answer_ = target;
+    w->_save_as();
+    ASSERT_EQ(boxes_.size(), 1u) << target;
+    EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+    EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+    EXPECT_FALSE(boxes_[0].body.empty());
+  }
+  EXPECT_EQ(lines_of(day_file()), before);
+  feed(*w, reading());
+  EXPECT_EQ(lines_of(day_file()).size(), before.size() + 1);
+}
+
+TEST_F(LiveTest, OpenFolderHandsTheDesktopAFileUrl) {
+  configured_.data_dir = (root_ / "with space" / "ż").string();
+  auto w = open_window();
+  w->_open_folder();
+  EXPECT_TRUE(fs::is_directory(root_ / "with space" / "ż"));
+  ASSERT_EQ(opened_urls_.size(), 1u);
+  EXPECT_TRUE(opened_urls_[0].isLocalFile());
+  EXPECT_EQ(opened_urls_[0].toLocalFile().toStdString(), (root_ / "with space" / "ż").string());
+  EXPECT_TRUE(boxes_.empty());
+
+  open_url_result_ = false;
+  w->_open_folder();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "folder_error"));
+  EXPECT_EQ(boxes_[0].body.rfind(tr("EN", "open_error") + "\n", 0), 0u);
+
+  w->settings.data_dir = (blocker() / "sub").string();
+  w->_open_folder();
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].body.rfind(tr("EN", "open_error") + "\n", 0), 0u);
+  EXPECT_EQ(opened_urls_.size(), 2u);
+}
+
+TEST_F(LiveTest, AboutBoxNamesVersionAndBuild) {
+  auto w = open_window();
+  w->_show_about();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::information);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "about_title"));
+  EXPECT_EQ(boxes_[0].owner, w.get());
+  const std::string expected = "ORVIK KALDO8 PC Logger\n" + tr("EN", "version") + ": 1.0.0-rc3\n" +
+                               tr("EN", "build") + ": 2026-08-22\n\n" + tr("EN", "demo_info") +
+                               "\n\n" + tr("EN", "contact") + ":\n" + tr("EN", "website") + "\n" +
+                               tr("EN", "email") + "\n\n" + tr("EN", "copyright");
+  EXPECT_EQ(boxes_[0].body, expected);
+}
+
+}  // namespace
+}  // namespace kaldo::testing

@@ -1,0 +1,174 @@
+# Shared by tests/e2e/logger_e2e.sh and scripts/reliability-run.sh: the real
+# kaldo8_logger and kaldo8_sim as processes, a /dev/ttyUSB<n> link that is
+# always removed again, and what can be seen of them from outside: the files
+# in the data folder and the simulator's own counts.
+# Source it, then set LOGGER, SIM and READER (the programs) and call
+# harness_init.
+
+WORK=""
+LINK=""
+PTY=""
+LOGGER_PID=""
+SIM_REPLY=""
+
+# harness_init SECONDS: the whole run ends (cleanly) after at most that long.
+harness_init() {
+  local limit=$1
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/kaldo_e2e.XXXXXX")
+  DATA="$WORK/data"
+  export LOCALAPPDATA="$WORK/local" USERPROFILE="$WORK/profile" QT_QPA_PLATFORM=offscreen
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  trap harness_cleanup EXIT
+  trap 'echo "FAIL: interrupted or out of time"; exit 130' INT TERM
+  # Ends the run before anyone outside has to kill it, which would leave the
+  # link behind.
+  local parent=$$
+  (
+    # Also ends by itself within a second of the run.
+    for ((left = limit; left > 0; left--)); do
+      sleep 1
+      kill -0 "$parent" 2>/dev/null || exit 0
+    done
+    kill -TERM "$parent" 2>/dev/null
+  ) &
+  WATCHDOG_PID=$!
+}
+
+harness_cleanup() {
+  local status=$?
+  [[ -n ${WATCHDOG_PID:-} ]] && kill "$WATCHDOG_PID" 2>/dev/null
+  if [[ -n $LOGGER_PID ]] && kill -0 "$LOGGER_PID" 2>/dev/null; then
+    kill -KILL "$LOGGER_PID" 2>/dev/null
+    wait "$LOGGER_PID" 2>/dev/null
+  fi
+  if [[ -n ${SIM_PID:-} ]] && kill -0 "$SIM_PID" 2>/dev/null; then
+    kill -TERM "$SIM_PID" 2>/dev/null
+    wait "$SIM_PID" 2>/dev/null
+  fi
+  # The simulator removes its link on SIGTERM; a killed one cannot.
+  if [[ -n $LINK && -L $LINK && $(readlink "$LINK") == /dev/pts/* ]]; then
+    rm -f "$LINK"
+  fi
+  if ((status == 0)) || [[ -z ${KEEP_WORK:-} ]]; then
+    rm -rf "$WORK"
+  else
+    echo "work folder kept: $WORK"
+  fi
+}
+
+note() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
+
+fail() {
+  echo "FAIL: $*"
+  if [[ -n $WORK ]]; then
+    echo "--- data folder"
+    ls -la "$DATA" 2>/dev/null
+    for f in "$DATA"/*.csv; do
+      [[ -f $f ]] || continue
+      echo "--- $f (last rows)"
+      tail -n 5 "$f"
+    done
+    echo "--- logger output"
+    tail -n 20 "$WORK/logger.out" 2>/dev/null
+    echo "--- simulator"
+    sim_cmd counts && echo "$SIM_REPLY"
+  fi
+  exit 1
+}
+
+# A /dev/ttyUSB<n> that nothing uses, from 90 upwards.
+pick_link() {
+  local n
+  for ((n = 90; n < 200; n++)); do
+    if [[ ! -e /dev/ttyUSB$n && ! -L /dev/ttyUSB$n ]]; then
+      LINK=/dev/ttyUSB$n
+      return 0
+    fi
+  done
+  fail "no free /dev/ttyUSB<n>"
+}
+
+# Runs the simulator behind $LINK with extra arguments; PTY is its terminal.
+start_sim() {
+  coproc SIM_IO { exec "$SIM" --link "$LINK" "$@" 2>"$WORK/sim.err"; }
+  SIM_PID=$SIM_IO_PID
+  read -r -t 10 -u "${SIM_IO[0]}" PTY || fail "the simulator did not start: $(cat "$WORK/sim.err")"
+  [[ $(readlink "$LINK") == "$PTY" ]] || fail "$LINK does not lead to $PTY"
+}
+
+# One command; SIM_REPLY holds what it printed before "ok". False on an error.
+sim_cmd() {
+  local line
+  SIM_REPLY=""
+  [[ -n ${SIM_PID:-} ]] || return 1
+  echo "$1" >&"${SIM_IO[1]}" || return 1
+  while read -r -t 10 -u "${SIM_IO[0]}" line; do
+    case $line in
+      ok) return 0 ;;
+      error:*)
+        SIM_REPLY=$line
+        return 1
+        ;;
+      *) SIM_REPLY+=${SIM_REPLY:+$'\n'}$line ;;
+    esac
+  done
+  return 1
+}
+
+# Sets HELLO_REQ, HELLO_ANS, POLL_REQ, POLL_ANS from the simulator's counts.
+sim_counts() {
+  sim_cmd counts || fail "counts: $SIM_REPLY"
+  [[ $SIM_REPLY =~ hello_requests=([0-9]+)\ hello_answers=([0-9]+)\ get_all_requests=([0-9]+)\ get_all_answers=([0-9]+) ]] ||
+    fail "unexpected counts line: $SIM_REPLY"
+  HELLO_REQ=${BASH_REMATCH[1]}
+  HELLO_ANS=${BASH_REMATCH[2]}
+  POLL_REQ=${BASH_REMATCH[3]}
+  POLL_ANS=${BASH_REMATCH[4]}
+}
+
+# settings.json: the data folder, the interval and S2's high threshold.
+write_settings() {
+  local interval=$1 s2_high_on=$2 s2_high=$3 folder="$LOCALAPPDATA/ORVIK/KALDO4_Logger"
+  mkdir -p "$folder"
+  local alarm='{"low_enabled": false, "low": 0.0, "high_enabled": false, "high": 100.0}'
+  local s2="{\"low_enabled\": false, \"low\": 0.0, \"high_enabled\": $s2_high_on, \"high\": $s2_high}"
+  cat >"$folder/settings.json" <<JSON
+{
+  "data_dir": "$DATA",
+  "interval_seconds": $interval,
+  "language": "EN",
+  "alarms": [$alarm, $s2, $alarm, $alarm, $alarm, $alarm, $alarm, $alarm]
+}
+JSON
+}
+
+start_logger() {
+  "$LOGGER" >>"$WORK/logger.out" 2>&1 &
+  LOGGER_PID=$!
+}
+
+logger_alive() { kill -0 "$LOGGER_PID" 2>/dev/null; }
+
+# wait_until SECONDS COMMAND...: polls the command every 0.2 s.
+wait_until() {
+  local limit=$1
+  shift
+  local end=$(($(date +%s%N) / 1000000 + limit * 1000))
+  until "$@"; do
+    (($(date +%s%N) / 1000000 >= end)) && return 1
+    sleep 0.2
+  done
+}
+
+data_file() { echo "$DATA/KALDO8_$(date +%F).csv"; }
+alarm_file() { echo "$DATA/KALDO8_ALARMY_$(date +%F).csv"; }
+
+# Data rows of a file (the header not counted); 0 for a missing file.
+rows_of() {
+  if [[ -f $1 ]]; then
+    echo $(($(wc -l <"$1") - 1))
+  else
+    echo 0
+  fi
+}

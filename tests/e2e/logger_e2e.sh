@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End to end: the real logger finds the simulated instrument behind a
+# /dev/ttyUSB<n> link, logs every answered poll, records a threshold crossing,
+# loses the instrument, finds it again, ends on SIGTERM, and after a SIGKILL
+# leaves every row it wrote readable. Everything is checked from outside: the
+# files in the data folder and the simulator's own counts.
+#   logger_e2e.sh LOGGER SIM READER
+set -u
+LOGGER=$1
+SIM=$2
+READER=$3
+if [[ $(id -u) != 0 ]]; then
+  echo "SKIPPED: making /dev/ttyUSB<n> for the simulator needs root"
+  exit 77
+fi
+source "$(dirname "${BASH_SOURCE[0]}")/harness.bash"
+harness_init 200
+
+HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
+for n in 1 2 3 4 5 6 7 8; do HEADER+=";S${n}_C;S${n}_Present;S${n}_Valid;S${n}_Status"; done
+ALARM_HEADER=$'\xEF\xBB\xBF'"Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis"
+# The simulator's readings as the data file holds them.
+PROBES="21,50;1;1;OK;22,25;1;1;OK;19,80;1;1;OK;23,10;1;1;OK;-18,40;1;1;OK;4,05;1;1;OK;25,00;1;1;OK;20,75;1;1;OK"
+STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
+
+rows() { rows_of "$(data_file)"; }
+has_rows() { (($(rows) >= $1)); }
+rows_match_answers() {
+  sim_counts
+  (($(rows) == POLL_ANS))
+}
+hellos_beyond() {
+  sim_counts
+  ((HELLO_REQ > $1))
+}
+hello_answers_beyond() {
+  sim_counts
+  ((HELLO_ANS > $1))
+}
+last_row() { tail -n 1 "$(data_file)"; }
+ends_with_newline() { [[ ! -s $1 || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]; }
+mtime() { stat -c %.9Y "$1"; }
+alive_or_fail() { logger_alive || fail "the logger ended by itself"; }
+
+pick_link
+start_sim
+write_settings 5 true 25.0
+start_logger
+note "logger $LOGGER_PID; simulator on $PTY behind $LINK"
+
+# --- found, and one row per answered poll with the simulator's values -------
+wait_until 60 has_rows 1 || fail "no data row within 60 s"
+alive_or_fail
+file=$(data_file)
+[[ $(head -n 1 "$file") == "$HEADER" ]] || fail "data file header: $(head -n 1 "$file" | od -c | head -3)"
+[[ $(head -n 1 "$(alarm_file)") == "$ALARM_HEADER" ]] || fail "alarm file header"
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
+while IFS= read -r row; do
+  [[ $row =~ ^$STAMP\;KALDO8\;$LINK\;$PROBES$ ]] || fail "unexpected row: $row"
+done < <(tail -n +2 "$file")
+note "connected: $(rows) rows for $POLL_ANS answered polls"
+
+# --- a threshold crossing: the alarm row follows its data row ---------------
+sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
+alarm_rows() { rows_of "$(alarm_file)"; }
+wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
+alarm_row=$(tail -n 1 "$(alarm_file)")
+data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
+[[ -n $data_row ]] || fail "no data row with S2 in alarm"
+[[ $data_row == "$(last_row)" ]] || fail "more rows after the alarm than expected"
+# Written after the data row of the same sample: never older than it.
+[[ $(mtime "$(alarm_file)") > $(mtime "$file") || $(mtime "$(alarm_file)") == $(mtime "$file") ]] ||
+  fail "the alarm file was written before the data file"
+[[ $alarm_row == "${data_row%%;KALDO8;*};S2;ALARM_GORNY;26,50;25,00;Przekroczenie alarmu górnego" ]] ||
+  fail "alarm row: $alarm_row (data row: $data_row)"
+(($(alarm_rows) == 1)) || fail "more than one alarm row"
+note "alarm row after its data row: $alarm_row"
+
+# --- silence: the instrument is given up, nothing more is written -----------
+sim_counts
+hello_at_silence=$HELLO_REQ
+sim_cmd "silent on" || fail "silent: $SIM_REPLY"
+sim_counts
+answered_at_silence=$POLL_ANS
+wait_until 60 hellos_beyond "$hello_at_silence" || fail "no new search within 60 s of silence"
+note "instrument given up; searching again"
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
+((POLL_ANS == answered_at_silence)) || fail "polls answered while silent"
+rows_in_demo=$(rows)
+wait_until 30 hellos_beyond $((HELLO_REQ + 1)) || fail "the search does not go on"
+(($(rows) == rows_in_demo)) || fail "rows written while the instrument was lost"
+alive_or_fail
+
+# --- answering again: a new connection, and the rows resume -----------------
+sim_counts
+hello_answers=$HELLO_ANS
+sim_cmd "silent off" || fail "silent off: $SIM_REPLY"
+wait_until 40 hello_answers_beyond "$hello_answers" || fail "no new handshake within 40 s"
+wait_until 30 has_rows $((rows_in_demo + 2)) || fail "rows do not resume"
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
+(($(grep -ac 'Data;Czas;Model' "$file") == 1)) || fail "a second header in the data file"
+note "found again: $(rows) rows for $POLL_ANS answered polls"
+
+# --- SIGTERM: ends within 2 s, files complete -------------------------------
+ls -l "/proc/$LOGGER_PID/fd" 2>/dev/null | grep -q "$(basename "$file")" ||
+  fail "the logger does not hold the data file open"
+start_ns=$(date +%s%N)
+kill -TERM "$LOGGER_PID"
+while logger_alive && (($(date +%s%N) - start_ns < 2500000000)); do sleep 0.05; done
+elapsed_ms=$((($(date +%s%N) - start_ns) / 1000000))
+logger_alive && fail "still running ${elapsed_ms} ms after SIGTERM"
+wait "$LOGGER_PID"
+status=$?
+LOGGER_PID=""
+((elapsed_ms <= 2000)) || fail "SIGTERM took ${elapsed_ms} ms"
+((status == 0)) || fail "exit status $status after SIGTERM"
+for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
+rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGTERM"
+note "SIGTERM: ended in ${elapsed_ms} ms"
+
+# --- SIGKILL while logging: every row written stays readable ----------------
+rows_before=$(rows)
+start_logger
+wait_until 60 has_rows $((rows_before + 2)) || fail "no rows from the second logger"
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
+cp "$file" "$WORK/before-kill.csv"
+kill -KILL "$LOGGER_PID"
+wait "$LOGGER_PID" 2>/dev/null
+LOGGER_PID=""
+size=$(stat -c %s "$WORK/before-kill.csv")
+cmp -s -n "$size" "$WORK/before-kill.csv" "$file" || fail "rows written before the kill changed"
+ends_with_newline "$file" || fail "the data file ends mid-row after SIGKILL"
+read_back=$("$READER" "$file")
+((read_back == $(rows))) || fail "load_day_samples reads $read_back of $(rows) rows"
+rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGKILL"
+note "SIGKILL: $(rows) rows, all read back"
+echo "PASS"
