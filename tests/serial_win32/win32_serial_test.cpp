@@ -3,9 +3,6 @@
 // the port under test, the second plays the instrument. Under Wine,
 // scripts/windows-check.sh maps them to two pseudo-terminals joined by
 // kaldo_null_modem. Without the variable every test here is skipped.
-//
-// Timing bounds are loose on purpose: lower bounds follow from the port's own
-// waits, upper bounds only tell a time-out from a hang.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -18,28 +15,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
+
+#include "serial_contract.h"
 
 namespace kaldo {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
-
-// Bytes that a cooked or flow-controlled line would change or swallow:
-// NUL, LF, CR, XON, XOFF, ^C, ^D, ^Z, DEL, 0xFF.
-const Bytes RAW = {0x00, 0x0A, 0x0D, 0x11, 0x13, 0x03, 0x04, 0x1A, 0x7F, 0xFF, 'K', '8', 0x00};
-
-std::chrono::milliseconds since(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t);
-}
+using namespace test;
 
 // Wine's ntdll exports its version; Windows' does not.
 bool running_on_wine() {
@@ -61,27 +44,27 @@ std::optional<LinePair> line_pair() {
   return LinePair{text.substr(0, comma), text.substr(comma + 1)};
 }
 
-DWORD pending_input(const Win32Serial& port) {
-  COMSTAT status{};
-  DWORD errors = 0;
-  if (!ClearCommError(*port.handle(), &errors, &status)) return 0;
-  return status.cbInQue;
-}
-
-class Win32SerialTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto pair = line_pair();
-    if (!pair) GTEST_SKIP() << "KALDO_TEST_COM_PAIR names no pair of joined COM ports";
-    pair_ = *pair;
-    instrument_ = std::make_unique<Win32Serial>(pair_.instrument, DEFAULT_BAUDRATE, 50);
+// The first port of the pair is the one under test; the instrument's end is
+// the second, opened here for the whole test.
+class ComLine {
+ public:
+  using Port = Win32Serial;
+  // A millisecond off the lower bound for the system tick's rounding.
+  static constexpr std::chrono::milliseconds TIMEOUT_SLACK{1};
+  static std::optional<std::string> unavailable() {
+    if (line_pair()) return std::nullopt;
+    return "KALDO_TEST_COM_PAIR names no pair of joined COM ports";
   }
 
-  std::unique_ptr<Win32Serial> open(int read_timeout_ms = 1000) {
+  ComLine()
+      : pair_(*line_pair()),
+        instrument_(std::make_unique<Win32Serial>(pair_.instrument, DEFAULT_BAUDRATE, 50)) {}
+
+  std::unique_ptr<Win32Serial> open(int read_timeout_ms) {
     return std::make_unique<Win32Serial>(pair_.port, DEFAULT_BAUDRATE, read_timeout_ms);
   }
-
-  // What reaches the instrument's end: up to `count` bytes within `within`.
+  void send(std::span<const std::uint8_t> bytes) { instrument_->write(bytes); }
+  void try_send(std::span<const std::uint8_t> bytes) { instrument_->write(bytes); }
   Bytes receive(std::size_t count, std::chrono::milliseconds within) {
     Bytes got;
     const auto start = Clock::now();
@@ -91,28 +74,36 @@ class Win32SerialTest : public ::testing::Test {
     }
     return got;
   }
-
-  // Waits until `port` holds `count` received bytes, so that a test does not
-  // race the line's delivery.
-  static void wait_pending(const Win32Serial& port, DWORD count) {
-    const auto start = Clock::now();
-    while (pending_input(port) < count && since(start) < 3s) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(pending_input(port), count);
+  int pending_input(const Win32Serial& port) const {
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!ClearCommError(*port.handle(), &errors, &status)) return 0;
+    return static_cast<int>(status.cbInQue);
   }
 
+  const LinePair& pair() const { return pair_; }
+
+ private:
   LinePair pair_;
   std::unique_ptr<Win32Serial> instrument_;
 };
 
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32Serial, SerialContract, ComLine);
+
+class Win32SerialTest : public SerialLineTest<ComLine> {
+ protected:
+  const LinePair& pair() { return line().pair(); }
+};
+
 TEST_F(Win32SerialTest, TheRegistryListsBothPorts) {
   const std::vector<std::string> ports = list_com_ports();
-  for (const std::string& name : {pair_.port, pair_.instrument}) {
+  for (const std::string& name : {pair().port, pair().instrument}) {
     EXPECT_NE(std::find(ports.begin(), ports.end(), name), ports.end()) << name;
   }
 }
 
 TEST_F(Win32SerialTest, OpensWithTheLineSettingsAndTimeouts) {
-  std::string lower = pair_.port;
+  std::string lower = pair().port;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const struct {
@@ -122,7 +113,7 @@ TEST_F(Win32SerialTest, OpensWithTheLineSettingsAndTimeouts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeout_ms);
     Win32Serial port(lower, DEFAULT_BAUDRATE, c.timeout_ms);
-    EXPECT_EQ(port.port(), pair_.port);
+    EXPECT_EQ(port.port(), pair().port);
     ASSERT_TRUE(port.handle());
 
     DCB dcb{};
@@ -157,114 +148,6 @@ TEST_F(Win32SerialTest, OpensWithTheLineSettingsAndTimeouts) {
   }
 }
 
-TEST_F(Win32SerialTest, WriteSendsEveryByteUnchanged) {
-  const auto port = open();
-  EXPECT_EQ(port->write({}), 0u);
-  EXPECT_EQ(port->write(RAW), RAW.size());
-  EXPECT_EQ(receive(RAW.size() + 1, 500ms), RAW);
-}
-
-TEST_F(Win32SerialTest, ReadReturnsABurstOnceTheLineIsQuiet) {
-  const auto port = open(2000);
-  Clock::time_point sent;
-  std::thread instrument([&] {
-    std::this_thread::sleep_for(30ms);
-    sent = Clock::now();
-    instrument_->write(RAW);
-  });
-  const auto start = Clock::now();
-  const Bytes got = port->read();
-  const auto end = Clock::now();
-  instrument.join();
-
-  EXPECT_EQ(got, RAW);
-  EXPECT_GE(end - sent, 19ms) << "returned before the line was quiet for 20 ms";
-  EXPECT_LT(end - start, 1500ms) << "waited for the time-out instead of the gap";
-}
-
-TEST_F(Win32SerialTest, ReadWithNothingReturnsEmptyAfterTheTimeout) {
-  // A millisecond off the lower bound for the system tick's rounding.
-  const struct {
-    int timeout_ms;
-    std::chrono::milliseconds at_least;
-  } cases[] = {{70, 69ms}, {150, 149ms}, {0, 0ms}, {-5, 0ms}};
-  for (const auto& c : cases) {
-    const auto port = open(c.timeout_ms);
-    const auto start = Clock::now();
-    EXPECT_TRUE(port->read().empty()) << c.timeout_ms;
-    const auto took = since(start);
-    EXPECT_GE(took, c.at_least) << c.timeout_ms;
-    EXPECT_LT(took, c.at_least + 1000ms) << c.timeout_ms;
-  }
-}
-
-TEST_F(Win32SerialTest, ReadStopsAtSizeAndKeepsTheRest) {
-  const auto port = open(5000);
-  Bytes sent(20);
-  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
-  instrument_->write(sent);
-  wait_pending(*port, 20);
-
-  const auto start = Clock::now();
-  EXPECT_EQ(port->read(5), Bytes(sent.begin(), sent.begin() + 5));
-  EXPECT_LT(since(start), 2500ms);
-  EXPECT_EQ(port->read(), Bytes(sent.begin() + 5, sent.end()));
-  EXPECT_TRUE(port->read(0).empty());
-}
-
-TEST_F(Win32SerialTest, AnEndlessBurstIsCutAtTheTimeout) {
-  const auto port = open(100);
-  // A byte every millisecond or so for 3 s: never quiet for 20 ms.
-  std::atomic<bool> stop{false};
-  std::thread instrument([&] {
-    const Bytes byte{0x55};
-    const auto start = Clock::now();
-    while (!stop && since(start) < 3s) {
-      instrument_->write(byte);
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  const auto start = Clock::now();
-  const Bytes got = port->read(1 << 20);
-  const auto took = since(start);
-  stop = true;
-  instrument.join();
-
-  EXPECT_FALSE(got.empty());
-  EXPECT_LT(took, 1500ms) << "a steady stream kept the read going past its time-out";
-}
-
-TEST_F(Win32SerialTest, PurgeDiscardsPendingInput) {
-  const auto port = open(100);
-  instrument_->write(RAW);
-  wait_pending(*port, static_cast<DWORD>(RAW.size()));
-  port->purge();
-  EXPECT_EQ(pending_input(*port), 0u);
-  EXPECT_TRUE(port->read().empty());
-}
-
-TEST_F(Win32SerialTest, AClosedPortRefusesReadAndWrite) {
-  const auto port = open();
-  port->close();
-  port->close();
-  port->purge();
-  EXPECT_FALSE(port->is_open());
-  EXPECT_FALSE(port->handle());
-  const auto expect_closed = [](auto&& call) {
-    try {
-      call();
-      ADD_FAILURE() << "no error";
-    } catch (const SerialError& e) {
-      EXPECT_STREQ(e.what(), "Port zamknięty");
-      EXPECT_FALSE(e.win32_code());
-      EXPECT_FALSE(e.errno_code());
-    }
-  };
-  expect_closed([&] { port->read(); });
-  expect_closed([&] { port->write(RAW); });
-  expect_closed([&] { port->write({}); });
-}
-
 TEST_F(Win32SerialTest, OpeningAMissingPortGivesTheWin32Code) {
   try {
     Win32Serial port("com199");
@@ -283,14 +166,14 @@ TEST_F(Win32SerialTest, APortIsOpenedOnceAtATime) {
   {
     const auto first = open();
     try {
-      Win32Serial second(pair_.port);
+      Win32Serial second(pair().port);
       ADD_FAILURE() << "opened twice";
     } catch (const SerialError& e) {
       EXPECT_EQ(e.win32_code(), static_cast<unsigned long>(ERROR_ACCESS_DENIED)) << e.what();
     }
   }
   // Leaving the scope closed the first one.
-  EXPECT_NO_THROW(Win32Serial again(pair_.port));
+  EXPECT_NO_THROW(Win32Serial again(pair().port));
 }
 
 }  // namespace
