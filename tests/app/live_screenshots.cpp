@@ -3,18 +3,15 @@
 // error box it shows for a bad threshold: app_live_screenshots <folder>.
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 
 #include "app/alarm_dialog.h"
 #include "app/main_window.h"
+#include "screenshot_run.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -37,18 +34,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: app_live_screenshots <folder>\n";
     return 2;
   }
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir home;
-  setenv("LOCALAPPDATA", (home.path() + "/local").toLocal8Bit().constData(), 1);
-  setenv("USERPROFILE", (home.path() + "/profile").toLocal8Bit().constData(), 1);
-  QApplication app(argc, argv);
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  out.mkpath(".");
-  const auto save = [&](QWidget* widget, const char* name) {
-    const QString path = out.filePath(QString::fromLatin1(name));
-    widget->grab().save(path);
-    std::cout << path.toStdString() << "\n";
-  };
+  const kaldo::testing::ScreenshotRun run(argc, argv);
 
   kaldo::AppSettings settings = kaldo::AppSettings::defaults();
   settings.language = argc > 2 ? argv[2] : "EN";
@@ -64,7 +50,7 @@ int main(int argc, char** argv) {
     QMessageBox* box = kaldo::make_message_box(owner, icon, title, body);
     box->show();
     run_until([] { return false; }, 300);
-    save(box, "error_box.png");
+    run.save(box, "error_box.png");
     delete box;
   };
   kaldo::MainWindow window(options);
@@ -82,11 +68,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   run_until([] { return false; }, 1200);  // a clock tick for the countdown
-  save(&window, "live_connected.png");
+  run.save(&window, "live_connected.png");
 
   window._open_alarm_dialog();
   run_until([] { return false; }, 300);
-  save(window.alarm_dialog, "alarm_dialog.png");
+  run.save(window.alarm_dialog, "alarm_dialog.png");
   window.alarm_dialog->rows[0].low_enabled->setChecked(true);
   window.alarm_dialog->rows[0].high_enabled->setChecked(true);
   window.alarm_dialog->rows[0].low->setText("40");

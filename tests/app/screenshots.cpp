@@ -2,25 +2,17 @@
 // default and the minimum size: app_screenshots <folder>.
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <iostream>
 
 #include "app/main_window.h"
+#include "screenshot_run.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: app_screenshots <folder>\n";
     return 2;
   }
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QTemporaryDir home;
-  setenv("LOCALAPPDATA", (home.path() + "/local").toLocal8Bit().constData(), 1);
-  setenv("USERPROFILE", (home.path() + "/profile").toLocal8Bit().constData(), 1);
-  QApplication app(argc, argv);
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  out.mkpath(".");
+  const kaldo::testing::ScreenshotRun run(argc, argv);
 
   kaldo::MainWindow::Options options;
   options.port_lister = [] { return std::vector<std::string>{}; };
@@ -35,10 +27,8 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       window._clock_tick();
       QApplication::processEvents();
-      const QString name =
-          out.filePath(QString("main_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height()));
-      window.grab().save(name);
-      std::cout << name.toStdString() << "\n";
+      run.save(&window,
+               QString("main_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height()));
     }
   }
   return 0;
