@@ -7,6 +7,7 @@
 
 #include "pty.h"
 #include "serial_contract.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(PosixSerialTest, OpensThePathAsGivenRaw9600_8N1) {
 }
 
 TEST_F(PosixSerialTest, OpeningAMissingPortGivesTheSystemsError) {
-  ScratchDir dir;
+  const testing::TempDir dir("kaldo_serial_");
   const std::string path = (dir.path() / "ttyUSB0").string();
   try {
     PosixSerial port(path);
@@ -77,7 +78,7 @@ TEST_F(PosixSerialTest, OpeningAMissingPortGivesTheSystemsError) {
 }
 
 TEST_F(PosixSerialTest, APortIsOpenedOnceAtATime) {
-  ScratchDir dir;
+  const testing::TempDir dir("kaldo_serial_");
   const fs::path link = dir.path() / "ttyUSB97";
   fs::create_symlink(pty().path(), link);
   {

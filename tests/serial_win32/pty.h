@@ -1,5 +1,5 @@
 // Test helpers: a pseudo-terminal pair whose slave stands in for a serial
-// port while the master plays the instrument, and a scratch folder.
+// port while the master plays the instrument.
 #pragma once
 
 #include <fcntl.h>
@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -92,27 +90,6 @@ class Pty {
   int master_ = -1;
   int slave_ = -1;
   std::string path_;
-};
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kaldo_serial_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace kaldo::test

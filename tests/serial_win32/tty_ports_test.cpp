@@ -9,13 +9,13 @@
 
 #include "pty.h"
 #include "serial_win32/serial_win32.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Pty;
-using test::ScratchDir;
 
 // One thing in a fake /dev, /sys, /proc tree. In paths and arguments
 // "{root}" is the tree's folder, "{pty}" a real pseudo-terminal's path and
@@ -60,11 +60,6 @@ class TtyListing : public ::testing::Test {
     return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
   }
 
-  void write_text(const fs::path& path, const std::string& text) const {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-  }
-
   // A fresh tree for every case.
   TtyRoots build(const std::vector<Node>& nodes, const fs::path& at) const {
     fs::create_directories(at / "dev");
@@ -76,14 +71,14 @@ class TtyListing : public ::testing::Test {
       switch (node.kind) {
         case Node::Uart:
           fs::create_directories(tty_dir / "device");
-          if (!node.arg.empty()) write_text(tty_dir / "type", node.arg + "\n");
+          if (!node.arg.empty()) testing::write_bytes(tty_dir / "type", node.arg + "\n");
           [[fallthrough]];
         case Node::Tty:
           fs::create_directories(tty_dir);
-          write_text(at / "dev" / node.path, "");
+          testing::write_bytes(at / "dev" / node.path, "");
           break;
         case Node::File:
-          write_text(path, "");
+          testing::write_bytes(path, "");
           break;
         case Node::Dir:
           fs::create_directories(path);
@@ -93,14 +88,14 @@ class TtyListing : public ::testing::Test {
           fs::create_symlink(expand(node.arg), path);
           break;
         case Node::Text:
-          write_text(path, expand(node.arg));
+          testing::write_bytes(path, expand(node.arg));
           break;
       }
     }
     return {at / "dev", at / "sys", at / "proc"};
   }
 
-  ScratchDir dir_;
+  const testing::TempDir dir_{"kaldo_serial_"};
   Pty pty_;
 };
 

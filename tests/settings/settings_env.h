@@ -1,28 +1,16 @@
 // A private LOCALAPPDATA and USERPROFILE for each settings test, restored
-// afterwards, and small file helpers.
+// afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/file_error.h"
 #include "test_env.h"
 
 namespace kaldo::testing {
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class SettingsEnvTest : public ::testing::Test {
  public:

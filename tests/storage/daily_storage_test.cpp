@@ -9,6 +9,7 @@
 #include "common/file_error.h"
 #include "storage/day_reader.h"
 #include "storage_test_util.h"
+#include "test_env.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -23,9 +24,9 @@ namespace {
 using test::ALARM_HEADER;
 using test::BOM;
 using test::DATA_HEADER;
-using test::read_bytes;
-using test::TempDir;
-using test::write_bytes;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
 
 // Every kind of probe slot: valid, alarms, missing, read error, the rounding
 // edges, no status yet.

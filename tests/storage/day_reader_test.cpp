@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "storage_test_util.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
@@ -10,8 +11,8 @@ namespace {
 using test::BOM;
 using test::DATA_HEADER;
 using test::show;
-using test::TempDir;
-using test::write_bytes;
+using testing::TempDir;
+using testing::write_bytes;
 
 std::vector<std::string> load_shown(const std::string& bytes, int max_rows = 50000) {
   TempDir tmp;

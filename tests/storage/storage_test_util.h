@@ -1,12 +1,7 @@
-// Helpers shared by the storage tests: a scratch folder and whole-file I/O.
+// Helpers shared by the storage tests: samples as text and the files' headers.
 #pragma once
 
-#include <atomic>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "storage/sample.h"
@@ -28,42 +23,6 @@ inline std::string show(const Sample& s) {
            (s.valid_at(i) ? "1" : "0") + "/" + s.status_at(i);
   }
   return out;
-}
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("kaldo_storage_" + std::to_string(std::random_device{}()) + "_" +
-             std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 inline const std::string BOM = "\xEF\xBB\xBF";

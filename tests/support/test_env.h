@@ -1,9 +1,12 @@
-// Environment variables and scratch folders for tests, on POSIX and Windows.
+// Environment variables, scratch folders and whole files for tests, on POSIX
+// and Windows.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,6 +69,35 @@ inline std::filesystem::path make_temp_dir(const std::string& prefix) {
     // create_directory is false when the folder exists already: try another name.
     if (std::filesystem::create_directory(dir)) return dir;
   }
+}
+
+// A new folder from make_temp_dir, removed with its contents afterwards.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "kaldo_test_") : path_(make_temp_dir(prefix)) {}
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Replaces the file's content, making its folder first when needed.
+inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace kaldo::testing

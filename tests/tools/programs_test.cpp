@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
@@ -18,24 +19,6 @@ nlohmann::json parse(const std::optional<std::string>& line) {
   if (!line) return nullptr;
   return nlohmann::json::parse(*line, nullptr, false);
 }
-
-// A fresh folder that stands in for /dev.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kaldo_tools_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(Programs, ProbeFindsTheSimulatorAndPrintsItsSamples) {
   Process sim({KALDO8_SIM, "--model", "KALDO8 test"});
@@ -85,7 +68,8 @@ TEST(Programs, ProbeInterruptedBeforeItsSamplesEndsWithOne) {
 }
 
 TEST(Programs, SimulatorKeepsItsLinkOnlyWhileItRuns) {
-  ScratchDir dev;
+  // Stands in for /dev.
+  const testing::TempDir dev("kaldo_tools_");
   const fs::path link = dev.path() / "ttyUSB97";
   const fs::path other = dev.path() / "ttyUSB98";
   Process sim({KALDO8_SIM, "--link", link.string(), "--baud", "9600"});
