@@ -1,4 +1,5 @@
-// Byte strings written as hexadecimal in tests: hex("02 01 FE").
+// Test helpers for the bus layer: byte strings written as hexadecimal,
+// hex("02 01 FE"), and the text of the ProtocolError a call throws.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,15 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+template <typename F>
+std::string error_of(F&& f) {
+  try {
+    f();
+  } catch (const ProtocolError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 }  // namespace kaldo::test

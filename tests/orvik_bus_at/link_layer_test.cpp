@@ -15,6 +15,7 @@ namespace {
 
 using test::bytes_of;
 using test::concat;
+using test::error_of;
 using test::hex;
 
 // Straight from the definition, to check the table-driven routine against.
@@ -35,16 +36,6 @@ Bytes random_bytes(std::mt19937& rng, std::size_t n, int zero_percent) {
   Bytes out(n);
   for (auto& b : out) b = percent(rng) < zero_percent ? 0 : static_cast<std::uint8_t>(byte(rng));
   return out;
-}
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const ProtocolError& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(Crc16, CheckValues) {

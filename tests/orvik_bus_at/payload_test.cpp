@@ -14,19 +14,10 @@ namespace {
 
 using namespace std::string_literals;
 using test::concat;
+using test::error_of;
 using test::hex;
 
 BusValue integer(BusInteger v) { return BusValue::of_integer(v); }
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const ProtocolError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 Frame frame_with(std::uint8_t type, const Bytes& payload) {
   Frame f;
