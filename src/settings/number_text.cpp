@@ -24,6 +24,12 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
+// Steps over a '+' or '-' at `i`; true for a '-'.
+bool skip_sign(std::string_view s, std::size_t& i) {
+  if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
+  return s[i++] == '-';
+}
+
 std::size_t count_digits(std::string_view s, std::size_t from) {
   std::size_t n = 0;
   while (from + n < s.size() && is_digit(s[from + n])) ++n;
@@ -111,11 +117,7 @@ std::string double_text(double value) {
 std::optional<double> parse_decimal(std::string_view text) {
   const std::string_view s = trim_blanks(text);
   std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool negative = skip_sign(s, i);
   const std::string_view body = s.substr(i);
   const std::size_t int_digits = count_digits(s, i);
   i += int_digits;
@@ -127,7 +129,7 @@ std::optional<double> parse_decimal(std::string_view text) {
   if (int_digits + frac_digits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    skip_sign(s, i);
     const std::size_t exp_digits = count_digits(s, i);
     if (exp_digits == 0) return std::nullopt;
     i += exp_digits;
@@ -149,11 +151,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 std::optional<std::int64_t> parse_decimal_integer(std::string_view text) {
   const std::string_view s = trim_blanks(text);
   std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool negative = skip_sign(s, i);
   if (i == s.size()) return std::nullopt;
   std::int64_t value = 0;
   for (; i < s.size(); ++i) {
