@@ -186,6 +186,9 @@ class MainWindow : public QMainWindow {
   void _fit_rows_to_height();
   void _message(MessageIcon icon, const std::string& title, const std::string& body,
                 QWidget* owner = nullptr);
+  // Writes the settings file; the error's text when it could not. The change
+  // stays in force for this run either way.
+  std::optional<std::string> _keep_settings();
   // A settings file that could not be written: a box titled with the save error.
   void _show_save_failure(const std::string& message, QWidget* owner = nullptr);
 

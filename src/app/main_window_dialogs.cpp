@@ -63,6 +63,15 @@ void MainWindow::_message(MessageIcon icon, const std::string& title, const std:
   options_.message_box(owner ? owner : this, icon, title, body);
 }
 
+std::optional<std::string> MainWindow::_keep_settings() {
+  try {
+    save_settings(settings);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
 void MainWindow::_show_save_failure(const std::string& message, QWidget* owner) {
   _message(MessageIcon::error, _t("save_error"), message, owner);
 }
@@ -85,12 +94,7 @@ void MainWindow::_open_alarm_dialog() {
 
 bool MainWindow::_save_alarms(const std::vector<AlarmSetting>& alarms) {
   settings.alarms = alarms;
-  std::optional<std::string> failure;
-  try {
-    save_settings(settings);
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
+  const std::optional<std::string> failure = _keep_settings();
   // The new thresholds are in force for this run either way.
   chart->set_alarms(settings.alarms);
   last_alarm_status.assign(MAX_PROBES, std::string());
@@ -122,12 +126,7 @@ void MainWindow::_choose_data_dir() {
 
   const std::string folder_text = path_to_utf8(folder);
   settings.data_dir = folder_text;
-  std::optional<std::string> settings_failure;
-  try {
-    save_settings(settings);
-  } catch (const std::exception& e) {
-    settings_failure = e.what();
-  }
+  const std::optional<std::string> settings_failure = _keep_settings();
   storage->close();
   storage->data_dir = folder;
   path_var.set(folder_text);

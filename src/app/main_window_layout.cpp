@@ -365,13 +365,8 @@ void MainWindow::_change_language() {
   const bool follow_latest = chart->follow_latest;
 
   settings.language = language;
-  std::optional<std::string> save_failure;
-  try {
-    save_settings(settings);
-  } catch (const std::exception& e) {
-    // The switch goes on; the box at the end tells the user it was not kept.
-    save_failure = e.what();
-  }
+  // The switch goes on; the box at the end tells the user it was not kept.
+  const std::optional<std::string> save_failure = _keep_settings();
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
 
   // The drop-down that called us lives in the old tree: delete it later.

@@ -225,12 +225,7 @@ void MainWindow::_change_interval() {
   if (i < 0 || i >= static_cast<int>(ALLOWED_INTERVALS.size())) return;
   const int value = ALLOWED_INTERVALS[static_cast<std::size_t>(i)];
   settings.interval_seconds = value;
-  std::optional<std::string> failure;
-  try {
-    save_settings(settings);
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
+  const std::optional<std::string> failure = _keep_settings();
   // The choice is in force for this run even when it could not be kept, so
   // the worker's pace and the countdown agree with what the window shows.
   worker->set_interval_seconds(value);
