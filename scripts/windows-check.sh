@@ -80,7 +80,7 @@ outside() {
   # else from a small build of their own.
   local targets=(kaldo_null_modem)
   if [[ -f "$out/kaldo8_probe.exe" ]]; then targets+=(kaldo8_sim); fi
-  if [[ -x build/tests/serial_win32/kaldo_null_modem && -x build/kaldo8_sim ]]; then
+  if [[ -x build/tests/serial/kaldo_null_modem && -x build/kaldo8_sim ]]; then
     host="$root/build"
   else
     cmake -S . -B "$host" -G Ninja -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
@@ -190,7 +190,7 @@ wine_stages() {
   [[ "$(com_links)" == "$expected" ]] || die "unexpected COM links: $(com_links)"
   say "COM links: $(com_links | tr '\n' ' ')"
 
-  "$host/tests/serial_win32/kaldo_null_modem" "$WINEPREFIX/kaldo-${PORT_A,,}" \
+  "$host/tests/serial/kaldo_null_modem" "$WINEPREFIX/kaldo-${PORT_A,,}" \
     "$WINEPREFIX/kaldo-${PORT_B,,}" &
   peer_pid=$!
   for _ in $(seq 100); do

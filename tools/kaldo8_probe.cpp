@@ -12,7 +12,7 @@
 
 #include "core/acquisition_worker.h"
 #include "probe/event_json.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace {
 

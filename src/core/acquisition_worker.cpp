@@ -12,7 +12,7 @@
 #include "core/flag_event.h"
 #include "core/thread_name.h"
 #include "orvik_bus_at/fields.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "storage/sample.h"
 
 namespace kaldo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "orvik_bus_at/field_writer.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 namespace {

@@ -1,4 +1,4 @@
-#include "serial_win32/tty_ports.h"
+#include "serial/ports_linux.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "pty.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "test_env.h"
 
 namespace kaldo {

@@ -1,4 +1,4 @@
-#include "serial_win32/tty_ports.h"
+#include "serial/ports_linux.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string_view>
 #include <tuple>
+
+#include "serial/serial_port.h"
 
 namespace kaldo {
 
@@ -201,5 +203,14 @@ bool is_system_console(const fs::path& path, const TtyRoots& roots) {
   if (::stat(target.c_str(), &target_stat) != 0) target_stat = {};
   return is_console(path, target, target_stat, consoles);
 }
+
+std::vector<std::string> list_com_ports() {
+  try {
+    return list_tty_ports();
+  } catch (...) {
+    return {};  // only an allocation could throw here
+  }
+}
+
 
 }  // namespace kaldo

@@ -1,4 +1,4 @@
-#include "serial_win32/posix_serial.h"
+#include "serial/serial_port_posix.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>

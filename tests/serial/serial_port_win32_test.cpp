@@ -9,7 +9,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include "serial_win32/win32_serial.h"
+#include "serial/serial_port_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

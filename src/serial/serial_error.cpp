@@ -1,7 +1,7 @@
 #include <system_error>
 
 #include "common/file_error.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 

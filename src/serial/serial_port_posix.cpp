@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "serial_win32/posix_serial.h"
-#include "serial_win32/tty_ports.h"
+#include "serial/serial_port_posix.h"
+#include "serial/ports_linux.h"
 
 namespace kaldo {
 
@@ -19,7 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char* const CLOSED_TEXT = "Port zamknięty";
 
 std::optional<speed_t> speed_of(int baudrate) {
   struct Speed {
@@ -108,7 +107,7 @@ void PosixSerial::purge() noexcept {
 }
 
 std::size_t PosixSerial::write(std::span<const std::uint8_t> data) {
-  if (fd_ < 0) throw SerialError(CLOSED_TEXT);
+  if (fd_ < 0) throw SerialError(PORT_CLOSED_TEXT);
   if (data.empty()) return 0;
 
   const auto deadline = Clock::now() + milliseconds(WRITE_TIMEOUT_MS);
@@ -137,7 +136,7 @@ std::size_t PosixSerial::write(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> PosixSerial::read(std::size_t size) {
-  if (fd_ < 0) throw SerialError(CLOSED_TEXT);
+  if (fd_ < 0) throw SerialError(PORT_CLOSED_TEXT);
   std::vector<std::uint8_t> buffer(size);
   std::size_t got = 0;
 
@@ -188,14 +187,6 @@ void PosixSerial::close() noexcept {
 std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baudrate,
                                              int read_timeout_ms) {
   return std::make_unique<PosixSerial>(name, baudrate, read_timeout_ms);
-}
-
-std::vector<std::string> list_com_ports() {
-  try {
-    return list_tty_ports();
-  } catch (...) {
-    return {};  // only an allocation could throw here
-  }
 }
 
 }  // namespace kaldo

@@ -1,4 +1,4 @@
-#include "serial_win32/com_ports.h"
+#include "serial/ports_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -9,16 +9,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "serial_win32/com_ports.h"
-#include "serial_win32/win32_serial.h"
+#include "serial/ports_windows.h"
+#include "serial/serial_port_win32.h"
 
 namespace kaldo {
 
-static_assert(REGISTRY_SZ == REG_SZ && REGISTRY_EXPAND_SZ == REG_EXPAND_SZ);
-
 namespace {
-
-const char* const CLOSED_TEXT = "Port zamknięty";
 
 DWORD clamp_dword(std::size_t n) {
   return static_cast<DWORD>(std::min<std::size_t>(n, std::numeric_limits<DWORD>::max()));
@@ -32,63 +28,6 @@ std::wstring widen(const std::string& utf8) {
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
-}
-
-// Registry text up to its first NUL (the stored size may or may not count one).
-std::string registry_text(const std::vector<BYTE>& data, DWORD size) {
-  std::wstring text(size / sizeof(wchar_t), L'\0');
-  std::copy_n(data.data(), text.size() * sizeof(wchar_t), reinterpret_cast<BYTE*>(text.data()));
-  text.resize(std::min(text.find(L'\0'), text.size()));
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
-// The values of SERIALCOMM by index until the enumeration fails; any failure
-// ends it with what was read so far.
-std::vector<RegistryValue> read_serialcomm() {
-  std::vector<RegistryValue> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
-    return values;
-  }
-  DWORD max_name = 0;
-  DWORD max_data = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       &max_name, &max_data, nullptr, nullptr) == ERROR_SUCCESS) {
-    std::vector<wchar_t> name(max_name + 1);
-    std::vector<BYTE> data(max_data + sizeof(wchar_t));
-    int retries = 0;
-    for (DWORD index = 0;;) {
-      DWORD name_size = static_cast<DWORD>(name.size());
-      DWORD data_size = static_cast<DWORD>(data.size());
-      DWORD type = 0;
-      const LONG status = RegEnumValueW(key, index, name.data(), &name_size, nullptr, &type,
-                                        data.data(), &data_size);
-      // A value that grew since the size query: retry with room for it.
-      if (status == ERROR_MORE_DATA && retries < 4) {
-        name.resize(name.size() * 2);
-        data.resize(std::max<std::size_t>(data.size() * 2, data_size + sizeof(wchar_t)));
-        ++retries;
-        continue;
-      }
-      if (status != ERROR_SUCCESS) break;
-      RegistryValue value;
-      value.type = type;
-      if (type == REG_SZ || type == REG_EXPAND_SZ) value.data = registry_text(data, data_size);
-      values.push_back(std::move(value));
-      retries = 0;
-      ++index;
-    }
-  }
-  RegCloseKey(key);
-  return values;
 }
 
 }  // namespace
@@ -170,7 +109,7 @@ void Win32Serial::purge() noexcept {
 }
 
 std::size_t Win32Serial::write(std::span<const std::uint8_t> data) {
-  if (!handle_) throw SerialError(CLOSED_TEXT);
+  if (!handle_) throw SerialError(PORT_CLOSED_TEXT);
   if (data.empty()) return 0;
   DWORD written = 0;
   if (!WriteFile(*handle_, data.data(), clamp_dword(data.size()), &written, nullptr)) {
@@ -181,7 +120,7 @@ std::size_t Win32Serial::write(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> Win32Serial::read(std::size_t size) {
-  if (!handle_) throw SerialError(CLOSED_TEXT);
+  if (!handle_) throw SerialError(PORT_CLOSED_TEXT);
   std::vector<std::uint8_t> buffer(size);
   DWORD got = 0;
   // A time-out is a success with the bytes that came, possibly none.
@@ -202,14 +141,6 @@ void Win32Serial::close() noexcept {
 std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baudrate,
                                              int read_timeout_ms) {
   return std::make_unique<Win32Serial>(name, baudrate, read_timeout_ms);
-}
-
-std::vector<std::string> list_com_ports() {
-  try {
-    return _com_ports_from_registry(read_serialcomm());
-  } catch (...) {
-    return {};  // only an allocation could throw here
-  }
 }
 
 }  // namespace kaldo

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo::test {
 

@@ -22,6 +22,8 @@ inline constexpr int READ_INTERVAL_MS = 20;
 // The longest a write may block.
 inline constexpr int WRITE_TIMEOUT_MS = 1500;
 inline constexpr std::size_t READ_SIZE = 512;
+// What read and write of a closed port throw.
+inline constexpr char PORT_CLOSED_TEXT[] = "Port zamknięty";
 
 // Every failure of the serial layer. what() is a fixed Polish text; the
 // system's error code rides along when a system call failed.
@@ -84,7 +86,7 @@ std::unique_ptr<SerialPort> open_serial_port(const std::string& name,
 
 // The serial ports of this computer in the order to try them. Windows: the
 // COM names of the registry's SERIALCOMM key. Linux: device paths under /dev
-// (see list_tty_ports). Never fails; empty when nothing can be read.
+// (see list_tty_ports in ports_linux.h). Never fails; empty when nothing can be read.
 std::vector<std::string> list_com_ports();
 
 }  // namespace kaldo

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 
