@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(PUMP_PERIOD);
     while (auto event = queue.try_get()) {
       std::cout << kaldo::probe::json_line(kaldo::probe::event_to_json(*event)) << std::endl;
-      if (event->kind == "sample" && ++samples == samples_wanted) {
+      if (std::holds_alternative<kaldo::Sampled>(*event) && ++samples == samples_wanted) {
         done = true;
         break;
       }

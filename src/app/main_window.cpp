@@ -1,4 +1,4 @@
-// Start-up, the one-second clock and the orderly shutdown.
+// Start-up, the two timers and the orderly shutdown.
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -6,13 +6,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <cmath>
-#include <cstdio>
 
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
-#include "common/file_error.h"
-#include "storage/daily_storage.h"
 
 namespace kaldo {
 
@@ -29,49 +25,38 @@ AtExit(F) -> AtExit<F>;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : QMainWindow(nullptr),
-      options_(std::move(options)),
-      monotonic_(options_.monotonic ? options_.monotonic
-                                    : std::function<double()>(monotonic_seconds)) {
+MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
   if (!options_.message_box) options_.message_box = show_message_box;
   if (!options_.choose_folder) options_.choose_folder = choose_folder;
   if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
   if (!options_.open_url) options_.open_url = open_url;
-  settings = load_settings();
+
+  AppSettings settings = load_settings();
   settings.language = normalize_language(settings.language);
+  SessionOptions session_options;
+  session_options.clock = {options_.monotonic, options_.local_now};
+  SessionView& view = *this;
+  session_ = std::make_unique<LoggerSession>(std::move(settings), view, session_options);
+
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
   resize(1420, 900);
   setMinimumSize(1050, 680);
   _setup_style();
 
-  storage = std::make_unique<DailyStorage>(path_from_utf8(settings.data_dir), "KALDO8");
-  queue = std::make_unique<EventQueue>();
-  worker = std::make_unique<AcquisitionWorker>(*queue, settings.interval_seconds,
-                                               options_.port_lister, options_.port_opener);
-
-  logging_active = true;
-  session_started_at = monotonic_();
-  session_elapsed_when_stopped = 0.0;
-  last_saved_monotonic.reset();
-  measurement_count = 0;
-  device.reset();
-  demo_mode = true;
-  last_alarm_status.assign(MAX_PROBES, std::string());
-  last_sample.reset();
-  _demo_samples.clear();
-  _demo_last_tick = 0.0;
-  path_var.set(settings.data_dir);
-  session_var.set("00:00:00");
-  next_save_var.set("—");
-  measurements_var.set("0");
+  queue_ = std::make_unique<EventQueue>();
+  worker_ = std::make_unique<AcquisitionWorker>(*queue_, session_->settings().interval_seconds,
+                                                options_.port_lister, options_.port_opener);
+  session_var_.set("00:00:00");
+  next_save_var_.set("—");
+  measurements_var_.set("0");
 
   _build_ui();
-  chart->set_alarms(settings.alarms);
-  _enter_demo(true);
-  worker->start();
+  session_->begin();
+  worker_->start();
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
+  queue_timer_.setObjectName("queue_timer");
+  clock_timer_.setObjectName("clock_timer");
   queue_timer_.setSingleShot(true);
   clock_timer_.setSingleShot(true);
   connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::_process_queue);
@@ -79,61 +64,33 @@ MainWindow::MainWindow(Options options)
   queue_timer_.start(100);
   clock_timer_.start(1000);
 
-  _add_event(_t("program_started"));
+  add_entry({session_->local_now(), -1, EntryTag::info, "program_started", {}, {}});
 }
 
 MainWindow::~MainWindow() { _on_close(); }
 
 // QObject::tr would hide the catalogue lookup here.
 std::string MainWindow::_t(std::string_view key, const TrArgs& args) const {
-  return kaldo::tr(settings.language, key, args);
+  return kaldo::tr(session_->settings().language, key, args);
 }
 
-std::string MainWindow::_fmt_elapsed(double seconds) {
-  // Whole seconds, fraction dropped; negative (and NaN) counts as zero.
-  constexpr double LIMIT = 1e15;
-  const long long s =
-      seconds > 0 ? static_cast<long long>(std::trunc(std::min(seconds, LIMIT))) : 0;
-  char text[40];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);
-  return text;
+void MainWindow::_process_queue() {
+  while (auto event = queue_ ? queue_->try_get() : std::nullopt) {
+    // One event that fails must not stop the ones after it; there is no
+    // better place to report such a failure than not at all.
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
+  }
+  if (!closed_) queue_timer_.start(100);
 }
 
 void MainWindow::_clock_tick() {
   AtExit rearm{[this] {
     if (!closed_) clock_timer_.start(1000);
   }};
-  const double now = monotonic_();
-
-  if (logging_active && session_started_at)
-    session_var.set(_fmt_elapsed(now - *session_started_at));
-  else if (!logging_active)
-    session_var.set(_fmt_elapsed(session_elapsed_when_stopped));
-
-  if (demo_mode) {
-    next_save_var.set(_t("demo"));
-    if (now - _demo_last_tick >= DEMO_STEP_SECONDS) {
-      _demo_last_tick = now;
-      _append_demo_sample();
-    }
-  } else if (logging_active) {
-    try {
-      const auto old_date = storage->current_date;
-      _ensure_storage(false);
-      if (old_date && storage->current_date != old_date) _add_event(_t("midnight_file"));
-    } catch (const std::exception& e) {
-      footer_var.set(_t("save_error") + ": " + e.what());
-    }
-    long long remain = 0;
-    if (last_saved_monotonic) {
-      // Half-way values go to the even neighbour.
-      const double r = std::nearbyint(settings.interval_seconds - (now - *last_saved_monotonic));
-      remain = r > 0 ? static_cast<long long>(r) : 0;
-    }
-    next_save_var.set(std::to_string(remain) + " " + _t("seconds"));
-  } else {
-    next_save_var.set("—");
-  }
+  session_->_clock_tick();
 }
 
 void MainWindow::_on_close() {
@@ -151,12 +108,12 @@ void MainWindow::_on_close() {
   }
   // A thread still busy on the serial line after 1.2 s is left to end on its
   // own; it never touches the queue once the worker object is gone.
-  worker->stop();
+  worker_->stop();
   try {
-    worker->join_for(1.2);
+    worker_->join_for(1.2);
   } catch (...) {
   }
-  storage->close();
+  session_->close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -12,10 +12,7 @@ bool CsvScanner::next_row(std::vector<std::string_view>& fields) {
   if (*p_ != '\n' && *p_ != '\r') {
     for (;;) {
       fields.push_back(p_ != end_ && *p_ == '"' ? quoted_field() : plain_field());
-      if (p_ == end_) {
-        mid_row_at_end_ = true;
-        return true;
-      }
+      if (p_ == end_) return true;
       if (*p_ != ';') break;
       ++p_;
     }

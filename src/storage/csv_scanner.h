@@ -21,10 +21,8 @@ class CsvScanner {
   // without fields.
   bool next_row(std::vector<std::string_view>& fields);
 
-  // After the last row: whether the text ended inside an open quoted field, and
-  // whether it ended in the middle of a row (no row end after the last field).
+  // After the last row: whether the text ended inside an open quoted field.
   bool ended_in_open_quote() const { return open_quote_at_end_; }
-  bool ended_mid_row() const { return mid_row_at_end_; }
 
  private:
   std::string_view quoted_field();
@@ -33,7 +31,6 @@ class CsvScanner {
   char* p_;
   char* end_;
   bool open_quote_at_end_ = false;
-  bool mid_row_at_end_ = false;
 };
 
 }  // namespace kaldo

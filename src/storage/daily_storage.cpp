@@ -5,40 +5,13 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/utf8_text.h"
+#include "storage/day_columns.h"
 #include "storage/file_ops.h"
 
 namespace kaldo {
 
 namespace {
-
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-// "S1" to "S8" for probe indexes 0 to 7.
-std::string probe_label(int index) {
-  std::string label(1, 'S');
-  label += std::to_string(index + 1);
-  return label;
-}
-
-std::vector<std::string> make_data_header() {
-  std::vector<std::string> header{"Data", "Czas", "Model", "Port"};
-  for (int i = 0; i < MAX_PROBES; ++i) {
-    for (const char* suffix : {"_C", "_Present", "_Valid", "_Status"})
-      header.push_back(probe_label(i).append(suffix));
-  }
-  return header;
-}
-
-const std::vector<std::string>& data_header() {
-  static const std::vector<std::string> header = make_data_header();
-  return header;
-}
-
-const std::vector<std::string>& alarm_header() {
-  static const std::vector<std::string> header{"Data",          "Czas",   "Sonda", "Typ",
-                                               "Temperatura_C", "Prog_C", "Opis"};
-  return header;
-}
 
 // A missing file and an empty one both get the mark and the header.
 bool is_new(const std::filesystem::path& path) {
@@ -78,11 +51,11 @@ bool DailyStorage::ensure_date(LocalTime now) {
     _alarm_fp = open_for_append(alarm_path);
     _alarm_writer.emplace(_alarm_fp, alarm_path);
     if (data_new) {
-      _data_writer->write_row(data_header(), BOM);
+      _data_writer->write_row(data_file_columns(), UTF8_BOM);
       _sync(_data_fp, data_path);
     }
     if (alarm_new) {
-      _alarm_writer->write_row(alarm_header(), BOM);
+      _alarm_writer->write_row(alarm_file_columns(), UTF8_BOM);
       _sync(_alarm_fp, alarm_path);
     }
   } catch (...) {
@@ -102,13 +75,13 @@ bool DailyStorage::write_sample(const Sample& sample) {
   fields.reserve(4 + 4 * MAX_PROBES);
   fields.push_back(format_date(local_date(sample.timestamp)));
   fields.push_back(format_time(sample.timestamp));
-  fields.push_back(sample.model);
-  fields.push_back(sample.port);
+  fields.emplace_back(sample.model());
+  fields.emplace_back(sample.port());
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
     fields.push_back(format_decimal_comma(sample.temperature_at(i)));
     fields.push_back(sample.present_at(i) ? "1" : "0");
     fields.push_back(sample.valid_at(i) ? "1" : "0");
-    fields.push_back(sample.status_at(i));
+    fields.emplace_back(sample.status_text(i));
   }
   _data_writer->write_row(fields);
   _sync(_data_fp, *current_data_path);
@@ -160,11 +133,22 @@ void DailyStorage::close() noexcept {
   current_date.reset();
 }
 
+std::filesystem::path DailyStorage::day_file_name(std::string_view prefix, LocalDate date,
+                                                  DayFile which) {
+  std::string name(prefix);
+  name += which == DayFile::alarms ? "_ALARMY_" : "_";
+  name += format_date(date);
+  name += ".csv";
+  return path_from_utf8(name);
+}
+
+std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which) const {
+  return data_dir / day_file_name(prefix, date, which);
+}
+
 std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::_paths_for(
     LocalDate date) const {
-  const std::string day = format_date(date);
-  return {data_dir / path_from_utf8(prefix + "_" + day + ".csv"),
-          data_dir / path_from_utf8(prefix + "_ALARMY_" + day + ".csv")};
+  return {day_file_path(date, DayFile::data), day_file_path(date, DayFile::alarms)};
 }
 
 void DailyStorage::_sync(std::FILE* fp, const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/local_time.h"
@@ -34,6 +35,14 @@ class DailyStorage {
   // The pair opened last; kept after close.
   std::optional<std::filesystem::path> current_data_path;
   std::optional<std::filesystem::path> current_alarm_path;
+
+  enum class DayFile { data, alarms };
+  // "<prefix>_<YYYY-MM-DD>.csv" or "<prefix>_ALARMY_<YYYY-MM-DD>.csv": the one
+  // place that names the day's files.
+  static std::filesystem::path day_file_name(std::string_view prefix, LocalDate date,
+                                             DayFile which = DayFile::data);
+  // That file in this storage's folder.
+  std::filesystem::path day_file_path(LocalDate date, DayFile which = DayFile::data) const;
 
   // Makes the pair of `now`'s date the open one, creating the folder and the
   // files (mark and header) when needed. True when it opened files, false when

@@ -13,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/decimal_text.h"
+#include "common/utf8_text.h"
 #include "storage/csv_scanner.h"
+#include "storage/day_columns.h"
 #include "storage/file_ops.h"
 
 namespace kaldo {
@@ -21,11 +24,6 @@ namespace kaldo {
 namespace {
 
 constexpr std::size_t FIELD_LIMIT = 131072;  // characters (code points)
-constexpr int COLUMN_COUNT = 4 + 4 * MAX_PROBES;
-enum Column { DATE = 0, TIME = 1, MODEL = 2, PORT = 3 };
-constexpr int probe_column(int probe, int k) {
-  return 4 + 4 * probe + k;
-}  // k: C, Present, Valid, Status
 
 struct FileCloser {
   void operator()(std::FILE* fp) const { std::fclose(fp); }
@@ -58,42 +56,6 @@ std::optional<Buffer> read_whole(const std::filesystem::path& path) {
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(const unsigned char* s, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    while (i + 8 <= n) {  // runs of ASCII, eight bytes at a time
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      i += 8;
-    }
-    if (i == n) break;
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      ++i;
-    } else if (c < 0xC2) {
-      return false;
-    } else if (c < 0xE0) {
-      if (n - i < 2 || !is_continuation(s[i + 1])) return false;
-      i += 2;
-    } else if (c < 0xF0) {
-      if (n - i < 3 || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2])) return false;
-      if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return false;
-      i += 3;
-    } else if (c < 0xF5) {
-      if (n - i < 4 || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2]) ||
-          !is_continuation(s[i + 3]))
-        return false;
-      if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90)) return false;
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool too_long(std::string_view field) {
   if (field.size() <= FIELD_LIMIT) return false;  // bytes bound characters
@@ -146,73 +108,27 @@ std::optional<LocalTime> parse_timestamp(std::string_view text) {
   return LocalTime{local_days{date}} + hours{h} + minutes{mi} + seconds{s};
 }
 
-// Trimmed, "," read as ".", then a plain decimal number with an optional
-// exponent. Infinities, not-a-number and out-of-range values are no reading.
+// Trimmed, "," read as "."; infinities and values out of range are no reading.
 std::optional<double> parse_temperature(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-
-  std::array<char, 64> small;
-  std::string large;
-  char* buf = small.data();
-  if (text.size() > small.size()) {
-    large.resize(text.size());
-    buf = large.data();
-  }
-  std::size_t n = 0;
-  std::size_t i = 0;
-  if (text[0] == '-') buf[n++] = '-';
-  if (text[0] == '-' || text[0] == '+') ++i;
-  int mantissa_digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      ++mantissa_digits;
-    } else if ((c == '.' || c == ',') && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    buf[n++] = c == ',' ? '.' : c;
-  }
-  if (mantissa_digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    buf[n++] = text[i++];
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) buf[n++] = text[i++];
-    int exponent_digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent_digits)
-      buf[n++] = text[i];
-    if (exponent_digits == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-
-  double value = 0;
-  const auto result = std::from_chars(buf, buf + n, value, std::chars_format::general);
-  if (result.ec != std::errc{} || result.ptr != buf + n || !std::isfinite(value))
-    return std::nullopt;
+  const auto value = parse_decimal(text, {.decimal_comma = true});
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
-const std::array<std::string, COLUMN_COUNT>& column_names() {
-  static const std::array<std::string, COLUMN_COUNT> names = [] {
-    std::array<std::string, COLUMN_COUNT> out;
-    out[DATE] = "Data";
-    out[TIME] = "Czas";
-    out[MODEL] = "Model";
-    out[PORT] = "Port";
-    for (int probe = 0; probe < MAX_PROBES; ++probe) {
-      std::string s(1, 'S');
-      s += std::to_string(probe + 1);
-      out[probe_column(probe, 0)] = s + "_C";
-      out[probe_column(probe, 1)] = s + "_Present";
-      out[probe_column(probe, 2)] = s + "_Valid";
-      out[probe_column(probe, 3)] = s + "_Status";
-    }
-    return out;
-  }();
-  return names;
+// A power cut can tear a row; the next write then starts a new line after the
+// fragment. Lines that are not UTF-8 (a tear inside a letter) become rows of
+// empty fields, so that they are skipped like any unreadable row and the rest
+// of the day still reads.
+void blank_lines_that_are_not_utf8(std::span<char> text) {
+  char* p = text.data();
+  char* const end = p + text.size();
+  while (p != end) {
+    char* line_end = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (line_end == nullptr) line_end = end;
+    if (!is_valid_utf8(std::string_view(p, static_cast<std::size_t>(line_end - p))))
+      std::fill(p, line_end, ';');
+    p = line_end == end ? end : line_end + 1;
+  }
 }
 
 std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
@@ -222,21 +138,25 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
   if (!scanner.next_row(fields)) return {};
 
   // Position of each named column; of two columns with one name the later wins.
-  std::array<int, COLUMN_COUNT> position;
+  std::array<int, DATA_COLUMN_COUNT> position;
   position.fill(-1);
-  const auto& names = column_names();
+  const auto& names = data_file_columns();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (too_long(fields[i])) return {};
-    for (int c = 0; c < COLUMN_COUNT; ++c) {
+    for (int c = 0; c < DATA_COLUMN_COUNT; ++c) {
       if (fields[i] == names[c]) position[c] = static_cast<int>(i);
     }
   }
+  // This program writes every column of every row, so under its own header a
+  // shorter row is what a crash left of one. Other headers keep short rows.
+  const bool own_header = std::equal(fields.begin(), fields.end(), names.begin(), names.end());
 
   // Room for every line up front: a full day is read in one go, without
   // moving 50,000 samples around as the list grows.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   std::vector<Sample> samples;
   samples.reserve(std::min(lines + 1, static_cast<std::size_t>(std::max(max_rows, 0))));
+  std::shared_ptr<const SampleOrigin> origin;
   std::string date_time;
   int rows = 0;
   while (rows < max_rows && scanner.next_row(fields)) {
@@ -245,13 +165,14 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     for (const auto field : fields) {
       if (too_long(field)) return {};
     }
+    if (own_header && fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT)) continue;
     const auto value = [&](int column) -> std::optional<std::string_view> {
       const int at = position[column];
       if (at < 0 || static_cast<std::size_t>(at) >= fields.size()) return std::nullopt;
       return fields[static_cast<std::size_t>(at)];
     };
-    const auto date = value(DATE);
-    const auto time = value(TIME);
+    const auto date = value(DATA_DATE);
+    const auto time = value(DATA_TIME);
     if (!date || !time) continue;
     date_time.assign(*date);
     date_time += ' ';
@@ -261,19 +182,29 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
 
     Sample& s = samples.emplace_back();
     s.timestamp = *timestamp;
-    s.model = value(MODEL).value_or("");
-    s.port = value(PORT).value_or("");
-    s.temperatures.resize(MAX_PROBES);
-    s.present.resize(MAX_PROBES);
-    s.valid.resize(MAX_PROBES);
-    s.alarm_status.resize(MAX_PROBES);
+    std::array<std::string_view, MAX_PROBES> foreign{};
     for (int probe = 0; probe < MAX_PROBES; ++probe) {
       const auto i = static_cast<std::size_t>(probe);
-      s.temperatures[i] = parse_temperature(value(probe_column(probe, 0)).value_or(""));
-      s.present[i] = value(probe_column(probe, 1)) == "1";
-      s.valid[i] = value(probe_column(probe, 2)) == "1";
-      s.alarm_status[i] = value(probe_column(probe, 3)).value_or("");
+      s.readings.set(i, parse_temperature(value(data_probe_column(probe, PROBE_C)).value_or("")),
+                     value(data_probe_column(probe, PROBE_PRESENT)) == "1",
+                     value(data_probe_column(probe, PROBE_VALID)) == "1");
+      const std::string_view status = value(data_probe_column(probe, PROBE_STATUS)).value_or("");
+      s.status[i] = status_from_file_text(status);
+      if (s.status[i] == ProbeStatus::other) foreign[i] = status;
     }
+    // Model, port and foreign status texts are kept once per run of rows
+    // that share them.
+    const std::string_view model = value(DATA_MODEL).value_or("");
+    const std::string_view port = value(DATA_PORT).value_or("");
+    if (!origin || origin->model != model || origin->port != port ||
+        !std::equal(foreign.begin(), foreign.end(), origin->other_status.begin())) {
+      auto next = std::make_shared<SampleOrigin>();
+      next->model = model;
+      next->port = port;
+      std::copy(foreign.begin(), foreign.end(), next->other_status.begin());
+      origin = std::move(next);
+    }
+    s.origin = origin;
   }
   return samples;
 }
@@ -286,11 +217,11 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
     if (!std::filesystem::exists(path, ec)) return {};
     auto buf = read_whole(path);
     if (!buf) return {};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buf->data.get());
-    if (!valid_utf8(bytes, buf->size)) return {};
     std::span<char> text(buf->data.get(), buf->size);
-    if (text.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-      text = text.subspan(3);
+    if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))
+      text = text.subspan(UTF8_BOM.size());
+    if (!is_valid_utf8(std::string_view(text.data(), text.size())))
+      blank_lines_that_are_not_utf8(text);
     return parse_day(text, max_rows);
   } catch (...) {
     return {};  // out of memory and the like: no history rather than a failure
