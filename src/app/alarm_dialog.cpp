@@ -7,12 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "chart/chart_colors.h"
+#include "common/decimal_text.h"
 #include "chart/gui/ui_fonts.h"
 #include "i18n/i18n.h"
 
@@ -22,8 +21,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // A cell with room around its widget, in pixels.
 QWidget* padded(QWidget* w, int left, int top, int right, int bottom,
                 Qt::Alignment align = Qt::AlignCenter) {
@@ -32,64 +29,6 @@ QWidget* padded(QWidget* w, int left, int top, int right, int bottom,
   row->setContentsMargins(left, top, right, bottom);
   row->addWidget(w, 0, align);
   return cell;
-}
-
-// The value of a well-formed decimal text that a double cannot hold: the
-// sign's infinity when it is too large, zero when it is too small.
-double out_of_range_value(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  std::size_t i = (!text.empty() && (text.front() == '-' || text.front() == '+')) ? 1 : 0;
-  long long magnitude = 0;  // decimal exponent of the first non-zero digit
-  bool found = false;
-  long long int_digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i, ++int_digits) {
-    if (!found && text[i] != '0') {
-      found = true;
-      magnitude = -int_digits;  // completed below
-    }
-  }
-  if (found) magnitude += int_digits - 1;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    for (long long k = 1; i < text.size() && is_digit(text[i]); ++i, ++k) {
-      if (!found && text[i] != '0') {
-        found = true;
-        magnitude = -k;
-      }
-    }
-  }
-  long long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    const bool exp_negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
-    if (exp_negative) exponent = -exponent;
-  }
-  const double value =
-      found && magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -value : value;
-}
-
-// [+-] (digits [. digits] | . digits) [(e|E) [+-] digits]
-bool is_decimal_number(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++exp_digits;
-    if (exp_digits == 0) return false;
-  }
-  return i == s.size();
 }
 
 }  // namespace
@@ -172,22 +111,9 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
 std::string AlarmDialog::_t(std::string_view key) const { return kaldo::tr(language, key); }
 
 double AlarmDialog::_float(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  std::string s = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  for (char& c : s) {
-    if (c == ',') c = '.';
-  }
-  if (!is_decimal_number(s)) throw std::invalid_argument("not a number: '" + text + "'");
-  // from_chars takes no plus sign.
-  std::string_view digits = s;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec == std::errc::result_out_of_range) return out_of_range_value(s);
-  if (ec != std::errc() || end != digits.data() + digits.size())
-    throw std::invalid_argument("not a number: '" + text + "'");
-  return value;
+  const auto value = parse_decimal(text, {.decimal_comma = true});
+  if (!value) throw std::invalid_argument("not a number: '" + text + "'");
+  return *value;
 }
 
 void AlarmDialog::_save() {

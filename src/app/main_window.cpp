@@ -55,6 +55,9 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   worker_->start();
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
+  // Children, so that they are found by name like the widgets.
+  queue_timer_.setParent(this);
+  clock_timer_.setParent(this);
   queue_timer_.setObjectName("queue_timer");
   clock_timer_.setObjectName("clock_timer");
   queue_timer_.setSingleShot(true);

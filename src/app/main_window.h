@@ -103,8 +103,6 @@ class MainWindow : public QMainWindow, private SessionView {
   void chart_set_alarms(const std::vector<AlarmSetting>& alarms) override;
   void show_sample(const Sample& sample) override;
   void state_changed() override;
-  std::string _interval_label(int seconds) const;
-  std::string _alarm_text(bool enabled, double value) const;
   std::string _status_display(const Sample& sample, std::size_t probe) const;
   void _refresh_table(const Sample& sample);
   void _refresh_connection_labels();

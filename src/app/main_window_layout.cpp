@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/glyphs.h"
+#include "app/labels.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
@@ -127,7 +128,7 @@ void MainWindow::_build_ui() {
   add(info_row, text_label("interval"));
   interval_combo_ = new QComboBox;
   interval_combo_->setObjectName("interval_combo");
-  for (int seconds : ALLOWED_INTERVALS) interval_combo_->addItem(qs(_interval_label(seconds)));
+  for (int seconds : ALLOWED_INTERVALS) interval_combo_->addItem(qs(interval_label(seconds, session_->settings().language)));
   const auto chosen =
       std::find(ALLOWED_INTERVALS.begin(), ALLOWED_INTERVALS.end(), session_->settings().interval_seconds);
   if (chosen != ALLOWED_INTERVALS.end())
@@ -208,8 +209,8 @@ void MainWindow::_build_ui() {
     const AlarmSetting a =
         i < static_cast<int>(session_->settings().alarms.size()) ? session_->settings().alarms[i] : AlarmSetting{};
     auto* item =
-        new QTreeWidgetItem({id, QStringLiteral("—"), qs(_alarm_text(a.low_enabled, a.low)),
-                             qs(_alarm_text(a.high_enabled, a.high)), QStringLiteral("—")});
+        new QTreeWidgetItem({id, QStringLiteral("—"), qs(alarm_text(a.low_enabled, a.low, session_->settings().language)),
+                             qs(alarm_text(a.high_enabled, a.high, session_->settings().language)), QStringLiteral("—")});
     for (int c = 0; c < table_->columnCount(); ++c)
       item->setTextAlignment(c, table_->column_alignment(c) | Qt::AlignVCenter);
     item->setData(0, Qt::UserRole + 1, id);

@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/glyphs.h"
+#include "app/labels.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
@@ -144,16 +145,6 @@ void MainWindow::state_changed() {
   }
 }
 
-std::string MainWindow::_interval_label(int seconds) const {
-  if (seconds < 60) return std::to_string(seconds) + " " + _t("seconds");
-  return std::to_string(seconds / 60) + " " + _t("minute");
-}
-
-std::string MainWindow::_alarm_text(bool enabled, double value) const {
-  if (!enabled) return _t("disabled");
-  return QString::number(value, 'f', 2).toStdString() + " °C";
-}
-
 std::string MainWindow::_status_display(const Sample& sample, std::size_t probe) const {
   const std::string_view key = status_catalogue_key(sample.status_at(probe));
   if (!key.empty()) return _t(key);
@@ -173,8 +164,8 @@ void MainWindow::_refresh_table(const Sample& sample) {
     const AlarmSetting a = p < alarms.size() ? alarms[p] : AlarmSetting{};
     row->setText(0, QStringLiteral("S%1").arg(i + 1));
     row->setText(1, qs(temp_text));
-    row->setText(2, qs(_alarm_text(a.low_enabled, a.low)));
-    row->setText(3, qs(_alarm_text(a.high_enabled, a.high)));
+    row->setText(2, qs(alarm_text(a.low_enabled, a.low, session_->settings().language)));
+    row->setText(3, qs(alarm_text(a.high_enabled, a.high, session_->settings().language)));
     row->setText(4, qs(_status_display(sample, p)));
     const RowLook look = status_look(sample.status_at(p), sample.status_text(p));
     table_->set_row_tag(row, QString::fromLatin1(look_name(look)));

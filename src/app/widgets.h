@@ -95,7 +95,6 @@ class RowTable : public QTreeWidget {
   Qt::Alignment column_alignment(int column) const { return columns_[column].align; }
   int row_height() const { return row_height_; }
   void set_row_height(int height);
-  int visible_rows() const { return visible_rows_; }
 
  protected:
   bool viewportEvent(QEvent* event) override;
