@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,7 @@ class MainWindow : public QMainWindow, private SessionView {
 
   // --- what the session shows (main_window_view.cpp) ----------------------------
   void add_entry(const LogEntry& entry) override;
+  void repeat_entry(const LogEntry& entry) override;
   void chart_set_samples(std::vector<Sample> samples, bool keep_view) override;
   void chart_append(const Sample& sample) override;
   void chart_show_24h() override;
@@ -106,7 +108,10 @@ class MainWindow : public QMainWindow, private SessionView {
   std::string _status_display(const Sample& sample, std::size_t probe) const;
   void _refresh_table(const Sample& sample);
   void _refresh_connection_labels();
+  void _refresh_footer_look();
   void _update_toggle_button();
+  // The event list's rows from entries_, in the current language.
+  void _render_entries();
 
   // --- the toolbar (main_window_dialogs.cpp) --------------------------------------
   void _toggle_logging();
@@ -149,8 +154,15 @@ class MainWindow : public QMainWindow, private SessionView {
   RowTable* table_ = nullptr;
   RowTable* events_ = nullptr;
   TemperatureChart* chart_ = nullptr;
+  QLabel* banner_ = nullptr;       // a lost instrument, above the table
+  QLabel* footer_mark_ = nullptr;  // ✓ while saving works, ⚠ otherwise
+  QLabel* footer_text_ = nullptr;
+  QLabel* file_label_ = nullptr;
   // The alarm dialog while it is open.
   QPointer<AlarmDialog> alarm_dialog_;
+  // The event list as what happened, newest first; it outlives the widgets
+  // and is shown again in a new language.
+  std::deque<LogEntry> entries_;
 
   QTimer queue_timer_;
   QTimer clock_timer_;

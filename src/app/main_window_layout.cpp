@@ -183,6 +183,20 @@ void MainWindow::_build_ui() {
   rule->setFrameShadow(QFrame::Sunken);
   column->addWidget(rule);
 
+  // Shown only while a found instrument is lost.
+  banner_ = new QLabel;
+  banner_->setObjectName("lost_banner");
+  banner_->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  banner_->setStyleSheet(
+      "QLabel { background: #c62828; color: white; padding: 7px 12px; border-radius: 3px; }");
+  banner_->setWordWrap(true);
+  auto* banner_box = new QWidget;
+  auto* banner_row = new QHBoxLayout(banner_box);
+  banner_row->setContentsMargins(14, 8, 14, 0);
+  banner_row->addWidget(banner_);
+  banner_box->hide();
+  column->addWidget(banner_box);
+
   // Probe table and event list side by side; extra width goes 3 to 2.
   auto* panes = new QWidget;
   auto* panes_row = new QHBoxLayout(panes);
@@ -204,6 +218,7 @@ void MainWindow::_build_ui() {
   table_->define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
   table_->define_tag("missing", QColor("#666666"));
   table_->define_tag("invalid", QColor("#b56a00"));
+  table_->define_tag("stale", QColor("#8a8a8a"), QColor("#f1f1f1"));
   for (int i = 0; i < MAX_PROBES; ++i) {
     const QString id = QStringLiteral("S%1").arg(i + 1);
     const AlarmSetting a =
@@ -233,6 +248,7 @@ void MainWindow::_build_ui() {
                          {qs(_t("event")), 330, Qt::AlignLeft, true}},
                         ROW_HEIGHT, 7);
   events_->setObjectName("event_list");
+  events_->set_wrapping(true);
   events_->setFont(ui_font("Segoe UI", 10));
   events_->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   events_->define_tag("alarm", QColor("#d11e1e"));
@@ -291,21 +307,22 @@ void MainWindow::_build_ui() {
   auto* footer_row = new_row();
   footer->setLayout(footer_row);
   footer_row->setContentsMargins(14, 7, 14, 7);
-  auto* check = new QLabel(glyph_safe(QStringLiteral("✓")));
-  check->setFont(ui_font("Segoe UI", 13, QFont::Bold));
-  set_text_color(check, QColor("#14843a"));
-  add(footer_row, check);
-  auto* footer_label = new ElidedLabel(Qt::ElideRight);
-  footer_var_.bind(footer_label);
-  add(footer_row, footer_label, 7, 20);
+  footer_mark_ = new QLabel(glyph_safe(QStringLiteral("✓")));
+  footer_mark_->setObjectName("footer_mark");
+  footer_mark_->setFont(ui_font("Segoe UI", 13, QFont::Bold));
+  set_text_color(footer_mark_, QColor("#14843a"));
+  add(footer_row, footer_mark_);
+  footer_text_ = new ElidedLabel(Qt::ElideRight);
+  footer_var_.bind(footer_text_);
+  add(footer_row, footer_text_, 7, 20);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
   divider->setFrameShadow(QFrame::Sunken);
   add(footer_row, divider, 10, 10);
   add(footer_row, text_label("current_file"));
-  auto* file_label = bound_label(current_file_var_);
-  set_text_color(file_label, QColor("#14843a"));
-  add(footer_row, file_label, 6, 0);
+  file_label_ = bound_label(current_file_var_);
+  set_text_color(file_label_, QColor("#14843a"));
+  add(footer_row, file_label_, 6, 0);
   footer_row->addStretch(1);
   add(footer_row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
   column->addWidget(footer);
@@ -344,7 +361,8 @@ void MainWindow::_change_language() {
   chart_->redraw();
   state_changed();
   if (session_->last_sample()) _refresh_table(*session_->last_sample());
-  add_entry({session_->local_now(), -1, EntryTag::info, "program_started", {}, {}});
+  // The list keeps what happened, now in the new language.
+  _render_entries();
   if (save_failure) _show_save_failure(*save_failure);
 }
 

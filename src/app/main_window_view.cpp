@@ -53,17 +53,49 @@ const char* look_name(RowLook look) {
 
 }  // namespace
 
-void MainWindow::add_entry(const LogEntry& entry) {
+namespace {
+
+QTreeWidgetItem* entry_row(const LogEntry& entry, std::string_view language,
+                           const RowTable* list) {
   const std::string probe = entry.probe >= 0 ? "S" + std::to_string(entry.probe + 1) : "—";
-  const std::string text = entry_text(entry, session_->settings().language);
+  const std::string text = entry_text(entry, language);
   auto* item = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe), qs(text)});
-  for (int c = 0; c < events_->columnCount(); ++c)
-    item->setTextAlignment(c, events_->column_alignment(c) | Qt::AlignVCenter);
+  for (int c = 0; c < list->columnCount(); ++c)
+    item->setTextAlignment(c, list->column_alignment(c) | Qt::AlignVCenter);
   item->setToolTip(2, qs(text));
+  return item;
+}
+
+}  // namespace
+
+void MainWindow::add_entry(const LogEntry& entry) {
+  entries_.push_front(entry);
+  while (entries_.size() > static_cast<std::size_t>(MAX_EVENTS)) entries_.pop_back();
+  auto* item = entry_row(entry, session_->settings().language, events_);
   events_->insertTopLevelItem(0, item);
   events_->set_row_tag(item, QString::fromLatin1(tag_name(entry.tag)));
   while (events_->topLevelItemCount() > MAX_EVENTS)
     delete events_->takeTopLevelItem(events_->topLevelItemCount() - 1);
+}
+
+void MainWindow::repeat_entry(const LogEntry& entry) {
+  if (entries_.empty() || !entries_.front().same_as(entry)) return add_entry(entry);
+  LogEntry& newest = entries_.front();
+  ++newest.repeats;
+  newest.time = entry.time;
+  delete events_->takeTopLevelItem(0);
+  auto* item = entry_row(newest, session_->settings().language, events_);
+  events_->insertTopLevelItem(0, item);
+  events_->set_row_tag(item, QString::fromLatin1(tag_name(newest.tag)));
+}
+
+void MainWindow::_render_entries() {
+  events_->clear();
+  for (const LogEntry& entry : entries_) {
+    auto* item = entry_row(entry, session_->settings().language, events_);
+    events_->addTopLevelItem(item);
+    events_->set_row_tag(item, QString::fromLatin1(tag_name(entry.tag)));
+  }
 }
 
 void MainWindow::chart_set_samples(std::vector<Sample> samples, bool keep_view) {
@@ -142,7 +174,34 @@ void MainWindow::state_changed() {
     case Footer::Kind::save_error:
       footer_var_.set(_t("save_error") + ": " + f.error);
       break;
+    case Footer::Kind::lost:
+      footer_var_.set(_t("lost_footer"));
+      break;
   }
+  _refresh_footer_look();
+  // A lost instrument cannot be missed: a banner, and the table greyed.
+  const bool lost = s.instrument_lost();
+  if (lost) {
+    const std::string time =
+        s.last_sample() ? format_time(s.last_sample()->timestamp) : std::string("—");
+    banner_->setText(glyph_safe(qs("⚠  " + _t("lost_banner", {{"time", time}}))));
+  }
+  QWidget* banner_box = banner_->parentWidget();
+  if (banner_box->isVisibleTo(this) != lost) {
+    banner_box->setVisible(lost);
+    if (s.last_sample()) _refresh_table(*s.last_sample());
+  }
+}
+
+void MainWindow::_refresh_footer_look() {
+  const Footer::Kind kind = session_->footer().kind;
+  const bool failing = kind == Footer::Kind::save_error || kind == Footer::Kind::lost;
+  const QColor good("#14843a");
+  const QColor bad("#d11e1e");
+  footer_mark_->setText(glyph_safe(failing ? QStringLiteral("⚠") : QStringLiteral("✓")));
+  set_text_color(footer_mark_, failing ? bad : good);
+  set_text_color(footer_text_, failing ? bad : palette().color(QPalette::WindowText));
+  set_text_color(file_label_, failing ? bad : good);
 }
 
 std::string MainWindow::_status_display(const Sample& sample, std::size_t probe) const {
@@ -153,6 +212,10 @@ std::string MainWindow::_status_display(const Sample& sample, std::size_t probe)
 
 void MainWindow::_refresh_table(const Sample& sample) {
   const auto& alarms = session_->settings().alarms;
+  // The last real reading of a lost instrument: shown, greyed, with its time.
+  const bool lost = session_->instrument_lost();
+  const std::string lost_status =
+      lost ? _t("not_connected_since", {{"time", format_time(sample.timestamp)}}) : std::string();
   for (int i = 0; i < MAX_PROBES; ++i) {
     QTreeWidgetItem* row = table_->topLevelItem(i);
     if (!row) continue;
@@ -166,15 +229,22 @@ void MainWindow::_refresh_table(const Sample& sample) {
     row->setText(1, qs(temp_text));
     row->setText(2, qs(alarm_text(a.low_enabled, a.low, session_->settings().language)));
     row->setText(3, qs(alarm_text(a.high_enabled, a.high, session_->settings().language)));
-    row->setText(4, qs(_status_display(sample, p)));
+    row->setText(4, qs(lost ? lost_status : _status_display(sample, p)));
     const RowLook look = status_look(sample.status_at(p), sample.status_text(p));
-    table_->set_row_tag(row, QString::fromLatin1(look_name(look)));
+    table_->set_row_tag(row, QString::fromLatin1(lost ? "stale" : look_name(look)));
   }
 }
 
 void MainWindow::_refresh_connection_labels() {
   const LoggerSession& s = *session_;
-  if (s.device() && !s.demo_mode()) {
+  if (s.instrument_lost()) {
+    status_var_.set(_t("lost_state"));
+    set_text_color(status_dot_, QColor("#d11e1e"));
+    const std::optional<DeviceInfo>& gone = s.lost_device();
+    device_var_.set(gone ? gone->model : std::string("—"));
+    port_var_.set(gone ? gone->port : std::string("—"));
+    fw_var_.set(gone ? gone->firmware : std::string("—"));
+  } else if (s.device() && !s.demo_mode()) {
     status_var_.set(_t("connected"));
     set_text_color(status_dot_, QColor("#159447"));
     device_var_.set(s.device()->model);

@@ -18,6 +18,13 @@ struct LogEntry {
   std::string key;     // catalogue key of the text
   TrArgs args;         // its placeholder values
   std::string detail;  // a system's message, shown after ": " as it stands
+  int repeats = 1;     // how often it happened in a row
+
+  // Same event (the count and the time aside).
+  bool same_as(const LogEntry& other) const {
+    return probe == other.probe && tag == other.tag && key == other.key && args == other.args &&
+           detail == other.detail;
+  }
 
   bool operator==(const LogEntry&) const = default;
 };
@@ -26,6 +33,7 @@ struct LogEntry {
 inline std::string entry_text(const LogEntry& entry, std::string_view language) {
   std::string text = tr(language, entry.key, entry.args);
   if (!entry.detail.empty()) text += ": " + entry.detail;
+  if (entry.repeats > 1) text += " (×" + std::to_string(entry.repeats) + ")";
   return text;
 }
 

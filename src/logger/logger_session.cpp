@@ -60,9 +60,9 @@ AlarmSetting LoggerSession::_alarm(std::size_t probe) const {
 }
 
 void LoggerSession::_add_entry(std::string key, EntryTag tag, TrArgs args, std::string detail,
-                               int probe) {
+                               int probe, std::optional<LocalTime> time) {
   LogEntry entry;
-  entry.time = _clock.local_now();
+  entry.time = time ? *time : _clock.local_now();
   entry.probe = probe;
   entry.tag = tag;
   entry.key = std::move(key);
@@ -100,14 +100,17 @@ void LoggerSession::handle(const Event& event) {
                  },
                  [&](const Disconnected&) {
                    _add_entry("disconnected", EntryTag::warn);
-                   _enter_demo();
+                   // Synthetic readings only before the first instrument:
+                   // after that they would pass for the lost one's.
+                   if (_device) _enter_lost();
                  },
                  [&](const PollWarning& e) {
                    // Once per run of failed polls.
                    if (e.failures == 1) _add_entry("poll_retry", EntryTag::warn);
                  },
                  [&](const Sampled& e) {
-                   if (!_demo_mode) _handle_sample(e.snapshot);
+                   // Only an instrument that is connected now is logged.
+                   if (_device) _handle_sample(e.snapshot);
                  },
                  [](const DebugError&) {},
              },
@@ -116,6 +119,7 @@ void LoggerSession::handle(const Event& event) {
 
 void LoggerSession::_handle_connected(const DeviceInfo& info) {
   _device = info;
+  _lost_device.reset();
   _demo_mode = false;
   _storage.close();
   _storage.data_dir = path_from_utf8(_settings.data_dir);
@@ -162,10 +166,11 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
     try {
       _ensure_storage(false);
       const bool rolled = _storage.write_sample(sample);
+      _save_succeeded(sample.timestamp);
       if (rolled) {
         // A reading from before midnight handled after the roll-over: its
         // day's file was opened again for it.
-        _add_entry("new_daily");
+        _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
         _view.chart_set_samples({});
         _measurement_count = 0;
       }
@@ -175,8 +180,7 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
       // After the data row, so alarm rows always follow the row they belong to.
       _handle_alarm_transitions(sample, true);
     } catch (const std::exception& e) {
-      _footer = {Footer::Kind::save_error, e.what()};
-      _add_entry("save_error", EntryTag::alarm, {}, e.what());
+      _save_failed(e.what(), sample.timestamp);
       saved = false;
     }
   } else {
@@ -257,7 +261,7 @@ void LoggerSession::_clock_tick() {
       _demo_last_tick = now;
       _append_demo_sample();
     }
-  } else if (_logging_active) {
+  } else if (_logging_active && _device) {
     try {
       const auto old_date = _storage.current_date;
       _ensure_storage(false);
@@ -293,6 +297,9 @@ void LoggerSession::_start_logging() {
   _session_started_at = _clock.monotonic();
   _session_elapsed_when_stopped = 0.0;
   _last_saved_monotonic.reset();
+  // An alarm that began while stopped reaches the alarm file with the first
+  // logged sample, as if it began there.
+  _last_alarm_status.fill(ProbeStatus::none);
   _add_entry("logging_started");
   if (!_demo_mode && _device) {
     try {
@@ -408,6 +415,41 @@ void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
     copy_with_times(_current_daily_path(), destination);
 }
 
+void LoggerSession::_save_failed(const std::string& message, LocalTime when) {
+  // The footer keeps the failure for as long as it lasts; a run of the same
+  // error is one entry with a count, so it never pushes alarms off the list.
+  ++_unsaved_polls;
+  const bool same = _footer.kind == Footer::Kind::save_error && _footer.error == message;
+  _footer = {Footer::Kind::save_error, message};
+  LogEntry entry;
+  entry.time = when;
+  entry.tag = EntryTag::alarm;
+  entry.key = "save_error";
+  entry.detail = message;
+  if (same && _unsaved_polls > 1)
+    _view.repeat_entry(entry);
+  else
+    _view.add_entry(entry);
+}
+
+void LoggerSession::_save_succeeded(LocalTime when) {
+  if (_unsaved_polls == 0) return;
+  _add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(_unsaved_polls)}}, {},
+             -1, when);
+  _unsaved_polls = 0;
+}
+
+void LoggerSession::_enter_lost() {
+  _lost_device = _device;
+  _device.reset();
+  _storage.close();
+  _last_saved_monotonic.reset();
+  _footer = {Footer::Kind::lost, {}};
+  // The chart, the counter and the last real reading stay as they were.
+  if (_last_sample) _view.show_sample(*_last_sample);
+  _view.state_changed();
+}
+
 // --- demo mode ---------------------------------------------------------------------------
 
 void LoggerSession::_append_demo_sample() {
@@ -426,7 +468,7 @@ void LoggerSession::_append_demo_sample() {
 }
 
 void LoggerSession::_enter_demo(bool initial) {
-  if (!initial && _demo_mode && !_device) return;
+  if (!initial && (_demo_mode || !_device)) return;
   _demo_mode = true;
   _device.reset();
   _storage.close();
@@ -455,7 +497,7 @@ void LoggerSession::_handle_alarm_transitions(const Sample& sample, bool persist
     const ProbeStatus now = sample.status[i];
     if (now == _last_alarm_status[i]) continue;
     if (const auto t = alarm_transition(now, _last_alarm_status[i], _alarm(i))) {
-      _add_entry(std::string(t->entry_key), t->tag, {}, {}, static_cast<int>(i));
+      _add_entry(std::string(t->entry_key), t->tag, {}, {}, static_cast<int>(i), sample.timestamp);
       // A failed write leaves this probe's previous status as it was, so the
       // change is found again with the next saved sample.
       if (persist)

@@ -40,7 +40,7 @@ struct SessionOptions {
 
 // The footer's state text.
 struct Footer {
-  enum class Kind { none, demo, auto_save, save_stopped, save_ok, save_error };
+  enum class Kind { none, demo, auto_save, save_stopped, save_ok, save_error, lost };
   Kind kind = Kind::none;
   std::string error;  // the system's message, with save_error
   bool operator==(const Footer&) const = default;
@@ -116,6 +116,8 @@ class LoggerSession {
   // --- demo mode ----------------------------------------------------------------
   void _enter_demo(bool initial = false);
   void _append_demo_sample();
+  // The instrument is gone: the real day stays shown, nothing is written.
+  void _enter_lost();
 
   // --- the rules, on this session's thresholds ---------------------------------------
   std::array<ProbeStatus, MAX_PROBES> _evaluate_statuses(const ProbeReadings& readings) const;
@@ -127,7 +129,13 @@ class LoggerSession {
   const AppSettings& settings() const { return _settings; }
   const DailyStorage& storage() const { return _storage; }
   bool logging_active() const { return _logging_active; }
+  // Synthetic data: only until an instrument is found for the first time.
   bool demo_mode() const { return _demo_mode; }
+  // An instrument was found and is lost now: nothing is written, and what
+  // is shown is its last real reading, until it is found again.
+  bool instrument_lost() const { return !_demo_mode && !_device; }
+  // The instrument that was lost, while it is.
+  const std::optional<DeviceInfo>& lost_device() const { return _lost_device; }
   const std::optional<DeviceInfo>& device() const { return _device; }
   int measurement_count() const { return _measurement_count; }
   const std::array<ProbeStatus, MAX_PROBES>& last_alarm_status() const {
@@ -153,7 +161,12 @@ class LoggerSession {
   // The day's samples to the chart, the counter and the table.
   void _show_day(std::vector<Sample> samples);
   void _add_entry(std::string key, EntryTag tag = EntryTag::info, TrArgs args = {},
-                  std::string detail = {}, int probe = -1);
+                  std::string detail = {}, int probe = -1,
+                  std::optional<LocalTime> time = std::nullopt);
+  // A write that failed or succeeded: the footer, the event list and the
+  // count of polls not written while saving fails.
+  void _save_failed(const std::string& message, LocalTime when);
+  void _save_succeeded(LocalTime when);
   void _set_current_file_from_storage();
   std::optional<std::string> _keep_settings();
   AlarmSetting _alarm(std::size_t probe) const;
@@ -170,6 +183,9 @@ class LoggerSession {
   std::optional<double> _last_saved_monotonic;
   int _measurement_count = 0;
   std::optional<DeviceInfo> _device;
+  std::optional<DeviceInfo> _lost_device;
+  // Polls that could not be written since saving began to fail.
+  int _unsaved_polls = 0;
   // Model and port of the samples of the instrument that made _origin_of.
   std::shared_ptr<const DeviceInfo> _origin_of;
   std::shared_ptr<const SampleOrigin> _origin;

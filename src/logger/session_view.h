@@ -16,6 +16,9 @@ class SessionView {
 
   // A new entry for the top of the event list.
   virtual void add_entry(const LogEntry& entry) = 0;
+  // The same as the newest entry happened again at entry.time: counted on
+  // that entry (or added, when the newest is another).
+  virtual void repeat_entry(const LogEntry& entry) = 0;
   // The chart's whole list, handed over. keep_view: the visible window stays
   // (a window that follows the newest sample moves on to it); otherwise the
   // chart shows all of it.

@@ -246,6 +246,115 @@ TEST_F(LiveTest, TheEventListKeepsTheNewestHundredOnTop) {
   EXPECT_EQ(list[99][1], connected(6));
 }
 
+TEST_F(LiveTest, ALostInstrumentShowsItsLastRealReadingGreyedUnderABanner) {
+  auto w = open_window();
+  w->show();
+  connect(*w);
+  const LocalTime taken = make_local(2026, 3, 14, 14, 5, 32);
+  StateSnapshot last = reading(taken);
+  last.readings.set(0, 4.25, true, true);
+  feed(*w, last);
+  const std::vector<std::string> temps = probe_texts(*w, 1);
+  EXPECT_FALSE(part<QLabel>(*w, "lost_banner")->isVisible());
+
+  put(*w, Disconnected{"lost"});
+  w->pump_events();
+  clock_ += 5.0;
+  for (int i = 0; i < 3; ++i) w->tick();
+
+  auto* banner = part<QLabel>(*w, "lost_banner");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_NE(banner->text().toStdString().find(tr("EN", "lost_banner", {{"time", "14:05:32"}})),
+            std::string::npos)
+      << banner->text().toStdString();
+  // The real readings stay, greyed, with their time; no synthetic value.
+  EXPECT_EQ(probe_texts(*w, 1), temps);
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 1), "4.25 °C");
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    EXPECT_EQ(text(table(*w)->topLevelItem(i), 4),
+              tr("EN", "not_connected_since", {{"time", "14:05:32"}}));
+    EXPECT_EQ(tag(table(*w)->topLevelItem(i)), "stale");
+  }
+  EXPECT_EQ(chart(*w)->samples().size(), 1u);
+  EXPECT_EQ(shown(*w, "status_text"), tr("EN", "lost_state"));
+  EXPECT_EQ(part<QLabel>(*w, "status_dot")->palette().color(QPalette::WindowText),
+            QColor("#d11e1e"));
+  EXPECT_EQ(shown(*w, "device_text"), "KALDO8");
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "lost_footer"));
+  EXPECT_EQ(shown(*w, "next_save_text"), "—");
+  EXPECT_EQ(part<QLabel>(*w, "footer_mark")->text().toStdString(), "⚠");
+
+  // Found again: the banner goes, the table is live again.
+  connect(*w);
+  EXPECT_FALSE(part<QLabel>(*w, "lost_banner")->isVisible());
+  feed(*w, reading());
+  EXPECT_EQ(tag(table(*w)->topLevelItem(0)), "ok");
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 4), "OK");
+}
+
+TEST_F(LiveTest, TheFooterShowsASaveFailureForAsLongAsItLasts) {
+  const auto blocked = blocker();
+  configured_.data_dir = (blocked / "data").string();
+  auto w = open_window();
+  connect(*w);
+  for (int i = 0; i < 2; ++i) feed(*w, reading());
+  auto* mark = part<QLabel>(*w, "footer_mark");
+  EXPECT_EQ(mark->text().toStdString(), "⚠");
+  EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor("#d11e1e"));
+  EXPECT_EQ(shown(*w, "footer_text").rfind(tr("EN", "save_error") + ": ", 0), 0u);
+  EXPECT_EQ(part<QLabel>(*w, "footer_text")->palette().color(QPalette::WindowText),
+            QColor("#d11e1e"));
+  // One entry for the run, with its count.
+  EXPECT_EQ(entries(*w)[0][1], shown(*w, "footer_text") + " (×2)");
+  w->tick();
+  EXPECT_EQ(mark->text().toStdString(), "⚠");
+
+  std::filesystem::remove(blocked);
+  feed(*w, reading());
+  EXPECT_EQ(mark->text().toStdString(), "✓");
+  EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor("#14843a"));
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "auto_save"));
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "saving_resumed", {{"count", "2"}}));
+}
+
+TEST_F(LiveTest, ALanguageSwitchKeepsTheEventListInTheNewLanguage) {
+  configured_.alarms[0] = {false, 0.0, true, 30.0};
+  auto w = open_window();
+  connect(*w);
+  StateSnapshot hot = reading();
+  hot.readings.set(0, 31.0, true, true);
+  feed(*w, hot);
+  const auto before = entries(*w);
+  ASSERT_GE(before.size(), 3u);
+  std::vector<std::string> times_before;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    times_before.push_back(text(events(*w)->topLevelItem(static_cast<int>(i)), 0));
+  ASSERT_EQ(before[0], (std::vector<std::string>{"S1", tr("EN", "alarm_high_event"), "alarm"}));
+
+  choose(*w, "language_combo", "DE");
+  const auto after = entries(*w);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], (std::vector<std::string>{"S1", tr("DE", "alarm_high_event"), "alarm"}));
+  EXPECT_EQ(after.back()[1], tr("DE", "program_started"));
+  for (std::size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(text(events(*w)->topLevelItem(static_cast<int>(i)), 0), times_before[i]);
+}
+
+TEST_F(AppTest, LongEventTextsWrapWholeAtTheDefaultSize) {
+  Window w = make_window();  // Polish: the longest start-up text
+  w->resize(1420, 900);
+  w->show();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  RowTable* list = events(*w);
+  const QTreeWidgetItem* first = list->topLevelItem(0);
+  const QRect row = list->visualItemRect(first);
+  const int width = list->columnWidth(2) - 10;
+  const QRect needed = QFontMetrics(list->font()).boundingRect(
+      QRect(0, 0, width, 100000), Qt::TextWordWrap, first->text(2));
+  EXPECT_GE(row.height(), needed.height()) << first->text(2).toStdString();
+  EXPECT_EQ(first->toolTip(2), first->text(2));
+}
+
 TEST_F(AppTest, LanguageSwitchRebuildsAndKeepsTheChart) {
   Window w = make_window();
   chart(*w)->zoom(0.5);

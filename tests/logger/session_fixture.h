@@ -26,6 +26,11 @@ namespace kaldo::testing {
 class RecordingView : public SessionView {
  public:
   void add_entry(const LogEntry& entry) override { entries.push_back(entry); }
+  void repeat_entry(const LogEntry& entry) override {
+    if (entries.empty() || !entries.back().same_as(entry)) return add_entry(entry);
+    ++entries.back().repeats;
+    entries.back().time = entry.time;
+  }
   void chart_set_samples(std::vector<Sample> samples, bool keep_view) override {
     chart = std::move(samples);
     last_keep_view = keep_view;

@@ -208,12 +208,7 @@ TEST_F(SessionTest, AFailedAlarmRowKeepsTheChangeForTheNextSample) {
   connect(*s);
   feed(*s, reading());  // every probe OK
   // The alarm file becomes unwritable: a folder where the file should be.
-  std::filesystem::remove(alarm_file());
-  std::filesystem::create_directory(alarm_file());
-  s->_stop_logging();
-  s->_start_logging();
-  ASSERT_EQ(s->footer().kind, Footer::Kind::save_error);
-
+  s->close();
   std::filesystem::remove(alarm_file());
   std::filesystem::create_directory(alarm_file());
   Sample sample = *s->last_sample();
@@ -246,11 +241,16 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
 
   StateSnapshot hot = reading();
   hot.readings.set(0, 35.0, true, true);
-  for (int n = 1; n <= 2; ++n) {
-    const std::size_t before = view_.entries.size();
+  const std::size_t before = view_.entries.size();
+  for (int n = 1; n <= 3; ++n) {
+    now_ += seconds(5);
+    hot.timestamp = now_;
     feed(*s, hot);
+    // A run of the same error is one entry with a count, at the sample's time.
     ASSERT_EQ(view_.entries.size(), before + 1);
     EXPECT_EQ(view_.last(), entry(-1, "save_error", Tag::alarm));
+    EXPECT_EQ(view_.entries.back().repeats, n);
+    EXPECT_EQ(view_.entries.back().time, now_);
     EXPECT_EQ(view_.entries.back().detail, s->footer().error);
     EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
     EXPECT_EQ(s->measurement_count(), 0);
@@ -260,13 +260,49 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
   }
 
   std::filesystem::remove(blocked);
+  now_ += seconds(5);
+  hot.timestamp = now_;
   feed(*s, hot);
   EXPECT_EQ(s->measurement_count(), 1);
   EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  ASSERT_EQ(view_.entries.size(), before + 3);
+  const LogEntry& resumed = view_.entries[before + 1];
+  EXPECT_EQ(resumed.key, "saving_resumed");
+  EXPECT_EQ(resumed.args, (TrArgs{{"count", "3"}}));
+  EXPECT_EQ(resumed.time, now_);
   EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
   const auto alarms = lines_of(blocked / "data" / alarm_file().filename());
   ASSERT_EQ(alarms.size(), 2u);
   EXPECT_NE(alarms[1].find(";S1;ALARM_GORNY;35,00;30,00;"), std::string::npos);
+}
+
+TEST_F(SessionTest, DifferentSaveErrorsAreSeparateEntries) {
+  settings_.data_dir = path_to_utf8(blocker() / "data");
+  auto s = make_session();
+  connect(*s);
+  feed(*s, reading());
+  s->handle(PollWarning{1});  // another entry in between
+  feed(*s, reading());
+  ASSERT_GE(view_.entries.size(), 3u);
+  EXPECT_EQ(view_.entries.rbegin()[2].key, "save_error");
+  EXPECT_EQ(view_.entries.rbegin()[1].key, "poll_retry");
+  EXPECT_EQ(view_.entries.rbegin()[0].key, "save_error");
+  EXPECT_EQ(view_.entries.back().repeats, 1);
+}
+
+TEST_F(SessionTest, EntriesFromASampleCarryItsTime) {
+  settings_.alarms[0] = {false, 0.0, true, 30.0};
+  auto s = make_session();
+  connect(*s);
+  const LocalTime taken = now_ - std::chrono::milliseconds(700);
+  StateSnapshot hot = reading();
+  hot.timestamp = taken;
+  hot.readings.set(0, 31.0, true, true);
+  now_ += seconds(1);  // handled a moment later, in the next second
+  feed(*s, hot);
+  EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
+  EXPECT_EQ(view_.entries.back().time, taken);
+  EXPECT_EQ(format_time(view_.entries.back().time), lines_of(day_file())[1].substr(11, 8));
 }
 
 TEST_F(SessionTest, StopAndStartWithinADay) {
@@ -305,12 +341,21 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
   EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 0}));
   EXPECT_EQ(LoggerSession::_fmt_elapsed(s->elapsed_shown()), "00:00:00");
 
-  // The change made while stopped is never written later.
+  // An alarm that began while stopped and still stands is written as
+  // beginning with the first logged sample.
+  now_ += seconds(30);
+  hot.timestamp = now_;
   feed(*s, hot);
   EXPECT_EQ(s->measurement_count(), 2);
   EXPECT_EQ(lines_of(day_file()).size(), 3u);
-  EXPECT_EQ(lines_of(alarm_file()).size(), 1u);
+  const auto alarms = lines_of(alarm_file());
+  ASSERT_EQ(alarms.size(), 2u);
+  EXPECT_EQ(alarms[1],
+            "2026-03-14;12:00:30;S1;ALARM_GORNY;31,00;30,00;Przekroczenie alarmu górnego");
   EXPECT_EQ(view_.chart.size(), 3u);
+  // Only once: the next sample in the same alarm adds nothing.
+  feed(*s, hot);
+  EXPECT_EQ(lines_of(alarm_file()).size(), 2u);
 }
 
 TEST_F(SessionTest, AStartThatCannotOpenTheFilesShowsTheErrorInTheFooter) {
@@ -452,23 +497,60 @@ TEST_F(SessionTest, FormatsElapsedTime) {
     EXPECT_EQ(LoggerSession::_fmt_elapsed(c.seconds), c.text) << c.seconds;
 }
 
-TEST_F(SessionTest, LosingTheInstrumentReturnsToDemo) {
+TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
+  const Sample last_real = *s->last_sample();
   s->handle(PollWarning{3});
   s->handle(Disconnected{"Utracono łączność z /dev/ttyUSB3; ponawiam wyszukiwanie"});
-  EXPECT_TRUE(s->demo_mode());
+
+  EXPECT_FALSE(s->demo_mode());
+  EXPECT_TRUE(s->instrument_lost());
   EXPECT_FALSE(s->device());
+  ASSERT_TRUE(s->lost_device());
+  EXPECT_EQ(s->lost_device()->port, "/dev/ttyUSB3");
   EXPECT_FALSE(s->storage().current_date);
-  EXPECT_EQ(view_.chart.size(), 145u);
-  EXPECT_EQ(s->measurement_count(), 0);
-  EXPECT_EQ(s->current_file().kind, CurrentFile::Kind::demo);
-  EXPECT_EQ(s->footer().kind, Footer::Kind::demo);
+  EXPECT_EQ(view_.chart.size(), 1u);  // the real day, no demo history
+  EXPECT_EQ(s->measurement_count(), 1);
+  EXPECT_EQ(s->last_sample(), last_real);
+  EXPECT_EQ(view_.shown, last_real);
+  EXPECT_EQ(s->current_file().name, day_file().filename().string());
+  EXPECT_EQ(s->footer().kind, Footer::Kind::lost);
   EXPECT_EQ(view_.last(), entry(-1, "disconnected", Tag::warn));
+
+  // Time passes: no synthetic sample, no row, no countdown.
+  for (int i = 0; i < 5; ++i) {
+    mono_ += 1.0;
+    now_ += seconds(1);
+    s->_clock_tick();
+  }
+  EXPECT_EQ(view_.chart.size(), 1u);
+  EXPECT_EQ(view_.shown, last_real);
+  EXPECT_EQ(s->next_save().kind, NextSave::Kind::dash);
+  EXPECT_EQ(s->demo_samples().size(), 145u);  // the start-up history, never extended
   // Samples still in the queue after the loss are dropped.
   feed(*s, reading());
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
+  // A second loss report changes nothing.
+  s->handle(Disconnected{"again"});
+  EXPECT_TRUE(s->instrument_lost());
+  EXPECT_EQ(view_.chart.size(), 1u);
+
+  // Found again: the day is read back and rows resume.
+  connect(*s);
+  EXPECT_FALSE(s->instrument_lost());
+  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  feed(*s, reading());
+  EXPECT_EQ(lines_of(day_file()).size(), 3u);
+  EXPECT_EQ(view_.chart.size(), 2u);
+}
+
+TEST_F(SessionTest, BeforeAnyInstrumentALossReportKeepsTheDemo) {
+  auto s = make_session();
+  s->handle(Disconnected{"Logowanie zatrzymane"});
+  EXPECT_TRUE(s->demo_mode());
+  EXPECT_FALSE(s->instrument_lost());
 }
 
 TEST_F(SessionTest, ASecondDisconnectInDemoOnlyAddsItsEntry) {
