@@ -127,7 +127,8 @@ void WorkerIdle(benchmark::State& state) {
   const double give_up = monotonic_seconds() + 5.0;
   bool polled = false;
   while (!polled && monotonic_seconds() < give_up) {
-    while (auto event = queue.try_get()) polled = polled || event->kind == "sample";
+    while (auto event = queue.try_get())
+      polled = polled || std::holds_alternative<Sampled>(*event);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const auto task = worker_task();

@@ -1,9 +1,25 @@
 #include "storage/csv_scanner.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace kaldo {
 
 namespace {
+
 inline bool ends_field(char c) { return c == ';' || c == '\n' || c == '\r'; }
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Marks the bytes of `word` that are ';' or below 0x0E (the row ends and a few
+// other control characters). The lowest mark is exact; marks above it may not be.
+inline std::uint64_t separator_candidates(std::uint64_t word) {
+  const std::uint64_t semicolons = word ^ (ONES * ';');
+  return (((semicolons - ONES) & ~semicolons) | ((word - ONES * 0x0E) & ~word)) & HIGH_BITS;
+}
+
 }  // namespace
 
 bool CsvScanner::next_row(std::vector<std::string_view>& fields) {
@@ -23,7 +39,22 @@ bool CsvScanner::next_row(std::vector<std::string_view>& fields) {
 }
 
 std::string_view CsvScanner::plain_field() {
-  char* start = p_;
+  char* const start = p_;
+  // A day file is mostly plain fields: look at eight bytes at a time.
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end_ - p_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p_, 8);
+      const std::uint64_t marks = separator_candidates(word);
+      if (marks == 0) {
+        p_ += 8;
+        continue;
+      }
+      p_ += std::countr_zero(marks) / 8;
+      if (ends_field(*p_)) return {start, static_cast<std::size_t>(p_ - start)};
+      ++p_;  // a tab or the like: part of the field
+    }
+  }
   while (p_ != end_ && !ends_field(*p_)) ++p_;
   return {start, static_cast<std::size_t>(p_ - start)};
 }

@@ -84,19 +84,23 @@ bool take(const char*& p, const char* end, char c) {
   return true;
 }
 
-// "%Y-%m-%d %H:%M:%S" over the whole text: four-digit year, one or two digits
-// for the other fields, white space between date and time, a real calendar
-// date and a time of day; nothing before or after.
-std::optional<LocalTime> parse_timestamp(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+// "%Y-%m-%d %H:%M:%S" over the date and the time joined by a space: a
+// four-digit year, one or two digits for the other fields, white space after
+// the date or before the time, a real calendar date and a time of day; nothing
+// else. Neither part can hold white space inside, so each is read from its own
+// field without joining them.
+std::optional<LocalTime> parse_timestamp(std::string_view date_text, std::string_view time_text) {
+  const char* p = date_text.data();
+  const char* end = p + date_text.size();
   int y, mo, d, h, mi, s;
   if (!take_number(p, end, 4, 4, y) || !take(p, end, '-') || !take_number(p, end, 1, 2, mo) ||
       !take(p, end, '-') || !take_number(p, end, 1, 2, d))
     return std::nullopt;
-  const char* const gap = p;
   while (p != end && is_space(*p)) ++p;
-  if (p == gap) return std::nullopt;
+  if (p != end) return std::nullopt;
+  p = time_text.data();
+  end = p + time_text.size();
+  while (p != end && is_space(*p)) ++p;
   if (!take_number(p, end, 1, 2, h) || !take(p, end, ':') || !take_number(p, end, 1, 2, mi) ||
       !take(p, end, ':') || !take_number(p, end, 1, 2, s) || p != end)
     return std::nullopt;
@@ -110,41 +114,38 @@ std::optional<LocalTime> parse_timestamp(std::string_view text) {
 
 // Trimmed, "," read as "."; infinities and values out of range are no reading.
 std::optional<double> parse_temperature(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // a probe without a reading
   const auto value = parse_decimal(text, {.decimal_comma = true});
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
-// A power cut can tear a row; the next write then starts a new line after the
-// fragment. Lines that are not UTF-8 (a tear inside a letter) become rows of
-// empty fields, so that they are skipped like any unreadable row and the rest
-// of the day still reads.
-void blank_lines_that_are_not_utf8(std::span<char> text) {
-  char* p = text.data();
-  char* const end = p + text.size();
-  while (p != end) {
-    char* line_end = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (line_end == nullptr) line_end = end;
-    if (!is_valid_utf8(std::string_view(p, static_cast<std::size_t>(line_end - p))))
-      std::fill(p, line_end, ';');
-    p = line_end == end ? end : line_end + 1;
-  }
+bool all_utf8(const std::vector<std::string_view>& fields) {
+  return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
 }
 
 std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
+  // A power cut can tear a row inside a letter; the next write then starts a
+  // new line after the fragment. Such a row is skipped like any unreadable
+  // one, so the rest of the day still reads. Rows are looked at only when the
+  // file as a whole is not UTF-8.
+  const bool file_is_utf8 = is_valid_utf8(std::string_view(text.data(), text.size()));
   CsvScanner scanner(text);
   std::vector<std::string_view> fields;
   fields.reserve(64);
   if (!scanner.next_row(fields)) return {};
+  if (!file_is_utf8 && !all_utf8(fields)) return {};  // no column to be found
 
-  // Position of each named column; of two columns with one name the later wins.
-  std::array<int, DATA_COLUMN_COUNT> position;
-  position.fill(-1);
+  // Position of each named column; of two columns with one name the later
+  // wins. A column the header lacks stays past the end of every row and
+  // reads as an empty field.
+  std::array<std::size_t, DATA_COLUMN_COUNT> position;
+  position.fill(SIZE_MAX);
   const auto& names = data_file_columns();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (too_long(fields[i])) return {};
     for (int c = 0; c < DATA_COLUMN_COUNT; ++c) {
-      if (fields[i] == names[c]) position[c] = static_cast<int>(i);
+      if (fields[i] == names[c]) position[c] = i;
     }
   }
   // This program writes every column of every row, so under its own header a
@@ -157,27 +158,20 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
   std::vector<Sample> samples;
   samples.reserve(std::min(lines + 1, static_cast<std::size_t>(std::max(max_rows, 0))));
   std::shared_ptr<const SampleOrigin> origin;
-  std::string date_time;
   int rows = 0;
   while (rows < max_rows && scanner.next_row(fields)) {
     if (fields.empty()) continue;  // an empty line is no row
     ++rows;
+    if (!file_is_utf8 && !all_utf8(fields)) continue;
     for (const auto field : fields) {
       if (too_long(field)) return {};
     }
     if (own_header && fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT)) continue;
-    const auto value = [&](int column) -> std::optional<std::string_view> {
-      const int at = position[column];
-      if (at < 0 || static_cast<std::size_t>(at) >= fields.size()) return std::nullopt;
-      return fields[static_cast<std::size_t>(at)];
+    const auto cell = [&](int column) -> std::string_view {
+      const std::size_t at = position[static_cast<std::size_t>(column)];
+      return at < fields.size() ? fields[at] : std::string_view();
     };
-    const auto date = value(DATA_DATE);
-    const auto time = value(DATA_TIME);
-    if (!date || !time) continue;
-    date_time.assign(*date);
-    date_time += ' ';
-    date_time += *time;
-    const auto timestamp = parse_timestamp(date_time);
+    const auto timestamp = parse_timestamp(cell(DATA_DATE), cell(DATA_TIME));
     if (!timestamp) continue;
 
     Sample& s = samples.emplace_back();
@@ -185,17 +179,17 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     std::array<std::string_view, MAX_PROBES> foreign{};
     for (int probe = 0; probe < MAX_PROBES; ++probe) {
       const auto i = static_cast<std::size_t>(probe);
-      s.readings.set(i, parse_temperature(value(data_probe_column(probe, PROBE_C)).value_or("")),
-                     value(data_probe_column(probe, PROBE_PRESENT)) == "1",
-                     value(data_probe_column(probe, PROBE_VALID)) == "1");
-      const std::string_view status = value(data_probe_column(probe, PROBE_STATUS)).value_or("");
+      s.readings.set(i, parse_temperature(cell(data_probe_column(probe, PROBE_C))),
+                     cell(data_probe_column(probe, PROBE_PRESENT)) == "1",
+                     cell(data_probe_column(probe, PROBE_VALID)) == "1");
+      const std::string_view status = cell(data_probe_column(probe, PROBE_STATUS));
       s.status[i] = status_from_file_text(status);
       if (s.status[i] == ProbeStatus::other) foreign[i] = status;
     }
     // Model, port and foreign status texts are kept once per run of rows
     // that share them.
-    const std::string_view model = value(DATA_MODEL).value_or("");
-    const std::string_view port = value(DATA_PORT).value_or("");
+    const std::string_view model = cell(DATA_MODEL);
+    const std::string_view port = cell(DATA_PORT);
     if (!origin || origin->model != model || origin->port != port ||
         !std::equal(foreign.begin(), foreign.end(), origin->other_status.begin())) {
       auto next = std::make_shared<SampleOrigin>();
@@ -220,8 +214,6 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
     std::span<char> text(buf->data.get(), buf->size);
     if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))
       text = text.subspan(UTF8_BOM.size());
-    if (!is_valid_utf8(std::string_view(text.data(), text.size())))
-      blank_lines_that_are_not_utf8(text);
     return parse_day(text, max_rows);
   } catch (...) {
     return {};  // out of memory and the like: no history rather than a failure

@@ -10,7 +10,7 @@ namespace kaldo {
 
 // The samples of the data file at `path`, in file order, from at most the
 // first `max_rows` rows after the header (empty lines don't count; rows
-// without a readable date and time count but give no sample, and so do a line
+// without a readable date and time count but give no sample, and so do a row
 // that is not UTF-8 and, under this program's own header, a row that a crash
 // cut short). Columns are found by their header names. Never fails: a missing
 // file, a read error or a field longer than 131,072 characters give an empty
