@@ -44,8 +44,9 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   _setup_style();
 
   queue_ = std::make_unique<EventQueue>();
-  worker_ = std::make_unique<AcquisitionWorker>(*queue_, session_->settings().interval_seconds,
-                                                options_.port_lister, options_.port_opener);
+  worker_ = std::make_unique<AcquisitionWorker>(
+      *queue_, options_.poll_interval_seconds.value_or(session_->settings().interval_seconds),
+      options_.port_lister, options_.port_opener, options_.timings);
   session_var_.set("00:00:00");
   next_save_var_.set("—");
   measurements_var_.set("0");

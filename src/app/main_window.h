@@ -58,6 +58,9 @@ class MainWindow : public QMainWindow, private SessionView {
   struct Options {
     PortLister port_lister;                // empty: the platform's ports
     PortOpener port_opener;                // empty: the platform's serial access
+    AcquisitionTimings timings;            // the worker's waits and windows
+    // Polls more often than any interval a user can choose (tests only).
+    std::optional<int> poll_interval_seconds;
     std::function<double()> monotonic;     // empty: monotonic_seconds
     std::function<LocalTime()> local_now;  // empty: the wall clock
     MessageBoxFn message_box;
