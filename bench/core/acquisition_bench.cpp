@@ -5,6 +5,8 @@
 //   delay: mostly the one inter-byte gap that ends the last read.
 // - WorkerIdle: CPU time and wake-ups of the acquisition thread while it waits
 //   between polls.
+// - WorkerConnected5s: the same, connected to a 9600-baud instrument and
+//   polling it every 5 s, over whole intervals: what the thread costs in use.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -119,12 +121,20 @@ double wakeups(const std::filesystem::path& task) {
   return 0;
 }
 
-void WorkerIdle(benchmark::State& state) {
-  sim::Simulator simulator;
+// Runs the worker against the simulator until its first sample, then
+// measures its thread for `window` per iteration.
+void measure_worker(benchmark::State& state, int interval_s, int baud,
+                    std::chrono::milliseconds window) {
+  sim::InstrumentState instrument;
+  instrument.baud = baud;
+  sim::Simulator simulator(instrument);
+  AcquisitionTimings timings;
+  timings.handshake_window_s = 0.6;  // the HELLO answer takes ~0.1 s at 9600 baud
   EventQueue queue;
-  AcquisitionWorker worker(queue, 3600, [path = simulator.path()] { return std::vector{path}; });
+  AcquisitionWorker worker(
+      queue, interval_s, [path = simulator.path()] { return std::vector{path}; }, {}, timings);
   worker.start();
-  const double give_up = monotonic_seconds() + 5.0;
+  const double give_up = monotonic_seconds() + 10.0;
   bool polled = false;
   while (!polled && monotonic_seconds() < give_up) {
     while (auto event = queue.try_get()) polled = polled || event->kind == "sample";
@@ -135,10 +145,11 @@ void WorkerIdle(benchmark::State& state) {
     state.SkipWithError("the worker did not connect");
     return;
   }
+  const long polls0 = simulator.counts().get_all_answers;
   double cpu = 0, woken = 0, seconds = 0;
   for (auto _ : state) {
     const double cpu0 = cpu_ns(task), woken0 = wakeups(task), t0 = monotonic_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(window);
     seconds += monotonic_seconds() - t0;
     cpu += cpu_ns(task) - cpu0;
     woken += wakeups(task) - woken0;
@@ -146,10 +157,21 @@ void WorkerIdle(benchmark::State& state) {
   state.counters["cpu_percent"] = cpu / 1e9 / seconds * 100.0;
   state.counters["cpu_us_per_s"] = cpu / 1e3 / seconds;
   state.counters["wakeups_per_s"] = woken / seconds;
+  state.counters["polls"] = static_cast<double>(simulator.counts().get_all_answers - polls0);
   worker.stop();
   worker.join_for(1.2);
 }
+
+void WorkerIdle(benchmark::State& state) {
+  measure_worker(state, 3600, 0, std::chrono::seconds(3));
+}
 BENCHMARK(WorkerIdle)->Iterations(2)->Unit(benchmark::kSecond);
+
+// Four polls per iteration.
+void WorkerConnected5s(benchmark::State& state) {
+  measure_worker(state, 5, BAUD, std::chrono::seconds(20));
+}
+BENCHMARK(WorkerConnected5s)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace kaldo
