@@ -85,9 +85,10 @@ struct Took {
   qint64 cpu_us = 0;
 };
 
-// From constructing the window to its first paint. The window stays in
-// `keep`, so that its destruction is not part of the figure (nor of a
-// profile of this function).
+// From constructing the window to its first paint: the event pass that
+// delivers the first paint event paints every widget of the window and
+// flushes it before it returns. The window stays in `keep`, so that its
+// destruction is not part of the figure (nor of a profile of this function).
 Took time_to_first_paint(const std::string& kind, std::unique_ptr<QMainWindow>& keep) {
   PaintWatch watch;
   qApp->installEventFilter(&watch);
