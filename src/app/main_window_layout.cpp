@@ -174,6 +174,7 @@ void MainWindow::_build_ui() {
     add(toolbar, button, 0, i + 1 < std::size(actions) ? 8 : 0);
   }
   toolbar->addStretch(1);
+  _add_alert_controls(toolbar);
   top_column->addLayout(toolbar);
   column->addWidget(top);
 
