@@ -13,6 +13,18 @@ WIDTH=1600
 HEIGHT=1000
 TRAY=32  # the tray's height; one icon, so also its width
 
+# Waits for a line the program prints.
+wait_for() {
+  for _ in $(seq 120); do
+    grep -q "^$1\$" "$out/run_$lang.log" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  echo "$lang: no \"$1\" from the program" >&2
+  cat "$out/run_$lang.log" >&2
+  return 1
+}
+
 inner() {
   local out=$1 lang=$2
   trayer --edge bottom --align right --widthtype request --height "$TRAY" \
@@ -21,15 +33,15 @@ inner() {
   sleep 1
   QT_QPA_PLATFORM=xcb build/tests/app/app_alarm_screenshots "$out" "$lang" >"$out/run_$lang.log" 2>&1 &
   local pid=$!
-  for _ in $(seq 120); do
-    grep -q '^ready$' "$out/run_$lang.log" && break
-    kill -0 "$pid" 2>/dev/null || { cat "$out/run_$lang.log"; return 1; }
-    sleep 0.5
-  done
+  wait_for alarm || return 1
+  sleep 1
+  import -window root "$out/tray_notification_high_$lang.png"
+  wait_for ready || return 1
   local x=$((WIDTH - TRAY / 2)) y=$((HEIGHT - TRAY / 2))
   sleep 1
   import -window root "$out/tray_notification_$lang.png"
-  # Away from the icon first: the notification goes with a click on it.
+  # A click on the icon opens the window (it is open); then the pointer
+  # rests on the icon for its tooltip.
   xdotool mousemove "$x" "$y" click 1
   sleep 1
   xdotool mousemove $((x - 1)) $((y - 1))
@@ -38,7 +50,12 @@ inner() {
   xdotool click 3
   sleep 1
   import -window root "$out/tray_menu_$lang.png"
-  # The last item, "Close program".
+  # The menu: open window, acknowledge, close program. Acknowledge, then close.
+  xdotool key Up Up Return
+  sleep 1
+  import -window root "$out/acknowledged_$lang.png"
+  xdotool mousemove "$x" "$y" click 3
+  sleep 1
   xdotool key Up Return
   local rc=0
   for _ in $(seq 20); do

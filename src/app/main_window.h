@@ -122,8 +122,11 @@ class MainWindow : public QMainWindow, private SessionView {
   void _render_entries();
 
   // --- alarm alerts, the tray (main_window_alerts.cpp) ------------------------------
-  // The sound switch and the acknowledge button at the toolbar's end.
-  void _add_alert_controls(QBoxLayout* toolbar);
+  // The acknowledge button at the end of the event list's title row, which
+  // keeps its height whether the button shows or not.
+  void _add_acknowledge_button(QBoxLayout* row, QWidget* title);
+  // The sound switch, in the footer.
+  void _add_sound_switch(QBoxLayout* row);
   // After every change of the session: the alerts, the acknowledge button.
   void _refresh_alerts();
   void _acknowledge();

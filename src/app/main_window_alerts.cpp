@@ -1,4 +1,4 @@
-// Alarm alerts in the window: the sound switch, the acknowledge button, and
+// Alarm alerts in the window: the acknowledge button, the sound switch, and
 // the window going to the tray and coming back from it.
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -12,15 +12,8 @@
 
 namespace kaldo {
 
-void MainWindow::_add_alert_controls(QBoxLayout* toolbar) {
-  sound_box_ = new QCheckBox(QString::fromStdString(_t("alarm_sound")));
-  sound_box_->setObjectName("alarm_sound_box");
-  sound_box_->setFont(ui_font("Segoe UI", 10));
-  sound_box_->setChecked(session_->settings().alarm_sound);
-  connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) { _set_alarm_sound(on); });
-  toolbar->addWidget(sound_box_);
-
-  auto* button = new PaddedButton(QString::fromStdString(_t("acknowledge")), 11, 7);
+void MainWindow::_add_acknowledge_button(QBoxLayout* row, QWidget* title) {
+  auto* button = new PaddedButton(QString::fromStdString(_t("acknowledge")), 10, 3);
   button->setObjectName("acknowledge_button");
   button->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   button->setStyleSheet(
@@ -31,8 +24,19 @@ void MainWindow::_add_alert_controls(QBoxLayout* toolbar) {
   connect(button, &QPushButton::clicked, this, [this] { _acknowledge(); });
   button->setVisible(notifier_->unacknowledged());
   acknowledge_btn_ = button;
-  toolbar->addSpacing(12);
-  toolbar->addWidget(acknowledge_btn_);
+  // The list below does not move when the button comes and goes.
+  title->setMinimumHeight(button->sizeHint().height());
+  row->addWidget(acknowledge_btn_);
+}
+
+void MainWindow::_add_sound_switch(QBoxLayout* row) {
+  sound_box_ = new QCheckBox(QString::fromStdString(_t("alarm_sound")));
+  sound_box_->setObjectName("alarm_sound_box");
+  sound_box_->setFont(ui_font("Segoe UI", 10));
+  sound_box_->setChecked(session_->settings().alarm_sound);
+  connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) { _set_alarm_sound(on); });
+  row->addWidget(sound_box_);
+  row->addSpacing(16);
 }
 
 void MainWindow::_refresh_alerts() {

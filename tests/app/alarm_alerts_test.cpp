@@ -373,6 +373,38 @@ TEST_F(AlertTest, WithoutATrayEverythingElseWorks) {
   EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(AlertTest, TheAlarmControlsFitAtTheMinimumSizeInEveryLanguage) {
+  auto w = open_window();
+  w->show();
+  connect(*w);
+  const auto left_of = [&](const QWidget* part) { return part->mapTo(w.get(), QPoint(0, 0)).x(); };
+  const auto right_of = [&](const QWidget* part) { return left_of(part) + part->width(); };
+  const auto top_of = [&](const QWidget* part) { return part->mapTo(w.get(), QPoint(0, 0)).y(); };
+  for (const auto code : LANGUAGES) {
+    SCOPED_TRACE(std::string(code));
+    feed_at(*w, 5.0);
+    choose(*w, "language_combo", QString::fromLatin1(code.data(), static_cast<int>(code.size())));
+    w->resize(w->minimumSize());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(w->size(), QSize(1050, 680));
+    const int list_top = top_of(events(*w));
+
+    feed_at(*w, 9.5);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    const QWidget* acknowledge = part<QPushButton>(*w, "acknowledge_button");
+    ASSERT_TRUE(acknowledge->isVisible());
+    EXPECT_GE(acknowledge->width(), acknowledge->sizeHint().width());
+    EXPECT_LE(right_of(acknowledge), right_of(events(*w)));
+    EXPECT_LT(top_of(acknowledge), list_top);
+    EXPECT_EQ(top_of(events(*w)), list_top);  // the list stays put
+
+    const QWidget* sound = part<QCheckBox>(*w, "alarm_sound_box");
+    EXPECT_GE(sound->width(), sound->sizeHint().width());
+    EXPECT_LE(right_of(sound), w->width());
+    click(*w, "acknowledge_button");
+  }
+}
+
 TEST_F(LiveTest, TheDesktopsOwnAlertsWorkWhereThereIsNoTray) {
   configured_.alarms[0] = {false, 0.0, true, 8.0};
   auto w = open_window();  // offscreen: no tray
