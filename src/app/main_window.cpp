@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/alarm_notifier.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
 
@@ -47,6 +48,10 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   worker_ = std::make_unique<AcquisitionWorker>(
       *queue_, options_.poll_interval_seconds.value_or(session_->settings().interval_seconds),
       options_.port_lister, options_.port_opener, options_.timings);
+  notifier_ = std::make_unique<AlarmNotifier>(
+      this, options_.alerts ? options_.alerts : desktop_alerts(),
+      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { _acknowledge(); },
+                             [this] { close(); }});
   session_var_.set("00:00:00");
   next_save_var_.set("—");
   measurements_var_.set("0");
@@ -102,6 +107,7 @@ void MainWindow::_on_close() {
   closed_ = true;
   queue_timer_.stop();
   clock_timer_.stop();
+  notifier_->close();
   // A close that comes while a prompt runs its own loop (a termination
   // signal) ends the prompt too, so no nested loop outlives the window.
   // The alarm dialog runs no loop of its own and goes with the window.

@@ -239,7 +239,11 @@ void MainWindow::_build_ui() {
   event_column->setSpacing(0);
   auto* event_title = text_label("events");
   event_title->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  event_column->addWidget(event_title);
+  auto* event_title_row = new_row();
+  event_title_row->addWidget(event_title);
+  event_title_row->addStretch(1);
+  _add_acknowledge_button(event_title_row, event_title);
+  event_column->addLayout(event_title_row);
   event_column->addSpacing(5);
   // One row fewer than the probe table leaves room for the title, so both
   // boxes end on the same line; the list fills whatever height it gets.
@@ -324,6 +328,7 @@ void MainWindow::_build_ui() {
   set_text_color(file_label_, QColor("#14843a"));
   add(footer_row, file_label_, 6, 0);
   footer_row->addStretch(1);
+  _add_sound_switch(footer_row);
   add(footer_row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
   column->addWidget(footer);
 

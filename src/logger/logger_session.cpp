@@ -124,6 +124,7 @@ void LoggerSession::_handle_connected(const DeviceInfo& info) {
   _storage.close();
   _storage.data_dir = path_from_utf8(_settings.data_dir);
   _last_alarm_status.fill(ProbeStatus::none);
+  _live_sample.reset();
   _view.state_changed();
   _add_entry("connected_event", EntryTag::info, {{"model", info.model}, {"port", info.port}});
   try {
@@ -187,6 +188,7 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
     _handle_alarm_transitions(sample, false);
   }
   _last_sample = sample;
+  _live_sample = sample;
   _view.chart_append(sample);
   _view.show_sample(sample);
   if (saved) _refresh_footer();
@@ -350,6 +352,7 @@ std::optional<std::string> LoggerSession::_save_alarms(const std::vector<AlarmSe
     _last_sample = sample;
     _view.show_sample(sample);
   }
+  if (_live_sample) _live_sample->status = _evaluate_statuses(_live_sample->readings);
   if (!failure) _add_entry("thresholds_saved");
   return failure;
 }
@@ -398,6 +401,11 @@ LoggerSession::FolderChange LoggerSession::change_data_dir(const std::filesystem
 
 std::optional<std::string> LoggerSession::change_language(const std::string& language) {
   _settings.language = language;
+  return _keep_settings();
+}
+
+std::optional<std::string> LoggerSession::change_alarm_sound(bool on) {
+  _settings.alarm_sound = on;
   return _keep_settings();
 }
 

@@ -105,6 +105,9 @@ class LoggerSession {
   FolderChange change_data_dir(const std::filesystem::path& folder);
   // The settings file's error text when it could not be written.
   std::optional<std::string> change_language(const std::string& language);
+  // The audible alarm signal on or off; the settings file's error text when
+  // it could not be written (the choice holds for this run anyway).
+  std::optional<std::string> change_alarm_sound(bool on);
 
   // --- the day's file, for copies -------------------------------------------------
   // The storage's current data file, else today's in the settings' folder.
@@ -142,6 +145,11 @@ class LoggerSession {
     return _last_alarm_status;
   }
   const std::optional<Sample>& last_sample() const { return _last_sample; }
+  // The connected instrument's newest live sample, evaluated on the thresholds
+  // in force; nothing before its first sample after a connection. Unlike
+  // last_alarm_status() it also follows samples that could not be saved, and
+  // a logging start or new thresholds do not reset it: what alarm alerts follow.
+  const std::optional<Sample>& live_sample() const { return _live_sample; }
   const std::vector<Sample>& demo_samples() const { return _demo_samples; }
   const Footer& footer() const { return _footer; }
   const CurrentFile& current_file() const { return _current_file; }
@@ -192,6 +200,7 @@ class LoggerSession {
   bool _demo_mode = true;
   std::array<ProbeStatus, MAX_PROBES> _last_alarm_status{};
   std::optional<Sample> _last_sample;
+  std::optional<Sample> _live_sample;
   std::vector<Sample> _demo_samples;
   double _demo_last_tick = 0.0;
 

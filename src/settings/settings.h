@@ -28,9 +28,12 @@ struct AppSettings {
   int interval_seconds = 5;
   std::vector<AlarmSetting> alarms = std::vector<AlarmSetting>(8);
   std::string language = "PL";
+  // The audible alarm signal. Newer than the rest: a file without it (or
+  // one written by an older version) has it on.
+  bool alarm_sound = true;
 
   // Default folder (read from the environment on every call), 5 s, eight
-  // default thresholds, "PL".
+  // default thresholds, "PL", sound on.
   static AppSettings defaults();
 
   bool operator==(const AppSettings&) const = default;
