@@ -110,8 +110,20 @@ class LoggerSession {
   // The storage's current data file, else today's in the settings' folder.
   std::filesystem::path save_as_source() const;
   bool has_current_file() const { return _storage.current_data_path.has_value(); }
-  // A synced copy with the source's times; throws FileError.
+  // Where a save dialog for a copy opens: the folder of this run's last copy,
+  // else the user's documents, but never a data folder.
+  std::filesystem::path copy_start_folder() const;
+  enum class CopyTarget {
+    new_file,       // nothing there yet
+    existing_file,  // another file: replaced only when the user agrees
+    day_file,       // the live file, or a day file of a data folder: never replaced
+  };
+  CopyTarget copy_target(const std::filesystem::path& destination) const;
+  // A synced copy with the source's times, replacing what is there; throws
+  // FileError, also for a day_file target.
   void copy_day_file(const std::filesystem::path& destination);
+  // The folder in the settings at start and every one chosen since.
+  const std::vector<std::filesystem::path>& data_folders() const { return _data_folders; }
 
   // --- demo mode ----------------------------------------------------------------
   void _enter_demo(bool initial = false);
@@ -171,6 +183,8 @@ class LoggerSession {
   std::optional<std::string> _keep_settings();
   AlarmSetting _alarm(std::size_t probe) const;
 
+  bool _is_data_folder(const std::filesystem::path& folder) const;
+
   SessionView& _view;
   SessionClock _clock;
   std::function<void(const AppSettings&)> _save_settings;
@@ -194,6 +208,9 @@ class LoggerSession {
   std::optional<Sample> _last_sample;
   std::vector<Sample> _demo_samples;
   double _demo_last_tick = 0.0;
+
+  std::vector<std::filesystem::path> _data_folders;
+  std::optional<std::filesystem::path> _last_copy_folder;
 
   Footer _footer;
   CurrentFile _current_file;
