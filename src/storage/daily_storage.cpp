@@ -149,9 +149,8 @@ bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesyst
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   };
   const auto same_letters = [&](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-             return upper(x) == upper(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
   };
   // '#' in `pattern` stands for a digit.
   const auto matches = [&](std::string_view rest, std::string_view pattern) {
@@ -160,7 +159,8 @@ bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesyst
              return p == '#' ? c >= '0' && c <= '9' : upper(c) == upper(p);
            });
   };
-  if (text.size() < prefix.size() || !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
+  if (text.size() < prefix.size() ||
+      !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
     return false;
   const std::string_view rest = std::string_view(text).substr(prefix.size());
   return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv");

@@ -74,8 +74,7 @@ TEST(SamePath, LinksLeadToTheSameFile) {
   EXPECT_TRUE(same_path(tmp / "link" / "day.csv", tmp / "data" / "day.csv"));
   EXPECT_TRUE(same_path(tmp / "link" / "new.csv", tmp / "data" / "new.csv"));
   EXPECT_TRUE(same_path(tmp / "hard.csv", tmp / "data" / "day.csv"));
-  EXPECT_EQ(comparable_path(tmp / "link" / "new.csv"),
-            comparable_path(tmp / "data") / "new.csv");
+  EXPECT_EQ(comparable_path(tmp / "link" / "new.csv"), comparable_path(tmp / "data") / "new.csv");
 }
 #endif
 

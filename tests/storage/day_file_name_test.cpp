@@ -9,10 +9,9 @@ namespace kaldo {
 namespace {
 
 TEST(DayFileName, RecognisesWhatDayFileNameMakes) {
-  for (const LocalDate date : {LocalDate{std::chrono::year(2026), std::chrono::month(1),
-                                         std::chrono::day(31)},
-                               LocalDate{std::chrono::year(1999), std::chrono::month(12),
-                                         std::chrono::day(1)}}) {
+  for (const LocalDate date :
+       {LocalDate{std::chrono::year(2026), std::chrono::month(1), std::chrono::day(31)},
+        LocalDate{std::chrono::year(1999), std::chrono::month(12), std::chrono::day(1)}}) {
     for (const auto which : {DailyStorage::DayFile::data, DailyStorage::DayFile::alarms}) {
       const auto name = DailyStorage::day_file_name("KALDO8", date, which);
       EXPECT_TRUE(DailyStorage::is_day_file_name("KALDO8", name)) << name;
