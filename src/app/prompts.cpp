@@ -7,10 +7,10 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
-#include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeView>
 
 #include "i18n/i18n.h"
 

@@ -122,8 +122,6 @@ class LoggerSession {
   // A synced copy with the source's times, replacing what is there; throws
   // FileError, also for a day_file target.
   void copy_day_file(const std::filesystem::path& destination);
-  // The folder in the settings at start and every one chosen since.
-  const std::vector<std::filesystem::path>& data_folders() const { return _data_folders; }
 
   // --- demo mode ----------------------------------------------------------------
   void _enter_demo(bool initial = false);
@@ -209,7 +207,10 @@ class LoggerSession {
   std::vector<Sample> _demo_samples;
   double _demo_last_tick = 0.0;
 
+  // The folder in the settings at start and every one chosen since: their
+  // day files are never replaced by a copy.
   std::vector<std::filesystem::path> _data_folders;
+  // Where this run's last copy went; the next save dialog opens there.
   std::optional<std::filesystem::path> _last_copy_folder;
 
   Footer _footer;
