@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/alarm_notifier.h"
+#include "app/qt_language.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
 
@@ -27,9 +28,26 @@ AtExit(F) -> AtExit<F>;
 }  // namespace
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
-  if (!options_.message_box) options_.message_box = show_message_box;
-  if (!options_.choose_folder) options_.choose_folder = choose_folder;
-  if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
+  // The default prompts speak the language chosen when they open.
+  if (!options_.message_box)
+    options_.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                                  const std::string& body) {
+      show_message_box(owner, icon, title, body, session_->settings().language);
+    };
+  if (!options_.ask_question)
+    options_.ask_question = [this](QWidget* owner, const std::string& title,
+                                   const std::string& body) {
+      return ask_question(owner, title, body, session_->settings().language);
+    };
+  if (!options_.choose_folder)
+    options_.choose_folder = [this](QWidget* owner, const std::string& title,
+                                    const std::string& start) {
+      return choose_folder(owner, title, start, session_->settings().language);
+    };
+  if (!options_.choose_save_file)
+    options_.choose_save_file = [this](QWidget* owner, const SaveFileRequest& request) {
+      return choose_save_file(owner, request, session_->settings().language);
+    };
   if (!options_.open_url) options_.open_url = open_url;
 
   AppSettings settings = load_settings();
@@ -38,6 +56,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   session_options.clock = {options_.monotonic, options_.local_now};
   SessionView& view = *this;
   session_ = std::make_unique<LoggerSession>(std::move(settings), view, session_options);
+  use_qt_translation(session_->settings().language);
 
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
   resize(1420, 900);

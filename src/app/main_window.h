@@ -69,6 +69,7 @@ class MainWindow : public QMainWindow, private SessionView {
     std::function<double()> monotonic;     // empty: monotonic_seconds
     std::function<LocalTime()> local_now;  // empty: the wall clock
     MessageBoxFn message_box;
+    QuestionFn ask_question;
     FolderChooserFn choose_folder;
     SaveFileChooserFn choose_save_file;
     UrlOpenerFn open_url;

@@ -15,6 +15,7 @@
 #include "app/glyphs.h"
 #include "app/labels.h"
 #include "app/main_window.h"
+#include "app/qt_language.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
@@ -349,6 +350,7 @@ void MainWindow::_change_language() {
 
   // The switch goes on; the box at the end tells the user it was not kept.
   const std::optional<std::string> save_failure = session_->change_language(language);
+  use_qt_translation(language);
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
 
   // The drop-down that called us lives in the old tree: delete it later.

@@ -40,6 +40,7 @@ const Texts& hints();
 using FeatureTexts = std::map<std::string, Texts, std::less<>>;
 const FeatureTexts& texts_live_state();
 const FeatureTexts& texts_alarms();
+const FeatureTexts& texts_dialogs();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

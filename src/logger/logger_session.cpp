@@ -1,11 +1,13 @@
 #include "logger/logger_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
 #include "common/file_error.h"
+#include "common/same_path.h"
 #include "logger/demo.h"
 #include "logger/status_rules.h"
 #include "storage/day_reader.h"
@@ -44,6 +46,7 @@ LoggerSession::LoggerSession(AppSettings settings, SessionView& view, SessionOpt
   _settings.alarms.resize(MAX_PROBES);
   _session_started_at = _clock.monotonic();
   _path_text = _settings.data_dir;
+  _data_folders.push_back(_storage.data_dir);
 }
 
 LoggerSession::~LoggerSession() { close(); }
@@ -385,6 +388,7 @@ LoggerSession::FolderChange LoggerSession::change_data_dir(const std::filesystem
   result.settings_error = _keep_settings();
   _storage.close();
   _storage.data_dir = folder;
+  _data_folders.push_back(folder);
   _path_text = folder_text;
   if (!_demo_mode && _device && _logging_active) {
     try {
@@ -415,12 +419,47 @@ std::filesystem::path LoggerSession::save_as_source() const {
   return _storage.current_data_path ? *_storage.current_data_path : _current_daily_path();
 }
 
+bool LoggerSession::_is_data_folder(const std::filesystem::path& folder) const {
+  return std::any_of(_data_folders.begin(), _data_folders.end(),
+                     [&](const std::filesystem::path& d) { return same_path(d, folder); });
+}
+
+std::filesystem::path LoggerSession::copy_start_folder() const {
+  std::error_code ec;
+  if (_last_copy_folder && std::filesystem::is_directory(*_last_copy_folder, ec) &&
+      !_is_data_folder(*_last_copy_folder))
+    return *_last_copy_folder;
+  // A user who keeps the data in the documents folder gets the one above it.
+  std::filesystem::path folder = comparable_path(documents_folder());
+  while (_is_data_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
+  return folder;
+}
+
+LoggerSession::CopyTarget LoggerSession::copy_target(
+    const std::filesystem::path& destination) const {
+  for (const auto& live : {std::optional(save_as_source()), _storage.current_data_path,
+                           _storage.current_alarm_path}) {
+    if (live && same_path(*live, destination)) return CopyTarget::day_file;
+  }
+  const std::filesystem::path target = comparable_path(destination);
+  if (DailyStorage::is_day_file_name(_storage.prefix, target.filename()) &&
+      _is_data_folder(target.parent_path()))
+    return CopyTarget::day_file;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(target, ec))
+             ? CopyTarget::existing_file
+             : CopyTarget::new_file;
+}
+
 void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
+  if (copy_target(destination) == CopyTarget::day_file)
+    throw FileError(std::make_error_code(std::errc::operation_not_permitted), destination);
   // The open file is synced first, so the copy holds every row written.
   if (_storage.current_data_path)
     _storage.copy_current_data(destination);
   else
     copy_with_times(_current_daily_path(), destination);
+  _last_copy_folder = comparable_path(destination).parent_path();
 }
 
 void LoggerSession::_save_failed(const std::string& message, LocalTime when) {

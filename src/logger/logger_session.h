@@ -113,7 +113,17 @@ class LoggerSession {
   // The storage's current data file, else today's in the settings' folder.
   std::filesystem::path save_as_source() const;
   bool has_current_file() const { return _storage.current_data_path.has_value(); }
-  // A synced copy with the source's times; throws FileError.
+  // Where a save dialog for a copy opens: the folder of this run's last copy,
+  // else the user's documents, but never a data folder.
+  std::filesystem::path copy_start_folder() const;
+  enum class CopyTarget {
+    new_file,       // nothing there yet
+    existing_file,  // another file: replaced only when the user agrees
+    day_file,       // the live file, or a day file of a data folder: never replaced
+  };
+  CopyTarget copy_target(const std::filesystem::path& destination) const;
+  // A synced copy with the source's times, replacing what is there; throws
+  // FileError, also for a day_file target.
   void copy_day_file(const std::filesystem::path& destination);
 
   // --- demo mode ----------------------------------------------------------------
@@ -179,6 +189,8 @@ class LoggerSession {
   std::optional<std::string> _keep_settings();
   AlarmSetting _alarm(std::size_t probe) const;
 
+  bool _is_data_folder(const std::filesystem::path& folder) const;
+
   SessionView& _view;
   SessionClock _clock;
   std::function<void(const AppSettings&)> _save_settings;
@@ -203,6 +215,12 @@ class LoggerSession {
   std::optional<Sample> _live_sample;
   std::vector<Sample> _demo_samples;
   double _demo_last_tick = 0.0;
+
+  // The folder in the settings at start and every one chosen since: their
+  // day files are never replaced by a copy.
+  std::vector<std::filesystem::path> _data_folders;
+  // Where this run's last copy went; the next save dialog opens there.
+  std::optional<std::filesystem::path> _last_copy_folder;
 
   Footer _footer;
   CurrentFile _current_file;

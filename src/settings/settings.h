@@ -44,6 +44,9 @@ struct AppSettings {
 std::filesystem::path settings_file();
 // %USERPROFILE%/Documents/ORVIK/KALDO4_LOGGER, or the home folder's.
 std::filesystem::path default_data_dir();
+// The user's documents: %USERPROFILE%/Documents (else the home folder's) when
+// that folder exists, otherwise the profile or home folder itself.
+std::filesystem::path documents_folder();
 
 // Never fails: damaged content gives the whole-file or per-field fallbacks.
 AppSettings load_settings();

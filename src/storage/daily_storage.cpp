@@ -1,5 +1,6 @@
 #include "storage/daily_storage.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -140,6 +141,29 @@ std::filesystem::path DailyStorage::day_file_name(std::string_view prefix, Local
   name += format_date(date);
   name += ".csv";
   return path_from_utf8(name);
+}
+
+bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesystem::path& name) {
+  const std::string text = path_to_utf8(name);
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  const auto same_letters = [&](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+  };
+  // '#' in `pattern` stands for a digit.
+  const auto matches = [&](std::string_view rest, std::string_view pattern) {
+    return rest.size() == pattern.size() &&
+           std::equal(rest.begin(), rest.end(), pattern.begin(), [&](char c, char p) {
+             return p == '#' ? c >= '0' && c <= '9' : upper(c) == upper(p);
+           });
+  };
+  if (text.size() < prefix.size() ||
+      !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
+    return false;
+  const std::string_view rest = std::string_view(text).substr(prefix.size());
+  return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv");
 }
 
 std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which) const {

@@ -41,6 +41,10 @@ class DailyStorage {
   // place that names the day's files.
   static std::filesystem::path day_file_name(std::string_view prefix, LocalDate date,
                                              DayFile which = DayFile::data);
+  // True for a name of that form, of either kind and any date, letters in any
+  // case (Windows' file names ignore it): what a copy must never replace in
+  // a data folder.
+  static bool is_day_file_name(std::string_view prefix, const std::filesystem::path& name);
   // That file in this storage's folder.
   std::filesystem::path day_file_path(LocalDate date, DayFile which = DayFile::data) const;
 
