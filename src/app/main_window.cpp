@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <variant>
 
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
@@ -115,6 +116,15 @@ void MainWindow::_on_close() {
   try {
     worker_->join_for(1.2);
   } catch (...) {
+  }
+  // The worker is stopped, so the queue is final: readings it still holds
+  // are written before the files close. Nothing else matters any more.
+  while (auto event = queue_->try_get()) {
+    if (!std::holds_alternative<Sampled>(*event)) continue;
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
   }
   session_->close();
 }

@@ -120,6 +120,17 @@ std::optional<double> parse_temperature(std::string_view text) {
   return value;
 }
 
+// The beginning of one of this program's status texts, cut short: what a
+// crash leaves of a row's last field when it stops between two letters.
+bool cut_status_text(std::string_view text) {
+  for (const ProbeStatus status : {ProbeStatus::ok, ProbeStatus::missing, ProbeStatus::read_error,
+                                   ProbeStatus::alarm_high, ProbeStatus::alarm_low}) {
+    const std::string_view whole = status_file_text(status);
+    if (!text.empty() && text.size() < whole.size() && whole.starts_with(text)) return true;
+  }
+  return false;
+}
+
 bool all_utf8(const std::vector<std::string_view>& fields) {
   return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
 }
@@ -166,7 +177,11 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     for (const auto field : fields) {
       if (too_long(field)) return {};
     }
-    if (own_header && fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT)) continue;
+    // So is a whole row whose last status stops short of any of its texts.
+    if (own_header && (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT) ||
+                       (status_from_file_text(fields.back()) == ProbeStatus::other &&
+                        cut_status_text(fields.back()))))
+      continue;
     const auto cell = [&](int column) -> std::string_view {
       const std::size_t at = position[static_cast<std::size_t>(column)];
       return at < fields.size() ? fields[at] : std::string_view();
