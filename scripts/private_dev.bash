@@ -27,16 +27,20 @@ in_private_namespace() {
   "${PRIVATE_NAMESPACE[@]}" "$@"
 }
 
-# True in a namespace made as above, which the process entered itself: its
-# namespace is neither the one recorded before nor its parent's (nor that of
-# process 1). Anything that can't be read counts as not private.
+# True in a namespace made as above: not the one recorded before, and not
+# the parent process's. Where the parent's can't be read (it belongs to
+# another user), only a user namespace that maps one user (--map-root-user)
+# counts: from there no namespace of the machine's can be changed.
 in_private_dev_namespace() {
-  local here parent
+  local here parent map
   here=$(readlink /proc/self/ns/mnt) || return 1
-  parent=$(readlink "/proc/$PPID/ns/mnt") || return 1
-  [[ -n $here && -n $parent && -n ${KALDO_OUTER_MOUNT_NS:-} &&
-     $here != "$KALDO_OUTER_MOUNT_NS" && $here != "$parent" &&
-     $here != "$(readlink /proc/1/ns/mnt 2>/dev/null)" ]]
+  [[ -n $here && -n ${KALDO_OUTER_MOUNT_NS:-} && $here != "$KALDO_OUTER_MOUNT_NS" ]] || return 1
+  if parent=$(readlink "/proc/$PPID/ns/mnt" 2>/dev/null) && [[ -n $parent ]]; then
+    [[ $here != "$parent" ]]
+  else
+    map=$(cat /proc/self/uid_map) || return 1
+    [[ $(wc -l <<<"$map") -eq 1 && $(awk '{ print $3 }' <<<"$map") -eq 1 ]]
+  fi
 }
 
 # Replaces /dev, in this mount namespace only, by a tmpfs with the few nodes

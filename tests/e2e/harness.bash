@@ -22,14 +22,19 @@ SIM_REPLY=""
 # (skipped) where the system offers no such namespace.
 harness_private_dev() {
   if ! in_private_dev_namespace; then
+    if [[ -n ${KALDO_HARNESS_ENTERED:-} ]]; then
+      echo "FAIL: the new mount namespace can't be told from the machine's"
+      exit 1
+    fi
     local why
     if ! why=$(in_private_namespace true 2>&1); then
       echo "SKIPPED: no private mount namespace here: $why"
       exit 77
     fi
     private_namespace
-    exec "${PRIVATE_NAMESPACE[@]}" bash "$0" "$@"
+    KALDO_HARNESS_ENTERED=1 exec "${PRIVATE_NAMESPACE[@]}" bash "$0" "$@"
   fi
+  unset KALDO_HARNESS_ENTERED
   private_dev || exit 1
 }
 
