@@ -447,10 +447,10 @@ void LoggerSession::_save_succeeded(LocalTime when) {
 
 bool LoggerSession::_report_reopened() {
   if (!std::exchange(_storage.reopened, false)) return false;
-  _add_entry("files_reopened", EntryTag::warn,
-             {{"file", _storage.current_data_path
-                           ? path_to_utf8(_storage.current_data_path->filename())
-                           : std::string()}});
+  _add_entry(
+      "files_reopened", EntryTag::warn,
+      {{"file", _storage.current_data_path ? path_to_utf8(_storage.current_data_path->filename())
+                                           : std::string()}});
   return true;
 }
 

@@ -129,13 +129,13 @@ RowCheck check_rows(const std::string& answer_log, const std::vector<DayText>& d
     ++check.answered;
     const auto fields = split(line, ';');
     const auto stamp = split(fields[0], 'T');
-    const auto seconds =
-        stamp.size() == 2 ? seconds_of(stamp[0], stamp[1].substr(0, stamp[1].find('.')))
-                          : std::optional<long>();
+    const auto seconds = stamp.size() == 2
+                             ? seconds_of(stamp[0], stamp[1].substr(0, stamp[1].find('.')))
+                             : std::optional<long>();
     if (fields.size() != 1 + PROBE_CELLS || !seconds) {
       ++check.missing;
-      note(check, "answer log line " + std::to_string(line_number) + " unreadable: " +
-                      std::string(line));
+      note(check,
+           "answer log line " + std::to_string(line_number) + " unreadable: " + std::string(line));
       continue;
     }
     const std::string cells = join(fields, 1, PROBE_CELLS);

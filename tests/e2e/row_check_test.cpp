@@ -9,7 +9,7 @@ namespace kaldo::e2e {
 namespace {
 
 const std::string HEADER = [] {
-  std::string h = "\xEF\xBB\xBF" "Data;Czas;Model;Port";
+  std::string h = std::string("\xEF\xBB\xBF") + "Data;Czas;Model;Port";
   for (int n = 1; n <= 8; ++n) {
     const std::string s = "S" + std::to_string(n);
     h += ";" + s + "_C;" + s + "_Present;" + s + "_Valid;" + s + "_Status";
@@ -27,8 +27,8 @@ std::string cells(const std::string& t1, const char* sep_status) {
 
 std::string clock_text(int second_of_day) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second_of_day / 3600,
-                second_of_day / 60 % 60, second_of_day % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second_of_day / 3600, second_of_day / 60 % 60,
+                second_of_day % 60);
   return text;
 }
 
@@ -61,14 +61,12 @@ TEST(RowCheck, EachAnsweredPollAgainstItsOwnRow) {
       {"a row lost, another doubled: equal totals", HEADER + r0 + r1 + r1, 3, 2, 1, 1, 0, 0},
       {"a fragment a crash left, closed by the next row",
        HEADER + r0 + "2026-03-03;10:00:05;KAL\n" + r1 + r2, 4, 3, 0, 0, 1, 0},
-      {"a row still unfinished at the end", HEADER + r0 + r1 + r2.substr(0, 40), 3, 2, 1, 0, 1,
-       0},
-      {"a row with other readings", HEADER + r0 + row(DAY, T + 5, "21,70") + r2, 3, 2, 1, 0, 0,
-       1},
+      {"a row still unfinished at the end", HEADER + r0 + r1 + r2.substr(0, 40), 3, 2, 1, 0, 1, 0},
+      {"a row with other readings", HEADER + r0 + row(DAY, T + 5, "21,70") + r2, 3, 2, 1, 0, 0, 1},
       {"a row far from its poll's time", HEADER + r0 + r1 + row(DAY, T + 14, "22,00"), 3, 2, 1, 0,
        0, 1},
-      {"a row one second early or three late is its poll's", HEADER +
-           row(DAY, T - 1, "21,50") + row(DAY, T + 8, "21,75") + r2, 3, 3, 0, 0, 0, 0},
+      {"a row one second early or three late is its poll's",
+       HEADER + row(DAY, T - 1, "21,50") + row(DAY, T + 8, "21,75") + r2, 3, 3, 0, 0, 0, 0},
       {"a second header inside the file", HEADER + r0 + HEADER + r1 + r2, 4, 3, 0, 0, 1, 0},
       {"an empty file", "", 0, 0, 3, 0, 0, 0},
   };
@@ -92,9 +90,8 @@ TEST(RowCheck, EachAnsweredPollAgainstItsOwnRow) {
 TEST(RowCheck, RowsOverTwoDays) {
   const std::string next = "2026-03-04";
   const std::string log = answer(DAY, 86399, "21,50") + answer(next, 4, "21,75");
-  const RowCheck check =
-      check_rows(log, {{"a.csv", HEADER + row(DAY, 86399, "21,50")},
-                       {"b.csv", HEADER + row(next, 4, "21,75")}});
+  const RowCheck check = check_rows(log, {{"a.csv", HEADER + row(DAY, 86399, "21,50")},
+                                          {"b.csv", HEADER + row(next, 4, "21,75")}});
   EXPECT_TRUE(check.sound()) << describe(check);
   EXPECT_EQ(check.matched, 2);
 }

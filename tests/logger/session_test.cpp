@@ -464,14 +464,13 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
 
     const auto lines = lines_of(day_file());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("\xEF\xBB\xBF" "Data;Czas;", 0), 0u);
+    EXPECT_EQ(lines[0].rfind(std::string("\xEF\xBB\xBF") + "Data;Czas;", 0), 0u);
     EXPECT_EQ(load_day_samples(day_file()).back().timestamp, now_);
     EXPECT_EQ(lines_of(alarm_file()).size(), 1u);
     ASSERT_EQ(view_.entries.size(), before + 1);
     EXPECT_EQ(view_.entries[before].key, "files_reopened");
     EXPECT_EQ(view_.entries[before].tag, Tag::warn);
-    EXPECT_EQ(view_.entries[before].args,
-              (TrArgs{{"file", path_to_utf8(day_file().filename())}}));
+    EXPECT_EQ(view_.entries[before].args, (TrArgs{{"file", path_to_utf8(day_file().filename())}}));
     EXPECT_EQ(s->measurement_count(), 2);
     EXPECT_EQ(view_.chart.size(), 2u);
     EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);

@@ -355,29 +355,34 @@ TEST(DailyStorage, FilesGoneFromTheirPathsAreOpenedThereAnew) {
        [](const fs::path& folder, const fs::path&, const fs::path&, std::error_code& ec) {
          fs::remove_all(folder, ec);
        },
-       {1}, 2},
+       {1},
+       2},
       {"data file removed",
        [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
          fs::remove(data, ec);
        },
-       {1}, 3},
+       {1},
+       3},
       {"data file renamed",
        [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
          fs::rename(data, data.string() + ".old", ec);
        },
-       {1}, 3},
+       {1},
+       3},
       {"data file replaced by another day file",
        [&](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
          const fs::path copy = data.string() + ".new";
          fs::copy_file(other_file, copy, ec);
          if (!ec) fs::rename(copy, data, ec);
        },
-       {7, 1}, 3},
+       {7, 1},
+       3},
       {"alarm file removed",
        [](const fs::path&, const fs::path&, const fs::path& alarms, std::error_code& ec) {
          fs::remove(alarms, ec);
        },
-       {0, 1}, 2},
+       {0, 1},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
