@@ -179,8 +179,7 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     }
     // So is a whole row whose last status stops short of any of its texts.
     if (own_header && (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT) ||
-                       (status_from_file_text(fields.back()) == ProbeStatus::other &&
-                        cut_status_text(fields.back()))))
+                       cut_status_text(fields.back())))
       continue;
     const auto cell = [&](int column) -> std::string_view {
       const std::size_t at = position[static_cast<std::size_t>(column)];
