@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <variant>
 
 #include "app/alarm_notifier.h"
 #include "app/qt_language.h"
@@ -141,6 +142,15 @@ void MainWindow::_on_close() {
   try {
     worker_->join_for(1.2);
   } catch (...) {
+  }
+  // The worker is stopped, so the queue is final: readings it still holds
+  // are written before the files close. Nothing else matters any more.
+  while (auto event = queue_->try_get()) {
+    if (!std::holds_alternative<Sampled>(*event)) continue;
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
   }
   session_->close();
 }

@@ -40,7 +40,8 @@ void MainWindow::_add_sound_switch(QBoxLayout* row) {
 }
 
 void MainWindow::_refresh_alerts() {
-  if (!notifier_) return;
+  // Readings still written while closing raise no alert any more.
+  if (!notifier_ || closed_) return;
   try {
     notifier_->update(*session_);
   } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "common/file_error.h"
 #include "common/same_path.h"
@@ -173,8 +174,10 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
       _save_succeeded(sample.timestamp);
       if (rolled) {
         // A reading from before midnight handled after the roll-over: its
-        // day's file was opened again for it.
-        _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
+        // day's file was opened again for it. Or the file went missing in
+        // the instant since _ensure_storage looked.
+        if (!_report_reopened())
+          _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
         _view.chart_set_samples({});
         _measurement_count = 0;
       }
@@ -183,6 +186,7 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
       _set_current_file_from_storage();
       // After the data row, so alarm rows always follow the row they belong to.
       _handle_alarm_transitions(sample, true);
+      _report_reopened();
     } catch (const std::exception& e) {
       _save_failed(e.what(), sample.timestamp);
       saved = false;
@@ -228,6 +232,8 @@ void LoggerSession::_ensure_storage(bool load_chart) {
   const bool rolled = _storage.ensure_date(_clock.local_now());
   _set_current_file_from_storage();
   _path_text = path_to_utf8(_storage.data_dir);
+  // A file opened anew at its place is shown as it now stands, like a new day.
+  _report_reopened();
   if (load_chart || rolled) {
     _show_day(_storage.current_data_path ? load_day_samples(*_storage.current_data_path)
                                          : std::vector<Sample>{});
@@ -484,6 +490,15 @@ void LoggerSession::_save_succeeded(LocalTime when) {
   _add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(_unsaved_polls)}}, {},
              -1, when);
   _unsaved_polls = 0;
+}
+
+bool LoggerSession::_report_reopened() {
+  if (!std::exchange(_storage.reopened, false)) return false;
+  _add_entry(
+      "files_reopened", EntryTag::warn,
+      {{"file", _storage.current_data_path ? path_to_utf8(_storage.current_data_path->filename())
+                                           : std::string()}});
+  return true;
 }
 
 void LoggerSession::_enter_lost() {

@@ -185,6 +185,9 @@ class LoggerSession {
   // count of polls not written while saving fails.
   void _save_failed(const std::string& message, LocalTime when);
   void _save_succeeded(LocalTime when);
+  // The storage opened the day's files anew because the open ones were no
+  // longer at their paths: one entry in the list. True when it had.
+  bool _report_reopened();
   void _set_current_file_from_storage();
   std::optional<std::string> _keep_settings();
   AlarmSetting _alarm(std::size_t probe) const;

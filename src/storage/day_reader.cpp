@@ -221,6 +221,17 @@ std::size_t count_line_feeds(std::span<const char> text) {
   return n;
 }
 
+// The beginning of one of this program's status texts, cut short: what a
+// crash leaves of a row's last field when it stops between two letters.
+bool cut_status_text(std::string_view text) {
+  for (const ProbeStatus status : {ProbeStatus::ok, ProbeStatus::missing, ProbeStatus::read_error,
+                                   ProbeStatus::alarm_high, ProbeStatus::alarm_low}) {
+    const std::string_view whole = status_file_text(status);
+    if (!text.empty() && text.size() < whole.size() && whole.starts_with(text)) return true;
+  }
+  return false;
+}
+
 bool all_utf8(const std::vector<std::string_view>& fields) {
   return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
 }
@@ -275,7 +286,11 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     // gathered by the header's positions under any other.
     const std::string_view* cells = fields.data();
     if (own_header) {
-      if (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT)) continue;
+      // A row whose last status stops short of any of its texts is what a
+      // crash left behind, as is a row short of our columns.
+      if (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT) ||
+          cut_status_text(fields.back()))
+        continue;
     } else {
       for (std::size_t c = 0; c < gathered.size(); ++c)
         gathered[c] = position[c] < fields.size() ? fields[position[c]] : std::string_view();
