@@ -1,0 +1,119 @@
+// Levels of detail over a chart's samples, so that drawing and scaling a
+// window costs what the plot's width costs, not what the number of samples
+// costs.
+//
+// Level 0 groups FANOUT consecutive samples into a node; each level above
+// groups FANOUT nodes of the level below. A node keeps, per probe, the lowest
+// and highest valid reading under it and whether it holds valid readings,
+// breaks (absent or invalid readings) or samples without the probe; and,
+// once for all probes, the longest step between two of its consecutive
+// samples, so that whether a time gap lies inside it is known for any gap
+// threshold. Built once for a list, extended in place by each appended
+// sample; the node that is still filling is kept up to date as it fills.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "storage/sample.h"
+
+namespace kaldo {
+
+// How one probe's reading of one sample takes part in its line.
+enum class PointKind : std::uint8_t {
+  point,  // a valid reading: a vertex of the line
+  gap,    // absent or not valid: ends the line
+  skip,   // the sample has no entry for the probe: passed over, the line goes on
+};
+
+// Whether probe p of a sample is a vertex, a break or absent from the sample.
+PointKind point_kind(const Sample& sample, std::size_t probe);
+
+class LodIndex {
+ public:
+  static constexpr std::size_t FANOUT = 16;
+  static constexpr std::size_t PROBES = MAX_PROBES;
+
+  // What a node holds for one probe.
+  enum Flag : std::uint8_t { HAS_POINT = 1, HAS_BREAK = 2, HAS_SKIP = 4 };
+  struct Range {
+    double lo, hi;  // over the valid readings; lo > hi when there are none
+  };
+
+  void clear();
+  // The whole list; times[i] is the time value of samples[i].
+  void build(std::span<const Sample> samples, std::span<const double> times);
+  // The sample just appended: the last of samples and times.
+  void append(std::span<const Sample> samples, std::span<const double> times);
+
+  std::size_t levels() const { return levels_.size(); }
+  // Samples under one node of the level.
+  std::size_t node_size(std::size_t level) const { return levels_[level].size; }
+  std::size_t nodes(std::size_t level) const { return levels_[level].max_step.size(); }
+  const Range& range(std::size_t level, std::size_t node, std::size_t probe) const {
+    return levels_[level].ranges[node * PROBES + probe];
+  }
+  std::uint8_t flags(std::size_t level, std::size_t node, std::size_t probe) const {
+    return levels_[level].flags[node * PROBES + probe];
+  }
+  // The longest step between consecutive samples inside the node; negative
+  // when it holds one sample.
+  double max_step(std::size_t level, std::size_t node) const {
+    return levels_[level].max_step[node];
+  }
+
+  // The lowest and highest valid reading of any probe among samples
+  // [first, last); absent when there is none.
+  std::optional<std::pair<double, double>> value_range(std::span<const Sample> samples,
+                                                       std::size_t first,
+                                                       std::size_t last) const;
+
+  // Visits [first, last) in order as whole nodes where they fit and single
+  // samples elsewhere: node(level, index) or sample(index).
+  template <class NodeFn, class SampleFn>
+  void cover(std::size_t first, std::size_t last, NodeFn&& node, SampleFn&& sample) const {
+    std::size_t i = first;
+    while (i < last) {
+      std::size_t level = levels_.size();
+      // The largest whole node that starts at i and ends by last.
+      while (level > 0) {
+        const std::size_t size = levels_[level - 1].size;
+        if (i % size == 0 && i + size <= last) break;
+        --level;
+      }
+      if (level == 0) {
+        sample(i);
+        ++i;
+      } else {
+        node(level - 1, i / levels_[level - 1].size);
+        i += levels_[level - 1].size;
+      }
+    }
+  }
+
+  // Bytes held, for the memory figures.
+  std::size_t memory_bytes() const;
+
+ private:
+  struct Level {
+    std::size_t size = 0;  // samples per node
+    std::vector<Range> ranges;         // node * PROBES + probe
+    std::vector<std::uint8_t> flags;   // node * PROBES + probe
+    std::vector<double> max_step;      // node
+  };
+
+  static void add_node(Level& level);
+  static void add_sample(Level& level, std::size_t node, const Sample& s);
+  // Level 0 from the samples; a level above from the one below it.
+  void add_first_level(std::span<const Sample> samples, std::span<const double> times);
+  void add_level(std::span<const double> times);
+
+  std::vector<Level> levels_;
+};
+
+}  // namespace kaldo
