@@ -3,13 +3,13 @@
 // - a full redraw at 10,000, 50,000 and 1,000,000 samples per probe, as the
 //   chart draws it (per-column reduction) and the plain way (one polyline
 //   through every visible point, 50,000 only);
-// - the floor at the same sizes: blitting a cached image of the chart's size
-//   plus one min/max pass over every probe's values;
+// - the floor at the same sizes: the chart blitting its cached picture plus
+//   one min/max pass over every probe's readings in the list;
 // - QCustomPlot drawing the same data with its fast path on (adaptive
 //   sampling, no antialiasing, fast polylines), when the benchmark was built
 //   against it;
 // - a pointer move (cached picture plus cursor) over 7 days at 5 s;
-// - handing the chart a day, and appending one sample to a full one;
+// - handing the chart a list, and appending one sample to a following chart;
 // - memory: bytes resident per sample for the list plus the chart.
 // The closing lines print the ratios of the medians.
 #include <benchmark/benchmark.h>
@@ -44,10 +44,13 @@ constexpr int HEIGHT = 650;
 constexpr double DAY_SECONDS = 86400.0;
 
 // n samples of noisy readings in hundredths of a degree, every probe valid,
-// spread evenly over `seconds` from midnight of 10 March.
+// spread evenly over `seconds` from midnight of 10 March. The readings follow
+// one random walk in time whatever n is (at 50,000 a day, steps of 0.15
+// degrees a sample), so every size draws about the same picture.
 std::vector<Sample> samples(int n, double seconds = DAY_SECONDS) {
   std::mt19937 rng(11);
-  std::normal_distribution<double> step(0.0, 0.15);
+  const double dt = seconds / n / (DAY_SECONDS / 50000);
+  std::normal_distribution<double> step(0.0, 0.15 * std::sqrt(dt));
   std::vector<double> level{21, 35, 48, 60, 25, 30, 44, 58};
   std::vector<Sample> out;
   out.reserve(static_cast<std::size_t>(n));
@@ -59,7 +62,7 @@ std::vector<Sample> samples(int n, double seconds = DAY_SECONDS) {
     s.timestamp = day + std::chrono::microseconds(static_cast<long long>(step_us * i));
     s.origin = origin;
     for (std::size_t p = 0; p < 8; ++p) {
-      level[p] += step(rng) + 0.002 * (40 + 4 * static_cast<double>(p) - level[p]);
+      level[p] += step(rng) + 0.002 * dt * (40 + 4 * static_cast<double>(p) - level[p]);
       s.readings.set(p, std::round(level[p] * 100) / 100, true, true);
     }
     s.status.fill(ProbeStatus::ok);
@@ -98,23 +101,42 @@ void BM_FullRedraw(benchmark::State& state, TemperatureChart::LineDrawing mode) 
   c.set_line_drawing(TemperatureChart::LineDrawing::reduced);
 }
 
-// What no drawing of the chart can go below: putting a picture of its size
-// on the target, and looking at every value once for the range.
-void BM_Floor(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<double> values;
-  values.reserve(8 * n);
-  for (const auto& s : samples(static_cast<int>(n)))
-    for (std::size_t p = 0; p < 8; ++p) values.push_back(*s.readings.temperature(p));
-  QImage cached(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
-  cached.fill(Qt::white);
+// The lines' reduction alone, from the levels of detail or walking every
+// sample: what a redraw spends on the data rather than on pixels.
+void BM_ReduceLines(benchmark::State& state, bool walking) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  const ChartModel& m = c.model();
+  const auto [x0, x1] = m._time_bounds();
+  const auto [first, last] = m._visible_range(x0, x1);
+  const PlotMapping map(x0, x1, 72, 1285, 0, 100, 595, 28);
+  ProbeSegments out;
   for (auto _ : state) {
-    QPainter p(&target());
-    p.drawImage(QPointF(0, 0), cached);
+    for (auto& s : out) s.clear();
+    if (walking)
+      reduced_probe_lines_walking(m, first, last, map, out);
+    else
+      reduced_probe_lines(m, first, last, map, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// What no redraw can go below: the chart putting its cached picture on the
+// target, and one look at every reading of the list for the value range.
+void BM_Floor(benchmark::State& state) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  c._clear_cursor();
+  c.redraw();
+  paint(c);
+  const auto& list = c.samples();
+  for (auto _ : state) {
+    paint(c);  // the picture is valid: only its blit
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (double v : values) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+    for (const auto& s : list) {
+      for (std::size_t p = 0; p < 8; ++p) {
+        if (point_kind(s, p) != PointKind::point) continue;
+        lo = std::min(lo, *s.readings.temperature(p));
+        hi = std::max(hi, *s.readings.temperature(p));
+      }
     }
     benchmark::DoNotOptimize(lo);
     benchmark::DoNotOptimize(hi);
@@ -181,18 +203,17 @@ void BM_SetSamples(benchmark::State& state) {
   }
 }
 
+// One sample more for a chart following the newest one, as each poll brings.
 void BM_AppendSample(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
-  auto list = samples(n + 1);
-  const Sample next = list.back();
-  list.pop_back();
+  auto list = samples(n);
+  Sample next = list.back();
   TemperatureChart c;
   c.resize(WIDTH, HEIGHT);
+  c.set_samples(std::move(list));
+  c.show_24h();
   for (auto _ : state) {
-    state.PauseTiming();
-    auto copy = list;
-    c.set_samples(std::move(copy));
-    state.ResumeTiming();
+    next.timestamp += std::chrono::microseconds(1000);
     c.append_sample(next);
   }
 }
@@ -238,6 +259,18 @@ void register_all() {
         ->UseRealTime()
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_ReduceLines/index", BM_ReduceLines, false)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_ReduceLines/walking", BM_ReduceLines, true)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
         ->Arg(n)
         ->Unit(benchmark::kMillisecond)
@@ -273,49 +306,56 @@ void register_all() {
     benchmark::RegisterBenchmark("BM_AppendSample", BM_AppendSample)
         ->Arg(n)
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->Iterations(20);
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_Memory", BM_Memory)->Arg(n)->Iterations(1);
   }
 }
 
-// Console output plus the ratios of the medians.
+// Console output plus the ratios of the medians, of real time and of CPU
+// time (the one to trust on a busy machine: drawing runs on one thread).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      real_[name] = run.GetAdjustedRealTime();
+      cpu_[name] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto time = [&](const std::string& name) {
-      const auto it = times_.find(name);
-      return it == times_.end() ? 0.0 : it->second;
+    const auto get = [](const std::map<std::string, double>& m, const std::string& name) {
+      const auto it = m.find(name);
+      return it == m.end() ? 0.0 : it->second;
     };
-    const auto ratio = [&](const char* what, double a, double b) {
-      if (a > 0 && b > 0) std::printf("%-44s %6.2fx\n", what, a / b);
+    const auto ratio = [&](const std::string& what, const std::string& a, const std::string& b) {
+      const double ra = get(real_, a), rb = get(real_, b), ca = get(cpu_, a), cb = get(cpu_, b);
+      if (ra > 0 && rb > 0 && ca > 0 && cb > 0)
+        std::printf("  %-34s %6.2fx real  %6.2fx CPU\n", what.c_str(), ra / rb, ca / cb);
     };
-    const double r10k = time("BM_FullRedraw/reduced/10000");
+    std::printf("\nmedians                                   real ms   CPU ms\n");
     for (int n : SIZES) {
       const std::string arg = std::to_string(n);
-      const double redraw = time("BM_FullRedraw/reduced/" + arg);
-      std::printf("full redraw, %7d samples per probe: %.2f ms\n", n, redraw);
-      ratio(("  against the floor, " + arg).c_str(), redraw, time("BM_Floor/" + arg));
-      ratio(("  against QCustomPlot, " + arg).c_str(), redraw, time("BM_QCustomPlot/" + arg));
-      ratio(("  against 10,000 per probe, " + arg).c_str(), redraw, r10k);
+      const std::string redraw = "BM_FullRedraw/reduced/" + arg;
+      std::printf("full redraw, %7d samples per probe:  %7.2f  %7.2f\n", n, get(real_, redraw),
+                  get(cpu_, redraw));
+      ratio("against the floor", redraw, "BM_Floor/" + arg);
+      ratio("against QCustomPlot", redraw, "BM_QCustomPlot/" + arg);
+      ratio("against 10,000 per probe", redraw, "BM_FullRedraw/reduced/10000");
     }
-    ratio("one polyline per probe against reduced, 50000", time("BM_FullRedraw/polyline/50000"),
-          time("BM_FullRedraw/reduced/50000"));
+    ratio("one polyline per probe / reduced", "BM_FullRedraw/polyline/50000",
+          "BM_FullRedraw/reduced/50000");
+    std::printf("pointer move over 7 x 17,280 samples:   %7.3f  %7.3f\n",
+                get(real_, "BM_PointerMove/"), get(cpu_, "BM_PointerMove/"));
 #ifndef KALDO_HAVE_QCUSTOMPLOT
     std::printf("QCustomPlot (Qt 6) was not found when this was built: no reference line\n");
 #endif
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> real_, cpu_;
 };
 
 }  // namespace

@@ -12,14 +12,6 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-PointKind point_kind(const Sample& sample, std::size_t probe) {
-  if (probe >= sample.readings.count()) return PointKind::skip;
-  const auto t = sample.readings.temperature(probe);
-  // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
-  return PointKind::gap;
-}
-
 void LodIndex::clear() { levels_.clear(); }
 
 void LodIndex::add_node(Level& level) {

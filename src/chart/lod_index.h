@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,11 +33,18 @@ enum class PointKind : std::uint8_t {
 };
 
 // Whether probe p of a sample is a vertex, a break or absent from the sample.
-PointKind point_kind(const Sample& sample, std::size_t probe);
+inline PointKind point_kind(const Sample& sample, std::size_t probe) {
+  if (probe >= sample.readings.count()) return PointKind::skip;
+  const auto t = sample.readings.temperature(probe);
+  // A non-finite reading would make the value range useless; it counts as invalid.
+  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
+  return PointKind::gap;
+}
 
 class LodIndex {
  public:
-  static constexpr std::size_t FANOUT = 16;
+  static constexpr std::size_t FANOUT_BITS = 4;
+  static constexpr std::size_t FANOUT = std::size_t{1} << FANOUT_BITS;
   static constexpr std::size_t PROBES = MAX_PROBES;
 
   // What a node holds for one probe.
@@ -77,22 +85,24 @@ class LodIndex {
   // samples elsewhere: node(level, index) or sample(index).
   template <class NodeFn, class SampleFn>
   void cover(std::size_t first, std::size_t last, NodeFn&& node, SampleFn&& sample) const {
+    const std::size_t levels = levels_.size();
     std::size_t i = first;
     while (i < last) {
-      std::size_t level = levels_.size();
-      // The largest whole node that starts at i and ends by last.
-      while (level > 0) {
-        const std::size_t size = levels_[level - 1].size;
-        if (i % size == 0 && i + size <= last) break;
-        --level;
-      }
-      if (level == 0) {
+      // Most samples start no node, or no node that ends by last.
+      if ((i & (FANOUT - 1)) != 0 || i + FANOUT > last || levels == 0) {
         sample(i);
         ++i;
-      } else {
-        node(level - 1, i / levels_[level - 1].size);
-        i += levels_[level - 1].size;
+        continue;
       }
+      // The largest whole node that starts at i and ends by last.
+      std::size_t level = 0;
+      while (level + 1 < levels) {
+        const std::size_t size = FANOUT << (FANOUT_BITS * (level + 1));
+        if ((i & (size - 1)) != 0 || i + size > last) break;
+        ++level;
+      }
+      node(level, i >> (FANOUT_BITS * (level + 1)));
+      i += FANOUT << (FANOUT_BITS * level);
     }
   }
 

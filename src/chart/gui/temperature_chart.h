@@ -121,8 +121,8 @@ class TemperatureChart : public QWidget {
 
   // How the probe lines are drawn: reduced per pixel column (the default);
   // every segment between visible readings (the same pixels, drawn slowly; the
-  // reference for tests); or one joined polyline through every visible reading
-  // (the plain way, for comparison in benchmarks).
+  // reference for tests); or one joined QPainter polyline through every
+  // visible reading (the plain way, for comparison in benchmarks).
   enum class LineDrawing { reduced, every_segment, polyline };
   void set_line_drawing(LineDrawing mode);
 
@@ -151,7 +151,8 @@ class TemperatureChart : public QWidget {
 
   void compute_layout();
   void paint_base(QPainter& p) const;
-  void draw_probe_lines(QPainter& p) const;
+  // Over what paint_base drew, straight into the image.
+  void draw_probe_lines(QImage& image) const;
   void cursor_changed();
 
   ChartModel model_;
