@@ -1,8 +1,9 @@
 // The chart's figures, 8 probes in a 1420 x 650 image on the offscreen
 // platform:
-// - a full redraw at 10,000, 50,000 and 1,000,000 samples per probe, as the
-//   chart draws it (per-column reduction) and the plain way (one polyline
-//   through every visible point, 50,000 only);
+// - a full redraw at 10,000, 50,000, 200,000 and 1,000,000 samples per
+//   probe, as the chart draws it (per-column reduction written straight into
+//   the image), and at 50,000 the same segments through QPainter and the
+//   plain way (one QPainter polyline through every visible point);
 // - the floor at the same sizes: the chart blitting its cached picture plus
 //   one min/max pass over every probe's readings in the list;
 // - QCustomPlot drawing the same data with its fast path on (adaptive
@@ -11,13 +12,14 @@
 // - a pointer move (cached picture plus cursor) over 7 days at 5 s;
 // - handing the chart a list, and appending one sample to a following chart;
 // - memory: bytes resident per sample for the list plus the chart.
-// The closing lines print the ratios of the medians.
+// The closing lines print the ratios, of the medians and of the fastest runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "chart/gui/line_raster.h"
 #include "chart/gui/temperature_chart.h"
 
 #ifdef KALDO_HAVE_QCUSTOMPLOT
@@ -118,6 +121,29 @@ void BM_ReduceLines(benchmark::State& state, bool walking) {
       reduced_probe_lines(m, first, last, map, out);
     benchmark::DoNotOptimize(out);
   }
+}
+
+// The reduced segments alone written into a picture: what a redraw spends
+// on pixels.
+void BM_DrawSegments(benchmark::State& state) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  c.redraw();
+  const ChartModel& m = c.model();
+  const auto [x0, x1] = m._time_bounds();
+  const auto [first, last] = m._visible_range(x0, x1);
+  ProbeSegments segments;
+  reduced_probe_lines(m, first, last, c.mapping(), segments);
+  QImage image(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  std::size_t count = 0;
+  for (const auto& s : segments) count += s.size();
+  for (auto _ : state) {
+    LineRaster raster(image, 2);
+    for (const auto& probe : segments)
+      for (const auto& s : probe) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), 0xff336699);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["segments"] = static_cast<double>(count);
 }
 
 // What no redraw can go below: the chart putting its cached picture on the
@@ -248,56 +274,47 @@ void BM_Memory(benchmark::State& state) {
   state.counters["sizeof_Sample"] = sizeof(Sample);
 }
 
-constexpr int SIZES[] = {10000, 50000, 1000000};
+constexpr int SIZES[] = {10000, 50000, 200000, 1000000};
+
+// The fastest of the repetitions, beside the median: on a machine busy with
+// other work the least disturbed run is the steadier figure.
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* b, int repetitions) {
+  return b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(repetitions)
+      ->ComputeStatistics("min", fastest)
+      ->ReportAggregatesOnly(true);
+}
 
 void register_all() {
   for (int n : SIZES) {
-    benchmark::RegisterBenchmark("BM_FullRedraw/reduced", BM_FullRedraw,
-                                 TemperatureChart::LineDrawing::reduced)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_ReduceLines/index", BM_ReduceLines, false)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_ReduceLines/walking", BM_ReduceLines, true)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
+    repeated(benchmark::RegisterBenchmark("BM_FullRedraw/reduced", BM_FullRedraw,
+                                          TemperatureChart::LineDrawing::reduced)
+                 ->Arg(n),
+             15);
+    repeated(benchmark::RegisterBenchmark("BM_ReduceLines/index", BM_ReduceLines, false)->Arg(n),
+             9);
+    repeated(benchmark::RegisterBenchmark("BM_ReduceLines/walking", BM_ReduceLines, true)->Arg(n),
+             3);
+    repeated(benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(n), 15);
+    repeated(benchmark::RegisterBenchmark("BM_DrawSegments", BM_DrawSegments)->Arg(n), 5);
 #ifdef KALDO_HAVE_QCUSTOMPLOT
-    benchmark::RegisterBenchmark("BM_QCustomPlot", BM_QCustomPlot)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    repeated(benchmark::RegisterBenchmark("BM_QCustomPlot", BM_QCustomPlot)->Arg(n), 5);
 #endif
   }
-  benchmark::RegisterBenchmark("BM_FullRedraw/polyline", BM_FullRedraw,
-                               TemperatureChart::LineDrawing::polyline)
-      ->Arg(50000)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(9)
-      ->ReportAggregatesOnly(true);
+  repeated(benchmark::RegisterBenchmark("BM_FullRedraw/qpainter", BM_FullRedraw,
+                                        TemperatureChart::LineDrawing::reduced_qpainter)
+               ->Arg(50000),
+           5);
+  repeated(benchmark::RegisterBenchmark("BM_FullRedraw/polyline", BM_FullRedraw,
+                                        TemperatureChart::LineDrawing::polyline)
+               ->Arg(50000),
+           3);
+  repeated(benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove), 9);
   for (int n : {50000, 1000000}) {
     benchmark::RegisterBenchmark("BM_SetSamples", BM_SetSamples)
         ->Arg(n)
@@ -311,51 +328,69 @@ void register_all() {
   }
 }
 
-// Console output plus the ratios of the medians, of real time and of CPU
-// time (the one to trust on a busy machine: drawing runs on one thread).
+// Console output plus the ratios, of the medians and of the fastest runs,
+// of real time and of CPU time (drawing runs on one thread).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type != Run::RT_Aggregate) {
+        // Single runs (no repetitions) count as their own median and minimum.
+        const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+        for (auto* m : {&median_, &min_}) m->emplace(name, Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+        continue;
+      }
+      auto* into = run.aggregate_name == "median" ? &median_
+                   : run.aggregate_name == "min"  ? &min_
+                                                  : nullptr;
+      if (!into) continue;
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      real_[name] = run.GetAdjustedRealTime();
-      cpu_[name] = run.GetAdjustedCPUTime();
+      (*into)[name] = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto get = [](const std::map<std::string, double>& m, const std::string& name) {
-      const auto it = m.find(name);
-      return it == m.end() ? 0.0 : it->second;
-    };
-    const auto ratio = [&](const std::string& what, const std::string& a, const std::string& b) {
-      const double ra = get(real_, a), rb = get(real_, b), ca = get(cpu_, a), cb = get(cpu_, b);
-      if (ra > 0 && rb > 0 && ca > 0 && cb > 0)
-        std::printf("  %-34s %6.2fx real  %6.2fx CPU\n", what.c_str(), ra / rb, ca / cb);
-    };
-    std::printf("\nmedians                                   real ms   CPU ms\n");
-    for (int n : SIZES) {
-      const std::string arg = std::to_string(n);
-      const std::string redraw = "BM_FullRedraw/reduced/" + arg;
-      std::printf("full redraw, %7d samples per probe:  %7.2f  %7.2f\n", n, get(real_, redraw),
-                  get(cpu_, redraw));
-      ratio("against the floor", redraw, "BM_Floor/" + arg);
-      ratio("against QCustomPlot", redraw, "BM_QCustomPlot/" + arg);
-      ratio("against 10,000 per probe", redraw, "BM_FullRedraw/reduced/10000");
+    for (const auto& [title, m] : {std::pair{"medians", &median_}, std::pair{"fastest runs", &min_}}) {
+      const auto get = [&](const std::string& name) {
+        const auto it = m->find(name);
+        return it == m->end() ? Times{} : it->second;
+      };
+      const auto ratio = [&](const std::string& what, const std::string& a, const std::string& b) {
+        const Times ta = get(a), tb = get(b);
+        if (ta.real > 0 && tb.real > 0 && ta.cpu > 0 && tb.cpu > 0)
+          std::printf("  %-36s %6.2fx real  %6.2fx CPU\n", what.c_str(), ta.real / tb.real,
+                      ta.cpu / tb.cpu);
+      };
+      std::printf("\n%-44s real ms   CPU ms\n", title);
+      for (int n : SIZES) {
+        const std::string arg = std::to_string(n);
+        const std::string redraw = "BM_FullRedraw/reduced/" + arg;
+        std::printf("full redraw, %7d samples per probe:      %7.2f  %7.2f\n", n, get(redraw).real,
+                    get(redraw).cpu);
+        std::printf("  floor:                                    %7.2f  %7.2f\n",
+                    get("BM_Floor/" + arg).real, get("BM_Floor/" + arg).cpu);
+        ratio("redraw against the floor", redraw, "BM_Floor/" + arg);
+        ratio("redraw against QCustomPlot", redraw, "BM_QCustomPlot/" + arg);
+        ratio("redraw against 10,000 per probe", redraw, "BM_FullRedraw/reduced/10000");
+      }
+      ratio("QPainter for the reduced segments", "BM_FullRedraw/qpainter/50000",
+            "BM_FullRedraw/reduced/50000");
+      ratio("one polyline per probe / reduced", "BM_FullRedraw/polyline/50000",
+            "BM_FullRedraw/reduced/50000");
+      std::printf("pointer move over 7 x 17,280 samples:       %7.3f  %7.3f\n",
+                  get("BM_PointerMove/").real, get("BM_PointerMove/").cpu);
     }
-    ratio("one polyline per probe / reduced", "BM_FullRedraw/polyline/50000",
-          "BM_FullRedraw/reduced/50000");
-    std::printf("pointer move over 7 x 17,280 samples:   %7.3f  %7.3f\n",
-                get(real_, "BM_PointerMove/"), get(cpu_, "BM_PointerMove/"));
 #ifndef KALDO_HAVE_QCUSTOMPLOT
     std::printf("QCustomPlot (Qt 6) was not found when this was built: no reference line\n");
 #endif
   }
 
  private:
-  std::map<std::string, double> real_, cpu_;
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, Times> median_, min_;
 };
 
 }  // namespace

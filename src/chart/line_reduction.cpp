@@ -1,6 +1,7 @@
 #include "chart/line_reduction.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kaldo {
 
@@ -97,9 +98,28 @@ inline void add_sample(ReducedLine& line, const Sample& s, std::size_t i, std::s
   }
 }
 
+// Per probe bit: a valid reading, and an entry that breaks the line.
+struct SampleMasks {
+  std::uint8_t point = 0, gap = 0;
+};
+
+inline SampleMasks masks_of(const Sample& s) {
+  SampleMasks m;
+  const std::size_t count = std::min<std::size_t>(s.readings.count(), MAX_PROBES);
+  for (std::size_t p = 0; p < count; ++p) {
+    if (point_kind(s, p) == PointKind::point)
+      m.point |= static_cast<std::uint8_t>(1u << p);
+    else
+      m.gap |= static_cast<std::uint8_t>(1u << p);
+  }
+  return m;
+}
+
 // Folds the samples of one column into the lines: the column is split once
 // into whole nodes and single samples, then each probe's line takes them in
-// turn (its state stays in registers that way).
+// turn (its state stays in registers that way). Whole nodes are read from
+// the index alone; only the single samples at a column's ends, and nodes an
+// outage touches, are read sample by sample.
 class ColumnFold {
  public:
   ColumnFold(const ChartModel& model, Lines& lines)
@@ -117,19 +137,33 @@ class ColumnFold {
     lod_.cover(
         a, b,
         [this](std::size_t level, std::size_t node) {
-          const std::size_t start = node << (LodIndex::FANOUT_BITS * (level + 1));
-          parts_.push_back({start, static_cast<int>(level), gap_before(start),
-                            lod_.max_step(level, node) > gap_});
+          Part part;
+          part.node = &lod_.node(level, node);
+          part.level = static_cast<int>(level);
+          part.start = node << LodIndex::bits(level);
+          parts_.push_back(part);
         },
-        [this](std::size_t i) { parts_.push_back({i, -1, gap_before(i), false}); });
+        [this](std::size_t i) {
+          Part part;
+          part.start = i;
+          part.gap_before = gap_before(i);
+          const SampleMasks m = masks_of(samples_[i]);
+          part.point = m.point;
+          part.gap = m.gap;
+          parts_.push_back(part);
+        });
     for (std::size_t p = 0; p < MAX_PROBES; ++p) {
       ReducedLine line = lines_[p];
       for (const Part& part : parts_) {
-        if (part.gap_before) line.end_line();
-        if (part.level < 0)
-          add_sample(line, samples_[part.start], part.start, p, x);
-        else
-          add_node(line, p, static_cast<std::size_t>(part.level), part.start, part.inner_gap, x);
+        if (part.level < 0) {
+          if (part.gap_before) line.end_line();
+          if ((part.point >> p) & 1u)
+            line.add(x, part.start, reading(samples_[part.start], p));
+          else if ((part.gap >> p) & 1u)
+            line.end_line();
+        } else {
+          add_node(line, p, static_cast<std::size_t>(part.level), part.start, *part.node, x);
+        }
       }
       lines_[p] = line;
     }
@@ -137,41 +171,43 @@ class ColumnFold {
 
  private:
   struct Part {
-    std::size_t start;
-    int level;  // -1: a single sample
-    bool gap_before, inner_gap;
+    const LodIndex::Node* node = nullptr;
+    std::size_t start = 0;
+    int level = -1;  // -1: a single sample
+    bool gap_before = false;
+    std::uint8_t point = 0, gap = 0;  // a single sample's masks
   };
 
   bool gap_before(std::size_t i) const { return i > from_ && times_[i] - times_[i - 1] > gap_; }
 
-  // One probe's part of a node whose first step has been seen to.
+  // One probe's part of a node.
   void add_node(ReducedLine& line, std::size_t p, std::size_t level, std::size_t start,
-                bool inner_gap, double x) const {
-    const std::size_t size = lod_.node_size(level);
-    const std::size_t node = start / size;
-    const std::uint8_t flags = lod_.flags(level, node, p);
-    if (flags == LodIndex::HAS_POINT && !inner_gap) {
-      const LodIndex::Range& r = lod_.range(level, node, p);
-      line.add_run(x, start, r.lo, r.hi, start + size - 1);
-      return;
+                const LodIndex::Node& node, double x) const {
+    const bool outage = node.max_step > gap_;
+    const std::uint8_t flags = node.flags[p];
+    if (!outage) {
+      if (flags == LodIndex::HAS_POINT) {
+        const LodIndex::Range& r = node.range[p];
+        line.add_run(x, start, r.lo, r.hi, start + LodIndex::node_size(level) - 1);
+        return;
+      }
+      if (!(flags & LodIndex::HAS_POINT)) {
+        if (flags & LodIndex::HAS_BREAK) line.end_line();
+        return;
+      }
     }
-    if (!(flags & LodIndex::HAS_POINT)) {
-      if ((flags & LodIndex::HAS_BREAK) || inner_gap) line.end_line();
-      return;
-    }
-    // Breaks or absent entries among readings: look closer.
+    // Breaks or absent entries among readings, or an outage somewhere in or
+    // just before the node: look closer.
     if (level == 0) {
-      for (std::size_t i = start; i < start + size; ++i) {
-        if (i > start && gap_before(i)) line.end_line();
+      for (std::size_t i = start; i < start + LodIndex::LEAF; ++i) {
+        if (outage && gap_before(i)) line.end_line();
         add_sample(line, samples_[i], i, p, x);
       }
       return;
     }
-    const std::size_t child_size = lod_.node_size(level - 1);
-    for (std::size_t c = start; c < start + size; c += child_size) {
-      if (c > start && gap_before(c)) line.end_line();
-      add_node(line, p, level - 1, c, lod_.max_step(level - 1, c / child_size) > gap_, x);
-    }
+    const std::size_t child_size = LodIndex::node_size(level - 1);
+    for (std::size_t c = start; c < start + LodIndex::node_size(level); c += child_size)
+      add_node(line, p, level - 1, c, lod_.node(level - 1, c / child_size), x);
   }
 
   const std::vector<Sample>& samples_;
@@ -183,15 +219,17 @@ class ColumnFold {
   std::vector<Part> parts_;
 };
 
-// Asks for the samples and time values around i ahead of their use: at many
-// samples a column, those at its ends come from far apart in memory.
+// Asks ahead of their use for what the column ending near sample i reads
+// first: the time value there and the samples of the leaf node around it,
+// the only ones read one by one. At many samples a column they lie far
+// apart in memory.
 void prefetch(const ChartModel& model, std::size_t i) {
 #if defined(__GNUC__)
   const auto& samples = model.samples();
   const auto& times = model._timestamps();
   if (i >= samples.size()) return;
-  const std::size_t from = i >= LodIndex::FANOUT ? i - LodIndex::FANOUT : 0;
-  const std::size_t to = std::min(samples.size(), i + LodIndex::FANOUT);
+  const std::size_t from = i & ~(LodIndex::LEAF - 1);
+  const std::size_t to = std::min(samples.size(), from + LodIndex::LEAF);
   const char* begin = reinterpret_cast<const char*>(samples.data() + from);
   const char* end = reinterpret_cast<const char*>(samples.data() + to);
   for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
@@ -299,7 +337,7 @@ void reduced_probe_lines(const ChartModel& model, std::size_t first, std::size_t
         hi = mid;
     }
     width = hi - a;
-    prefetch(model, hi + width);
+    prefetch(model, hi + 2 * width);
     fold.fold(a, hi, m.x_of(column), s);
     a = hi;
   }

@@ -260,9 +260,19 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
     }
     return;
   }
-  if (line_drawing_ == LineDrawing::reduced) {
+  if (line_drawing_ == LineDrawing::reduced || line_drawing_ == LineDrawing::reduced_qpainter) {
     for (auto& s : segments_) s.clear();
     reduced_probe_lines(model_, first, last, L.map, segments_);
+  }
+  if (line_drawing_ == LineDrawing::reduced_qpainter) {
+    QPainter p(&image);
+    for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
+      qlines_.clear();
+      append_segments(segments_[probe], qlines_);
+      if (!qlines_.empty()) p.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
+    }
+    return;
   }
   for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
     const QRgb rgb = color(COLORS[probe]).rgba();

@@ -119,11 +119,12 @@ class TemperatureChart : public QWidget {
   // Value-axis labels of the last redraw, top to bottom.
   std::vector<std::string> _value_labels() const;
 
-  // How the probe lines are drawn: reduced per pixel column (the default);
-  // every segment between visible readings (the same pixels, drawn slowly; the
-  // reference for tests); or one joined QPainter polyline through every
-  // visible reading (the plain way, for comparison in benchmarks).
-  enum class LineDrawing { reduced, every_segment, polyline };
+  // How the probe lines are drawn: reduced per pixel column and written
+  // straight into the picture (the default); every segment between visible
+  // readings (the same pixels, drawn slowly; the reference for tests); for
+  // comparison in benchmarks, the reduced segments through QPainter, or one
+  // joined QPainter polyline through every visible reading (the plain way).
+  enum class LineDrawing { reduced, every_segment, reduced_qpainter, polyline };
   void set_line_drawing(LineDrawing mode);
 
   QSize sizeHint() const override;
