@@ -1,23 +1,25 @@
 // The chart's figures, 8 probes in a 1420 x 650 image on the offscreen
 // platform:
-// - a full redraw at 10,000, 50,000 and 1,000,000 samples per probe, as the
-//   chart draws it (per-column reduction) and the plain way (one polyline
-//   through every visible point, 50,000 only);
-// - the floor at the same sizes: blitting a cached image of the chart's size
-//   plus one min/max pass over every probe's values;
+// - a full redraw at 10,000, 50,000, 200,000 and 1,000,000 samples per
+//   probe, as the chart draws it (per-column reduction written straight into
+//   the image), and at 50,000 the same segments through QPainter and the
+//   plain way (one QPainter polyline through every visible point);
+// - the floor at the same sizes: the chart blitting its cached picture plus
+//   one min/max pass over every probe's readings in the list;
 // - QCustomPlot drawing the same data with its fast path on (adaptive
 //   sampling, no antialiasing, fast polylines), when the benchmark was built
 //   against it;
 // - a pointer move (cached picture plus cursor) over 7 days at 5 s;
-// - handing the chart a day, and appending one sample to a full one;
+// - handing the chart a list, and appending one sample to a following chart;
 // - memory: bytes resident per sample for the list plus the chart.
-// The closing lines print the ratios of the medians.
+// The closing lines print the ratios, of the medians and of the fastest runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "chart/gui/line_raster.h"
 #include "chart/gui/temperature_chart.h"
 
 #ifdef KALDO_HAVE_QCUSTOMPLOT
@@ -44,10 +47,13 @@ constexpr int HEIGHT = 650;
 constexpr double DAY_SECONDS = 86400.0;
 
 // n samples of noisy readings in hundredths of a degree, every probe valid,
-// spread evenly over `seconds` from midnight of 10 March.
+// spread evenly over `seconds` from midnight of 10 March. The readings follow
+// one random walk in time whatever n is (at 50,000 a day, steps of 0.15
+// degrees a sample), so every size draws about the same picture.
 std::vector<Sample> samples(int n, double seconds = DAY_SECONDS) {
   std::mt19937 rng(11);
-  std::normal_distribution<double> step(0.0, 0.15);
+  const double dt = seconds / n / (DAY_SECONDS / 50000);
+  std::normal_distribution<double> step(0.0, 0.15 * std::sqrt(dt));
   std::vector<double> level{21, 35, 48, 60, 25, 30, 44, 58};
   std::vector<Sample> out;
   out.reserve(static_cast<std::size_t>(n));
@@ -59,7 +65,7 @@ std::vector<Sample> samples(int n, double seconds = DAY_SECONDS) {
     s.timestamp = day + std::chrono::microseconds(static_cast<long long>(step_us * i));
     s.origin = origin;
     for (std::size_t p = 0; p < 8; ++p) {
-      level[p] += step(rng) + 0.002 * (40 + 4 * static_cast<double>(p) - level[p]);
+      level[p] += step(rng) + 0.002 * dt * (40 + 4 * static_cast<double>(p) - level[p]);
       s.readings.set(p, std::round(level[p] * 100) / 100, true, true);
     }
     s.status.fill(ProbeStatus::ok);
@@ -98,23 +104,65 @@ void BM_FullRedraw(benchmark::State& state, TemperatureChart::LineDrawing mode) 
   c.set_line_drawing(TemperatureChart::LineDrawing::reduced);
 }
 
-// What no drawing of the chart can go below: putting a picture of its size
-// on the target, and looking at every value once for the range.
-void BM_Floor(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<double> values;
-  values.reserve(8 * n);
-  for (const auto& s : samples(static_cast<int>(n)))
-    for (std::size_t p = 0; p < 8; ++p) values.push_back(*s.readings.temperature(p));
-  QImage cached(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
-  cached.fill(Qt::white);
+// The lines' reduction alone, from the levels of detail or walking every
+// sample: what a redraw spends on the data rather than on pixels.
+void BM_ReduceLines(benchmark::State& state, bool walking) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  const ChartModel& m = c.model();
+  const auto [x0, x1] = m._time_bounds();
+  const auto [first, last] = m._visible_range(x0, x1);
+  const PlotMapping map(x0, x1, 72, 1285, 0, 100, 595, 28);
+  ProbeSegments out;
   for (auto _ : state) {
-    QPainter p(&target());
-    p.drawImage(QPointF(0, 0), cached);
+    for (auto& s : out) s.clear();
+    if (walking)
+      reduced_probe_lines_walking(m, first, last, map, out);
+    else
+      reduced_probe_lines(m, first, last, map, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// The reduced segments alone written into a picture: what a redraw spends
+// on pixels.
+void BM_DrawSegments(benchmark::State& state) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  c.redraw();
+  const ChartModel& m = c.model();
+  const auto [x0, x1] = m._time_bounds();
+  const auto [first, last] = m._visible_range(x0, x1);
+  ProbeSegments segments;
+  reduced_probe_lines(m, first, last, c.mapping(), segments);
+  QImage image(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  std::size_t count = 0;
+  for (const auto& s : segments) count += s.size();
+  for (auto _ : state) {
+    LineRaster raster(image, 2);
+    for (const auto& probe : segments)
+      for (const auto& s : probe) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), 0xff336699);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["segments"] = static_cast<double>(count);
+}
+
+// What no redraw can go below: the chart putting its cached picture on the
+// target, and one look at every reading of the list for the value range.
+void BM_Floor(benchmark::State& state) {
+  auto& c = chart(static_cast<int>(state.range(0)));
+  c._clear_cursor();
+  c.redraw();
+  paint(c);
+  const auto& list = c.samples();
+  for (auto _ : state) {
+    paint(c);  // the picture is valid: only its blit
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (double v : values) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+    for (const auto& s : list) {
+      for (std::size_t p = 0; p < 8; ++p) {
+        if (point_kind(s, p) != PointKind::point) continue;
+        lo = std::min(lo, *s.readings.temperature(p));
+        hi = std::max(hi, *s.readings.temperature(p));
+      }
     }
     benchmark::DoNotOptimize(lo);
     benchmark::DoNotOptimize(hi);
@@ -181,18 +229,17 @@ void BM_SetSamples(benchmark::State& state) {
   }
 }
 
+// One sample more for a chart following the newest one, as each poll brings.
 void BM_AppendSample(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
-  auto list = samples(n + 1);
-  const Sample next = list.back();
-  list.pop_back();
+  auto list = samples(n);
+  Sample next = list.back();
   TemperatureChart c;
   c.resize(WIDTH, HEIGHT);
+  c.set_samples(std::move(list));
+  c.show_24h();
   for (auto _ : state) {
-    state.PauseTiming();
-    auto copy = list;
-    c.set_samples(std::move(copy));
-    state.ResumeTiming();
+    next.timestamp += std::chrono::microseconds(1000);
     c.append_sample(next);
   }
 }
@@ -227,44 +274,47 @@ void BM_Memory(benchmark::State& state) {
   state.counters["sizeof_Sample"] = sizeof(Sample);
 }
 
-constexpr int SIZES[] = {10000, 50000, 1000000};
+constexpr int SIZES[] = {10000, 50000, 200000, 1000000};
+
+// The fastest of the repetitions, beside the median: on a machine busy with
+// other work the least disturbed run is the steadier figure.
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* b, int repetitions) {
+  return b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(repetitions)
+      ->ComputeStatistics("min", fastest)
+      ->ReportAggregatesOnly(true);
+}
 
 void register_all() {
   for (int n : SIZES) {
-    benchmark::RegisterBenchmark("BM_FullRedraw/reduced", BM_FullRedraw,
-                                 TemperatureChart::LineDrawing::reduced)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
+    repeated(benchmark::RegisterBenchmark("BM_FullRedraw/reduced", BM_FullRedraw,
+                                          TemperatureChart::LineDrawing::reduced)
+                 ->Arg(n),
+             15);
+    repeated(benchmark::RegisterBenchmark("BM_ReduceLines/index", BM_ReduceLines, false)->Arg(n),
+             9);
+    repeated(benchmark::RegisterBenchmark("BM_ReduceLines/walking", BM_ReduceLines, true)->Arg(n),
+             3);
+    repeated(benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(n), 15);
+    repeated(benchmark::RegisterBenchmark("BM_DrawSegments", BM_DrawSegments)->Arg(n), 5);
 #ifdef KALDO_HAVE_QCUSTOMPLOT
-    benchmark::RegisterBenchmark("BM_QCustomPlot", BM_QCustomPlot)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    repeated(benchmark::RegisterBenchmark("BM_QCustomPlot", BM_QCustomPlot)->Arg(n), 5);
 #endif
   }
-  benchmark::RegisterBenchmark("BM_FullRedraw/polyline", BM_FullRedraw,
-                               TemperatureChart::LineDrawing::polyline)
-      ->Arg(50000)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(9)
-      ->ReportAggregatesOnly(true);
+  repeated(benchmark::RegisterBenchmark("BM_FullRedraw/qpainter", BM_FullRedraw,
+                                        TemperatureChart::LineDrawing::reduced_qpainter)
+               ->Arg(50000),
+           5);
+  repeated(benchmark::RegisterBenchmark("BM_FullRedraw/polyline", BM_FullRedraw,
+                                        TemperatureChart::LineDrawing::polyline)
+               ->Arg(50000),
+           3);
+  repeated(benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove), 9);
   for (int n : {50000, 1000000}) {
     benchmark::RegisterBenchmark("BM_SetSamples", BM_SetSamples)
         ->Arg(n)
@@ -273,49 +323,74 @@ void register_all() {
     benchmark::RegisterBenchmark("BM_AppendSample", BM_AppendSample)
         ->Arg(n)
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->Iterations(20);
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_Memory", BM_Memory)->Arg(n)->Iterations(1);
   }
 }
 
-// Console output plus the ratios of the medians.
+// Console output plus the ratios, of the medians and of the fastest runs,
+// of real time and of CPU time (drawing runs on one thread).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Aggregate) {
+        // Single runs (no repetitions) count as their own median and minimum.
+        const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+        for (auto* m : {&median_, &min_}) m->emplace(name, Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+        continue;
+      }
+      auto* into = run.aggregate_name == "median" ? &median_
+                   : run.aggregate_name == "min"  ? &min_
+                                                  : nullptr;
+      if (!into) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      (*into)[name] = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto time = [&](const std::string& name) {
-      const auto it = times_.find(name);
-      return it == times_.end() ? 0.0 : it->second;
-    };
-    const auto ratio = [&](const char* what, double a, double b) {
-      if (a > 0 && b > 0) std::printf("%-44s %6.2fx\n", what, a / b);
-    };
-    const double r10k = time("BM_FullRedraw/reduced/10000");
-    for (int n : SIZES) {
-      const std::string arg = std::to_string(n);
-      const double redraw = time("BM_FullRedraw/reduced/" + arg);
-      std::printf("full redraw, %7d samples per probe: %.2f ms\n", n, redraw);
-      ratio(("  against the floor, " + arg).c_str(), redraw, time("BM_Floor/" + arg));
-      ratio(("  against QCustomPlot, " + arg).c_str(), redraw, time("BM_QCustomPlot/" + arg));
-      ratio(("  against 10,000 per probe, " + arg).c_str(), redraw, r10k);
+    for (const auto& [title, m] : {std::pair{"medians", &median_}, std::pair{"fastest runs", &min_}}) {
+      const auto get = [&](const std::string& name) {
+        const auto it = m->find(name);
+        return it == m->end() ? Times{} : it->second;
+      };
+      const auto ratio = [&](const std::string& what, const std::string& a, const std::string& b) {
+        const Times ta = get(a), tb = get(b);
+        if (ta.real > 0 && tb.real > 0 && ta.cpu > 0 && tb.cpu > 0)
+          std::printf("  %-36s %6.2fx real  %6.2fx CPU\n", what.c_str(), ta.real / tb.real,
+                      ta.cpu / tb.cpu);
+      };
+      std::printf("\n%-44s real ms   CPU ms\n", title);
+      for (int n : SIZES) {
+        const std::string arg = std::to_string(n);
+        const std::string redraw = "BM_FullRedraw/reduced/" + arg;
+        std::printf("full redraw, %7d samples per probe:      %7.2f  %7.2f\n", n, get(redraw).real,
+                    get(redraw).cpu);
+        std::printf("  floor:                                    %7.2f  %7.2f\n",
+                    get("BM_Floor/" + arg).real, get("BM_Floor/" + arg).cpu);
+        ratio("redraw against the floor", redraw, "BM_Floor/" + arg);
+        ratio("redraw against QCustomPlot", redraw, "BM_QCustomPlot/" + arg);
+        ratio("redraw against 10,000 per probe", redraw, "BM_FullRedraw/reduced/10000");
+      }
+      ratio("QPainter for the reduced segments", "BM_FullRedraw/qpainter/50000",
+            "BM_FullRedraw/reduced/50000");
+      ratio("one polyline per probe / reduced", "BM_FullRedraw/polyline/50000",
+            "BM_FullRedraw/reduced/50000");
+      std::printf("pointer move over 7 x 17,280 samples:       %7.3f  %7.3f\n",
+                  get("BM_PointerMove/").real, get("BM_PointerMove/").cpu);
     }
-    ratio("one polyline per probe against reduced, 50000", time("BM_FullRedraw/polyline/50000"),
-          time("BM_FullRedraw/reduced/50000"));
 #ifndef KALDO_HAVE_QCUSTOMPLOT
     std::printf("QCustomPlot (Qt 6) was not found when this was built: no reference line\n");
 #endif
   }
 
  private:
-  std::map<std::string, double> times_;
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, Times> median_, min_;
 };
 
 }  // namespace

@@ -12,98 +12,68 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-PointKind point_kind(const Sample& sample, std::size_t probe) {
-  if (probe >= sample.readings.count()) return PointKind::skip;
-  const auto t = sample.readings.temperature(probe);
-  // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
-  return PointKind::gap;
-}
-
 void LodIndex::clear() { levels_.clear(); }
 
-void LodIndex::add_node(Level& level) {
-  level.ranges.insert(level.ranges.end(), PROBES, Range{INF, -INF});
-  level.flags.insert(level.flags.end(), PROBES, 0);
-  level.max_step.push_back(-INF);
+LodIndex::Node LodIndex::empty_node() {
+  Node n;
+  n.range.fill(Range{INF, -INF});
+  n.flags.fill(0);
+  n.max_step = -INF;
+  return n;
 }
 
 void LodIndex::build(std::span<const Sample> samples, std::span<const double> times) {
   clear();
   const std::size_t n = std::min(samples.size(), times.size());
-  while ((levels_.empty() ? FANOUT : levels_.back().size * FANOUT) <= n) {
-    if (levels_.empty())
-      add_first_level(samples.first(n), times.first(n));
-    else
-      add_level(times.first(n));
-  }
+  if (n < LEAF) return;
+  add_first_level(samples.first(n), times.first(n));
+  while (node_size(levels_.size()) <= n) add_level();
 }
 
 void LodIndex::add_first_level(std::span<const Sample> samples, std::span<const double> times) {
-  Level level;
-  level.size = FANOUT;
   const std::size_t n = samples.size();
-  const std::size_t count = (n + FANOUT - 1) / FANOUT;
-  level.ranges.assign(count * PROBES, Range{INF, -INF});
-  level.flags.assign(count * PROBES, 0);
-  level.max_step.assign(count, -INF);
+  std::vector<Node> level((n + LEAF - 1) / LEAF, empty_node());
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t node = i / FANOUT;
-    add_sample(level, node, samples[i]);
-    if (i % FANOUT != 0)
-      level.max_step[node] = std::max(level.max_step[node], times[i] - times[i - 1]);
+    Node& node = level[i >> LEAF_BITS];
+    add_sample(node, samples[i]);
+    if (i > 0) node.max_step = std::max(node.max_step, times[i] - times[i - 1]);
   }
   levels_.push_back(std::move(level));
 }
 
-void LodIndex::add_sample(Level& level, std::size_t node, const Sample& s) {
+void LodIndex::add_sample(Node& node, const Sample& s) {
   for (std::size_t p = 0; p < PROBES; ++p) {
-    Range& r = level.ranges[node * PROBES + p];
-    std::uint8_t& f = level.flags[node * PROBES + p];
     switch (point_kind(s, p)) {
       case PointKind::point: {
         const double v = *s.readings.temperature(p);
+        Range& r = node.range[p];
         r.lo = std::min(r.lo, v);
         r.hi = std::max(r.hi, v);
-        f |= HAS_POINT;
+        node.flags[p] |= HAS_POINT;
         break;
       }
       case PointKind::gap:
-        f |= HAS_BREAK;
+        node.flags[p] |= HAS_BREAK;
         break;
       case PointKind::skip:
-        f |= HAS_SKIP;
+        node.flags[p] |= HAS_SKIP;
         break;
     }
   }
 }
 
-void LodIndex::add_level(std::span<const double> times) {
-  Level level;
-  level.size = levels_.back().size * FANOUT;
-  {
-    const Level& below = levels_.back();
-    const std::size_t below_nodes = below.max_step.size();
-    const std::size_t count = (below_nodes + FANOUT - 1) / FANOUT;
-    level.ranges.assign(count * PROBES, Range{INF, -INF});
-    level.flags.assign(count * PROBES, 0);
-    level.max_step.assign(count, -INF);
-    for (std::size_t c = 0; c < below_nodes; ++c) {
-      const std::size_t node = c / FANOUT;
-      for (std::size_t p = 0; p < PROBES; ++p) {
-        Range& r = level.ranges[node * PROBES + p];
-        const Range& cr = below.ranges[c * PROBES + p];
-        r.lo = std::min(r.lo, cr.lo);
-        r.hi = std::max(r.hi, cr.hi);
-        level.flags[node * PROBES + p] |= below.flags[c * PROBES + p];
-      }
-      double step = below.max_step[c];
-      // The step into this child lies inside the parent unless the child is its first.
-      const std::size_t start = c * below.size;
-      if (c % FANOUT != 0 && start < times.size())
-        step = std::max(step, times[start] - times[start - 1]);
-      level.max_step[node] = std::max(level.max_step[node], step);
+void LodIndex::add_level() {
+  const std::vector<Node>& below = levels_.back();
+  std::vector<Node> level((below.size() + FANOUT - 1) / FANOUT, empty_node());
+  for (std::size_t c = 0; c < below.size(); ++c) {
+    Node& node = level[c >> FANOUT_BITS];
+    const Node& child = below[c];
+    for (std::size_t p = 0; p < PROBES; ++p) {
+      node.range[p].lo = std::min(node.range[p].lo, child.range[p].lo);
+      node.range[p].hi = std::max(node.range[p].hi, child.range[p].hi);
+      node.flags[p] |= child.flags[p];
     }
+    node.max_step = std::max(node.max_step, child.max_step);
   }
   levels_.push_back(std::move(level));
 }
@@ -113,19 +83,18 @@ void LodIndex::append(std::span<const Sample> samples, std::span<const double> t
   if (n == 0) return;
   const std::size_t i = n - 1;
   const Sample& s = samples[i];
-  for (Level& level : levels_) {
-    const std::size_t node = i / level.size;
-    if (node == level.max_step.size()) add_node(level);
-    add_sample(level, node, s);
-    if (i % level.size != 0)
-      level.max_step[node] = std::max(level.max_step[node], times[i] - times[i - 1]);
+  const double step = i > 0 ? times[i] - times[i - 1] : -INF;
+  for (std::size_t level = 0; level < levels_.size(); ++level) {
+    auto& nodes = levels_[level];
+    const std::size_t index = i >> bits(level);
+    if (index == nodes.size()) nodes.push_back(empty_node());
+    add_sample(nodes[index], s);
+    nodes[index].max_step = std::max(nodes[index].max_step, step);
   }
-  const std::size_t next = levels_.empty() ? FANOUT : levels_.back().size * FANOUT;
-  if (next == n) {
-    if (levels_.empty())
-      add_first_level(samples.first(n), times.first(n));
-    else
-      add_level(times.first(n));
+  if (levels_.empty()) {
+    if (n == LEAF) add_first_level(samples.first(n), times.first(n));
+  } else if (node_size(levels_.size()) == n) {
+    add_level();
   }
 }
 
@@ -137,10 +106,9 @@ std::optional<std::pair<double, double>> LodIndex::value_range(std::span<const S
   cover(
       first, last,
       [&](std::size_t level, std::size_t node) {
-        const Range* r = &levels_[level].ranges[node * PROBES];
-        for (std::size_t p = 0; p < PROBES; ++p) {
-          lo = std::min(lo, r[p].lo);
-          hi = std::max(hi, r[p].hi);
+        for (const Range& r : levels_[level][node].range) {
+          lo = std::min(lo, r.lo);
+          hi = std::max(hi, r.hi);
         }
       },
       [&](std::size_t i) {
@@ -156,11 +124,8 @@ std::optional<std::pair<double, double>> LodIndex::value_range(std::span<const S
 }
 
 std::size_t LodIndex::memory_bytes() const {
-  std::size_t bytes = levels_.capacity() * sizeof(Level);
-  for (const Level& l : levels_) {
-    bytes += l.ranges.capacity() * sizeof(Range) + l.flags.capacity() +
-             l.max_step.capacity() * sizeof(double);
-  }
+  std::size_t bytes = levels_.capacity() * sizeof(levels_[0]);
+  for (const auto& l : levels_) bytes += l.capacity() * sizeof(Node);
   return bytes;
 }
 

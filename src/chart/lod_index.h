@@ -2,17 +2,22 @@
 // window costs what the plot's width costs, not what the number of samples
 // costs.
 //
-// Level 0 groups FANOUT consecutive samples into a node; each level above
-// groups FANOUT nodes of the level below. A node keeps, per probe, the lowest
-// and highest valid reading under it and whether it holds valid readings,
-// breaks (absent or invalid readings) or samples without the probe; and,
-// once for all probes, the longest step between two of its consecutive
-// samples, so that whether a time gap lies inside it is known for any gap
-// threshold. Built once for a list, extended in place by each appended
-// sample; the node that is still filling is kept up to date as it fills.
+// Level 0 groups LEAF (8) consecutive samples into a node; each level above
+// groups FANOUT (4) nodes of the level below. A node keeps, per probe, the
+// lowest and highest valid reading under it and whether it holds valid
+// readings, breaks (absent or invalid readings) or samples without the
+// probe; and, once for all probes, the longest step into one of its samples,
+// so that whether an outage touches it is known for any outage threshold.
+// Built once for a list, extended in place by each appended sample; the node
+// that is still filling is kept up to date as it fills. About 24 bytes a
+// sample: small leaves and a small fanout keep what a pixel column reads
+// few (fewer than LEAF single samples at each end, at most 2 × (FANOUT - 1)
+// nodes per level), which is what bounds a redraw at a million samples a
+// probe near one at ten thousand.
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,11 +37,22 @@ enum class PointKind : std::uint8_t {
 };
 
 // Whether probe p of a sample is a vertex, a break or absent from the sample.
-PointKind point_kind(const Sample& sample, std::size_t probe);
+inline PointKind point_kind(const Sample& sample, std::size_t probe) {
+  if (probe >= sample.readings.count()) return PointKind::skip;
+  const auto t = sample.readings.temperature(probe);
+  // A non-finite reading would make the value range useless; it counts as invalid.
+  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
+  return PointKind::gap;
+}
 
 class LodIndex {
  public:
-  static constexpr std::size_t FANOUT = 16;
+  // Level 0 holds LEAF samples a node; each level above FANOUT nodes of the
+  // one below (sizes 8, 32, 128, ...).
+  static constexpr std::size_t LEAF_BITS = 3;
+  static constexpr std::size_t FANOUT_BITS = 2;
+  static constexpr std::size_t LEAF = std::size_t{1} << LEAF_BITS;
+  static constexpr std::size_t FANOUT = std::size_t{1} << FANOUT_BITS;
   static constexpr std::size_t PROBES = MAX_PROBES;
 
   // What a node holds for one probe.
@@ -44,6 +60,21 @@ class LodIndex {
   struct Range {
     double lo, hi;  // over the valid readings; lo > hi when there are none
   };
+  // Everything about a node in one place: a column reads it in one go.
+  struct Node {
+    std::array<Range, PROBES> range;
+    std::array<std::uint8_t, PROBES> flags;
+    // The longest step into one of its samples from the sample before it,
+    // the step into its first sample included when there is one; negative
+    // when there is none. Whether an outage touches the node is known at
+    // once for any outage threshold, without reading a time value.
+    double max_step;
+  };
+
+  // log2 of the samples under a node of the level.
+  static constexpr std::size_t bits(std::size_t level) {
+    return LEAF_BITS + FANOUT_BITS * level;
+  }
 
   void clear();
   // The whole list; times[i] is the time value of samples[i].
@@ -53,18 +84,17 @@ class LodIndex {
 
   std::size_t levels() const { return levels_.size(); }
   // Samples under one node of the level.
-  std::size_t node_size(std::size_t level) const { return levels_[level].size; }
-  std::size_t nodes(std::size_t level) const { return levels_[level].max_step.size(); }
+  static constexpr std::size_t node_size(std::size_t level) { return std::size_t{1} << bits(level); }
+  std::size_t nodes(std::size_t level) const { return levels_[level].size(); }
+  const Node& node(std::size_t level, std::size_t index) const { return levels_[level][index]; }
   const Range& range(std::size_t level, std::size_t node, std::size_t probe) const {
-    return levels_[level].ranges[node * PROBES + probe];
+    return levels_[level][node].range[probe];
   }
   std::uint8_t flags(std::size_t level, std::size_t node, std::size_t probe) const {
-    return levels_[level].flags[node * PROBES + probe];
+    return levels_[level][node].flags[probe];
   }
-  // The longest step between consecutive samples inside the node; negative
-  // when it holds one sample.
   double max_step(std::size_t level, std::size_t node) const {
-    return levels_[level].max_step[node];
+    return levels_[level][node].max_step;
   }
 
   // The lowest and highest valid reading of any probe among samples
@@ -74,25 +104,28 @@ class LodIndex {
                                                        std::size_t last) const;
 
   // Visits [first, last) in order as whole nodes where they fit and single
-  // samples elsewhere: node(level, index) or sample(index).
+  // samples elsewhere (fewer than LEAF at each end): node(level, index) or
+  // sample(index).
   template <class NodeFn, class SampleFn>
   void cover(std::size_t first, std::size_t last, NodeFn&& node, SampleFn&& sample) const {
+    const std::size_t levels = levels_.size();
     std::size_t i = first;
     while (i < last) {
-      std::size_t level = levels_.size();
-      // The largest whole node that starts at i and ends by last.
-      while (level > 0) {
-        const std::size_t size = levels_[level - 1].size;
-        if (i % size == 0 && i + size <= last) break;
-        --level;
-      }
-      if (level == 0) {
+      // Most samples start no node, or no node that ends by last.
+      if ((i & (LEAF - 1)) != 0 || i + LEAF > last || levels == 0) {
         sample(i);
         ++i;
-      } else {
-        node(level - 1, i / levels_[level - 1].size);
-        i += levels_[level - 1].size;
+        continue;
       }
+      // The largest whole node that starts at i and ends by last.
+      std::size_t level = 0;
+      while (level + 1 < levels) {
+        const std::size_t size = node_size(level + 1);
+        if ((i & (size - 1)) != 0 || i + size > last) break;
+        ++level;
+      }
+      node(level, i >> bits(level));
+      i += node_size(level);
     }
   }
 
@@ -100,20 +133,13 @@ class LodIndex {
   std::size_t memory_bytes() const;
 
  private:
-  struct Level {
-    std::size_t size = 0;  // samples per node
-    std::vector<Range> ranges;         // node * PROBES + probe
-    std::vector<std::uint8_t> flags;   // node * PROBES + probe
-    std::vector<double> max_step;      // node
-  };
-
-  static void add_node(Level& level);
-  static void add_sample(Level& level, std::size_t node, const Sample& s);
+  static Node empty_node();
+  static void add_sample(Node& node, const Sample& s);
   // Level 0 from the samples; a level above from the one below it.
   void add_first_level(std::span<const Sample> samples, std::span<const double> times);
-  void add_level(std::span<const double> times);
+  void add_level();
 
-  std::vector<Level> levels_;
+  std::vector<std::vector<Node>> levels_;
 };
 
 }  // namespace kaldo

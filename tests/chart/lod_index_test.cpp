@@ -28,7 +28,8 @@ std::vector<std::vector<Sample>> lists() {
   rough.short_per_mille = 20;
   rough.outage_per_mille = 20;
   std::vector<std::vector<Sample>> out;
-  for (int n : {0, 1, 15, 16, 17, 255, 256, 257, 5000}) out.push_back(testing::chart_data(n, 1, rough));
+  for (int n : {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 1024, 1025, 5000})
+    out.push_back(testing::chart_data(n, 1, rough));
   out.push_back(testing::chart_data(20000, 2));
   return out;
 }
@@ -41,8 +42,10 @@ void expect_nodes_match_samples(const LodIndex& lod, const std::vector<Sample>& 
     ASSERT_EQ(lod.nodes(level), (samples.size() + size - 1) / size) << level;
     for (std::size_t node = 0; node < lod.nodes(level); ++node) {
       const std::size_t a = node * size, b = std::min(a + size, samples.size());
+      // Every step into one of its samples, the first one's included.
       double step = -INF;
-      for (std::size_t i = a + 1; i < b; ++i) step = std::max(step, times[i] - times[i - 1]);
+      for (std::size_t i = std::max<std::size_t>(a, 1); i < b; ++i)
+        step = std::max(step, times[i] - times[i - 1]);
       ASSERT_EQ(lod.max_step(level, node), step) << level << " " << node;
       for (std::size_t p = 0; p < 8; ++p) {
         double lo = INF, hi = -INF;
@@ -69,8 +72,7 @@ void expect_nodes_match_samples(const LodIndex& lod, const std::vector<Sample>& 
     }
   }
   // No level is missing: the top one has room for every sample.
-  const std::size_t top = lod.levels() == 0 ? 1 : lod.node_size(lod.levels() - 1);
-  EXPECT_GT(top * LodIndex::FANOUT, samples.size());
+  EXPECT_GT(LodIndex::node_size(lod.levels()), samples.size());
 }
 
 TEST(LodIndex, NodesHoldTheRangeAndKindsOfTheirSamples) {
@@ -150,7 +152,7 @@ TEST(LodIndex, CoverVisitsEverySampleOnceInOrderWithWholeNodes) {
         });
     EXPECT_EQ(next, b);
     // Single samples only at the ends, less than a node's worth at each.
-    EXPECT_LT(singles, 2 * LodIndex::FANOUT);
+    EXPECT_LT(singles, 2 * LodIndex::LEAF);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "chart/chart_colors.h"
 #include "chart/chart_text.h"
+#include "chart/gui/line_raster.h"
 #include "chart/gui/probe_lines.h"
 #include "chart/gui/ui_fonts.h"
 #include "i18n/i18n.h"
@@ -160,8 +161,11 @@ void TemperatureChart::paintEvent(QPaintEvent*) {
     // Fonts in points come out the same size in the image as on the widget.
     base_.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
     base_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    QPainter bp(&base_);
-    paint_base(bp);
+    {
+      QPainter bp(&base_);
+      paint_base(bp);
+    }
+    draw_probe_lines(base_);
     base_valid_ = true;
   }
   QPainter p(this);
@@ -226,8 +230,6 @@ void TemperatureChart::paint_base(QPainter& p) const {
     }
   }
 
-  draw_probe_lines(p);
-
   const double lx = right + 14;
   for (std::size_t i = 0; i < COLORS.size(); ++i) {
     const double ly = top + 8 + 22.0 * static_cast<double>(i);
@@ -238,38 +240,50 @@ void TemperatureChart::paint_base(QPainter& p) const {
   }
 }
 
-void TemperatureChart::draw_probe_lines(QPainter& p) const {
+void TemperatureChart::draw_probe_lines(QImage& image) const {
   const auto& L = layout_;
-  const double dpr = p.device()->devicePixelRatioF();
   const auto& samples = model_.samples();
   const std::size_t last = std::min(L.last, samples.size());
   const std::size_t first = std::min(L.first, last);
   const std::span<const double> times(model_._timestamps());
   const auto visible = std::span<const Sample>(samples).subspan(first, last - first);
   const auto visible_times = times.subspan(first, last - first);
-  if (line_drawing_ == LineDrawing::reduced) {
+  LineRaster raster(image, L.line_width);
+  if (line_drawing_ == LineDrawing::polyline || !raster.usable()) {
+    QPainter p(&image);
+    for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
+      for (const auto& line :
+           probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds())) {
+        p.drawPolyline(line);
+      }
+    }
+    return;
+  }
+  if (line_drawing_ == LineDrawing::reduced || line_drawing_ == LineDrawing::reduced_qpainter) {
     for (auto& s : segments_) s.clear();
     reduced_probe_lines(model_, first, last, L.map, segments_);
   }
-  for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
-    p.setPen(pen(COLORS[probe], L.line_width / dpr));
-    qlines_.clear();
-    switch (line_drawing_) {
-      case LineDrawing::reduced:
-        append_segments(segments_[probe], qlines_);
-        break;
-      case LineDrawing::every_segment:
-        append_segments(
-            probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()), qlines_);
-        break;
-      case LineDrawing::polyline:
-        for (const auto& line :
-             probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds())) {
-          p.drawPolyline(line);
-        }
-        break;
+  if (line_drawing_ == LineDrawing::reduced_qpainter) {
+    QPainter p(&image);
+    for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
+      qlines_.clear();
+      append_segments(segments_[probe], qlines_);
+      if (!qlines_.empty()) p.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
     }
-    if (!qlines_.empty()) p.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
+    return;
+  }
+  for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+    const QRgb rgb = color(COLORS[probe]).rgba();
+    if (line_drawing_ == LineDrawing::reduced) {
+      for (const auto& s : segments_[probe]) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), rgb);
+    } else {
+      qlines_.clear();
+      append_segments(
+          probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()), qlines_);
+      for (const auto& line : qlines_) raster.draw(line, rgb);
+    }
   }
 }
 

@@ -119,11 +119,12 @@ class TemperatureChart : public QWidget {
   // Value-axis labels of the last redraw, top to bottom.
   std::vector<std::string> _value_labels() const;
 
-  // How the probe lines are drawn: reduced per pixel column (the default);
-  // every segment between visible readings (the same pixels, drawn slowly; the
-  // reference for tests); or one joined polyline through every visible reading
-  // (the plain way, for comparison in benchmarks).
-  enum class LineDrawing { reduced, every_segment, polyline };
+  // How the probe lines are drawn: reduced per pixel column and written
+  // straight into the picture (the default); every segment between visible
+  // readings (the same pixels, drawn slowly; the reference for tests); for
+  // comparison in benchmarks, the reduced segments through QPainter, or one
+  // joined QPainter polyline through every visible reading (the plain way).
+  enum class LineDrawing { reduced, every_segment, reduced_qpainter, polyline };
   void set_line_drawing(LineDrawing mode);
 
   QSize sizeHint() const override;
@@ -151,7 +152,8 @@ class TemperatureChart : public QWidget {
 
   void compute_layout();
   void paint_base(QPainter& p) const;
-  void draw_probe_lines(QPainter& p) const;
+  // Over what paint_base drew, straight into the image.
+  void draw_probe_lines(QImage& image) const;
   void cursor_changed();
 
   ChartModel model_;
