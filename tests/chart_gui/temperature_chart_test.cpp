@@ -529,8 +529,9 @@ TEST(ChartPicture, Screenshots) {
     chart.redraw();
     EXPECT_TRUE(chart.grab().save(dir + "/narrow.png"));
   }
-  // An outage of 40 minutes and the 60 s window, in Polish and, through a
-  // language switch of the same chart, in German.
+  // An outage of 40 minutes, the 60 s window and windows at and across
+  // midnight, in Polish and, through a language switch of the same chart,
+  // in German.
   TemperatureChart chart;
   chart.resize(1420, 650);
   chart.set_gap_seconds(15);
@@ -549,6 +550,11 @@ TEST(ChartPicture, Screenshots) {
     chart.show_24h();
     chart._clear_cursor();
     EXPECT_TRUE(chart.grab().save(dir + "/after_midnight_" + language + ".png"));
+    // Eight hours at 5 s across midnight: the date in the label where it changes.
+    testing::ChartDataShape night;
+    night.outage_per_mille = 0;
+    chart.set_samples(testing::chart_data(5760, 11, night, DAY + std::chrono::hours(20)));
+    EXPECT_TRUE(chart.grab().save(dir + "/across_midnight_" + language + ".png"));
   }
 }
 
