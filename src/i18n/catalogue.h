@@ -39,6 +39,7 @@ const Texts& hints();
 // is merged into the catalogue once.
 using FeatureTexts = std::map<std::string, Texts, std::less<>>;
 const FeatureTexts& texts_live_state();
+const FeatureTexts& texts_history();
 }  // namespace i18n_detail
 
 }  // namespace kaldo
