@@ -3,13 +3,15 @@
 // events it hands to the session. Its parts: main_window.cpp (start-up, the
 // timers, shutdown), main_window_layout.cpp (widgets and the language switch),
 // main_window_view.cpp (what the session shows), main_window_dialogs.cpp (the
-// toolbar's dialogs and file actions).
+// toolbar's dialogs and file actions), main_window_history.cpp (past days in
+// place of the live panes, and their exports).
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,17 +23,21 @@
 #include "app/text_var.h"
 #include "core/acquisition_worker.h"
 #include "core/event_queue.h"
+#include "history/history_range.h"
 #include "i18n/i18n.h"
 #include "logger/logger_session.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTreeWidgetItem;
 
 namespace kaldo {
 
 class AlarmDialog;
+class HistoryChooser;
+class HistoryView;
 class RowTable;
 class TemperatureChart;
 
@@ -129,6 +135,32 @@ class MainWindow : public QMainWindow, private SessionView {
   // A settings file that could not be written: a box titled with the save error.
   void _show_save_failure(const std::string& message, QWidget* owner = nullptr);
 
+  // --- past days (main_window_history.cpp) -------------------------------------------
+  void _open_history();
+  // Reads the range and shows it in place of the live panes; they go on
+  // receiving samples meanwhile.
+  void _show_history(DayRange range);
+  void _back_to_live();
+  void _drop_history_view();
+  // The history page's state across a rebuild of the widgets (a language
+  // switch): taken before, put back after.
+  struct HistoryState {
+    DayRange range;
+    std::optional<double> view_start, view_end;
+    bool follow_latest = false;
+  };
+  std::optional<HistoryState> _history_state() const;
+  void _restore_history(const std::optional<HistoryState>& state);
+  // The live probes in alarm, named on the history page.
+  void _refresh_live_alarms();
+  void _export_history_png();
+  void _export_history_csv();
+  // The one way both exports ask where to write: the save dialog today; the
+  // rules of "Save as…" later. Absent when cancelled or the window closed.
+  std::optional<std::filesystem::path> _choose_export_target(const SaveFileRequest& request);
+  // Writes a history export and names it in the event list; a failure in a box.
+  void _write_export(const std::filesystem::path& target, std::string_view bytes);
+
   Options options_;
   std::unique_ptr<EventQueue> queue_;
   std::unique_ptr<LoggerSession> session_;
@@ -158,6 +190,10 @@ class MainWindow : public QMainWindow, private SessionView {
   QLabel* footer_mark_ = nullptr;  // ✓ while saving works, ⚠ otherwise
   QLabel* footer_text_ = nullptr;
   QLabel* file_label_ = nullptr;
+  // The live panes (page 0) and, while past days are shown, the history page.
+  QStackedWidget* pages_ = nullptr;
+  HistoryView* history_view_ = nullptr;
+  QPointer<HistoryChooser> history_chooser_;
   // The alarm dialog while it is open.
   QPointer<AlarmDialog> alarm_dialog_;
   // The event list as what happened, newest first; it outlives the widgets
