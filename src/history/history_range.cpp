@@ -11,6 +11,9 @@ namespace kaldo {
 
 namespace {
 
+// "YYYY-MM-DD;HH:MM:SS;;" and ";;0;0;" per probe: no row of this program's is shorter.
+constexpr std::uintmax_t SHORTEST_ROW_BYTES = 20 + 6 * MAX_PROBES;
+
 using std::chrono::local_days;
 
 // Notes for what a file's report shows; `other_dates` rows come from the caller.
@@ -84,8 +87,20 @@ HistoryData load_history(const std::filesystem::path& folder, std::string_view p
   using Kind = HistoryNote::Kind;
   HistoryData out;
   out.range = range;
-  // Each day's list is moved into one list at the end, sized once.
-  std::vector<std::vector<Sample>> day_lists;
+  // Room for every day's rows up front, from the files' sizes and the
+  // shortest row this program writes: room never touched costs no memory,
+  // and each day's list is moved in as soon as it is read, so its memory
+  // serves the next day.
+  std::uintmax_t bytes = 0;
+  for (const LocalDate day : range.dates()) {
+    std::error_code ec;
+    const auto size =
+        std::filesystem::file_size(folder / DailyStorage::day_file_name(prefix, day), ec);
+    if (!ec) bytes += size;
+  }
+  out.samples.reserve(static_cast<std::size_t>(
+      std::min<std::uintmax_t>(bytes / SHORTEST_ROW_BYTES + range.days(),
+                               static_cast<std::uintmax_t>(std::max(max_rows, 0)) * range.days())));
   for (const LocalDate day : range.dates()) {
     const auto data_path = folder / DailyStorage::day_file_name(prefix, day);
     const auto alarm_path =
@@ -106,7 +121,12 @@ HistoryData load_history(const std::filesystem::path& folder, std::string_view p
       samples.erase(other, samples.end());
       if (!samples.empty()) {
         ++out.days_with_data;
-        day_lists.push_back(std::move(samples));
+        if (out.samples.empty() && out.samples.capacity() < samples.size()) {
+          out.samples = std::move(samples);
+        } else {
+          out.samples.insert(out.samples.end(), std::make_move_iterator(samples.begin()),
+                             std::make_move_iterator(samples.end()));
+        }
       }
     } else {
       out.notes.push_back({day, File::data, Kind::no_file, 0});
@@ -127,16 +147,6 @@ HistoryData load_history(const std::filesystem::path& folder, std::string_view p
       // Without any data there is nothing for an alarm file to go with.
       out.notes.push_back({day, File::alarms, Kind::no_file, 0});
     }
-  }
-  if (day_lists.size() == 1) {
-    out.samples = std::move(day_lists.front());
-  } else {
-    std::size_t total = 0;
-    for (const auto& list : day_lists) total += list.size();
-    out.samples.reserve(total);
-    for (auto& list : day_lists)
-      out.samples.insert(out.samples.end(), std::make_move_iterator(list.begin()),
-                         std::make_move_iterator(list.end()));
   }
   return out;
 }
