@@ -1,7 +1,7 @@
 // Writes PNG screenshots of the history page over two days of a cold room
 // (a night alarm, read errors, an outage, a probe not plugged in), written by
-// the storage: the day chooser, yesterday with its statistics, both days with
-// their alarm rows, and the minimum window size:
+// the storage, the older day with a torn last row and no alarm file: the day chooser, yesterday
+// with its statistics, both days with their alarm rows, and the minimum window size:
 //   app_history_screenshots <folder> [language...]   (default PL DE)
 #include <QApplication>
 #include <QCalendarWidget>
@@ -9,11 +9,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "app/main_window.h"
-#include "screenshot_run.h"
 #include "common/file_error.h"
+#include "screenshot_run.h"
 #include "storage/daily_storage.h"
 
 namespace {
@@ -91,6 +92,15 @@ int main(int argc, char** argv) {
     DailyStorage storage(path_from_utf8(settings.data_dir));
     write_day(storage, before, false);
     write_day(storage, yesterday, true);
+  }
+  // The day before comes with notes: a row a crash cut short, no alarm file.
+  const auto data_dir = path_from_utf8(settings.data_dir);
+  std::filesystem::remove(
+      data_dir / DailyStorage::day_file_name("KALDO8", before, DailyStorage::DayFile::alarms));
+  if (std::FILE* f =
+          std::fopen((data_dir / DailyStorage::day_file_name("KALDO8", before)).c_str(), "ab")) {
+    std::fputs("2026-01-01;23:59:5", f);
+    std::fclose(f);
   }
   for (const std::size_t p : {0u, 1u, 3u, 4u}) settings.alarms[p] = {true, 2.0, true, 8.0};
   settings.alarms[2] = {true, -25.0, true, -15.0};
