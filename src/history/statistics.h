@@ -6,7 +6,7 @@
 // happened). When the next row comes later than max(15 s, 3 x the usual step
 // there), the instrument was not being read meanwhile: the row then holds for
 // one usual step only and the rest is time without data. The usual step is
-// the median of the rows' steps around the row (eight before and eight after),
+// the median of the row's own step and the eight before and after it,
 // so a file of any save interval, or one whose interval changed, is read as
 // it was written. The last row holds for one usual step; a row whose next row
 // does not come later (a clock set back) holds for nothing; no row holds past
