@@ -90,41 +90,12 @@ outside() {
   cmake --build "$host" --target "${targets[@]}"
   export KALDO_HOST_BUILD="$host"
 
-  local unshare=(unshare --mount --propagation private)
-  [[ "$(id -u)" -ne 0 ]] && unshare=(unshare --user --map-root-user --mount --propagation private)
-  "${unshare[@]}" -- "$root/scripts/windows-check.sh" --inside
+  in_private_namespace "$root/scripts/windows-check.sh" --inside
   say "windows-check passed"
 }
 
-# Replaces /dev, in this mount namespace only, by a tmpfs with the few nodes
-# that Wine and the pseudo-terminals need.
-private_dev() {
-  local dev
-  dev="$(mktemp -d "${TMPDIR:-/tmp}/kaldo-dev.XXXXXX")"
-  mount -t tmpfs -o mode=755,nosuid,noexec tmpfs "$dev"
-  for node in null zero full random urandom; do
-    : >"$dev/$node"
-    mount --bind "/dev/$node" "$dev/$node"
-  done
-  mkdir "$dev/pts" "$dev/shm"
-  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$dev/pts"
-  ln -s pts/ptmx "$dev/ptmx"
-  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dev/shm"
-  ln -s /proc/self/fd "$dev/fd"
-  ln -s /proc/self/fd/0 "$dev/stdin"
-  ln -s /proc/self/fd/1 "$dev/stdout"
-  ln -s /proc/self/fd/2 "$dev/stderr"
-  mount --rbind "$dev" /dev
-  umount --lazy "$dev"
-  rmdir "$dev"
-
-  for node in /dev/*; do
-    case "${node#/dev/}" in
-      null | zero | full | random | urandom | ptmx | pts | shm | fd | stdin | stdout | stderr) ;;
-      *) die "unexpected $node in the private /dev" ;;
-    esac
-  done
-}
+# in_private_namespace and private_dev.
+source "$root/scripts/private_dev.bash"
 
 # Every COM link in the prefix, as "comN -> target" lines.
 com_links() {
@@ -145,7 +116,7 @@ stop_peer() {
 }
 
 inside() {
-  private_dev
+  private_dev || die "no private /dev"
   say "private /dev: $(cd /dev && echo *)"
 
   export WINEPREFIX

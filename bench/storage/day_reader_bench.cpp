@@ -4,10 +4,12 @@
 // of the same bytes; and the memory the samples keep.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,9 +150,15 @@ void BM_LoadDaySamples(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
   state.counters["file_MiB"] = static_cast<double>(file.bytes) / (1024.0 * 1024.0);
 }
+// On a shared machine the fastest repetition is the one least disturbed.
+double fastest(const std::vector<double>& times) {
+  return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
 BENCHMARK(BM_LoadDaySamples)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
+    ->Repetitions(15)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 
 // The floor: opening the file and reading its bytes into memory, nothing else.
@@ -175,7 +183,11 @@ void BM_BareRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
-BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
 
 // For scale: making and dropping 50,000 samples of the same shape, no file.
 void BM_MakeSamplesOnly(benchmark::State& state) {
@@ -199,28 +211,45 @@ BENCHMARK(BM_MakeSamplesOnly)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
-// Console output plus the load's median over the bare read's median.
+// Console output plus the load over the bare read, by the medians and by
+// the fastest repetitions, in wall-clock and in CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Aggregate) continue;
+      auto& t = times_[run.run_name.function_name][run.aggregate_name];
+      t = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto load = medians_.find("BM_LoadDaySamples");
-    const auto bare = medians_.find("BM_BareRead");
-    if (load != medians_.end() && bare != medians_.end() && bare->second > 0) {
-      std::printf("median: load incl. free %.2f ms, bare read %.2f ms: %.1fx the bare read\n",
-                  load->second, bare->second, load->second / bare->second);
+    for (const char* statistic : {"median", "min"}) {
+      const auto load = find("BM_LoadDaySamples", statistic);
+      const auto bare = find("BM_BareRead", statistic);
+      if (!load || !bare || bare->real <= 0 || bare->cpu <= 0) continue;
+      std::printf(
+          "%-6s load incl. free %.2f ms (CPU %.2f), bare read %.2f ms (CPU %.2f): "
+          "%.1fx the bare read (CPU %.1fx)\n",
+          statistic, load->real, load->cpu, bare->real, bare->cpu, load->real / bare->real,
+          load->cpu / bare->cpu);
     }
   }
 
  private:
-  std::map<std::string, double> medians_;
+  struct Times {
+    double real = 0.0;
+    double cpu = 0.0;
+  };
+  std::optional<Times> find(const std::string& benchmark, const std::string& statistic) const {
+    const auto b = times_.find(benchmark);
+    if (b == times_.end()) return std::nullopt;
+    const auto s = b->second.find(statistic);
+    if (s == b->second.end()) return std::nullopt;
+    return s->second;
+  }
+  std::map<std::string, std::map<std::string, Times>> times_;
 };
 
 }  // namespace

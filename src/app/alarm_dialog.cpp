@@ -39,7 +39,13 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
     : QDialog(owner),
       language(normalize_language(language_code)),
       on_save(std::move(save_action)),
-      message_box_(message_box ? std::move(message_box) : MessageBoxFn(show_message_box)) {
+      message_box_(std::move(message_box)) {
+  if (!message_box_) {
+    message_box_ = [lang = language](QWidget* owner, MessageIcon icon, const std::string& title,
+                                     const std::string& body) {
+      show_message_box(owner, icon, title, body, lang);
+    };
+  }
   setWindowTitle(qs(_t("alarm_title")));
   // Above its owner, and the owner takes no input while it is open.
   setWindowModality(Qt::ApplicationModal);
@@ -116,31 +122,67 @@ double AlarmDialog::_float(const std::string& text) {
   return *value;
 }
 
+std::string AlarmDialog::_field_error(int probe, const QLineEdit* field,
+                                      const std::string& problem) const {
+  const Row& row = rows[static_cast<std::size_t>(probe)];
+  return "S" + std::to_string(probe + 1) + ", " +
+         _t(field == row.low ? "low_threshold_field" : "high_threshold_field") + ": " + problem;
+}
+
+std::optional<double> AlarmDialog::_read(int probe, QLineEdit* field, std::string& error) const {
+  const QString text = field->text();
+  if (const auto value = parse_decimal(text.toStdString(), {.decimal_comma = true})) return value;
+  if (text.trimmed().isEmpty()) {
+    error = _field_error(probe, field, _t("empty_number"));
+  } else {
+    // A pasted page of text would not fit the box.
+    constexpr int SHOWN = 24;
+    QString shown = text;
+    if (shown.size() > SHOWN) {
+      const int cut = shown.at(SHOWN - 1).isHighSurrogate() ? SHOWN - 1 : SHOWN;
+      shown = shown.left(cut) + QStringLiteral("…");
+    }
+    error = _field_error(probe, field,
+                         kaldo::tr(language, "not_a_number", {{"text", shown.toStdString()}}));
+  }
+  return std::nullopt;
+}
+
 void AlarmDialog::_save() {
   constexpr double LOWEST = -100.0;
   constexpr double HIGHEST = 300.0;
   const auto in_range = [](double v) { return v >= LOWEST && v <= HIGHEST; };  // NaN fails too
   std::vector<AlarmSetting> result;
   std::string error;
-  try {
-    for (int i = 0; i < MAX_PROBES && error.empty(); ++i) {
-      const Row& row = rows[static_cast<std::size_t>(i)];
-      const double low = _float(row.low->text().toStdString());
-      const double high = _float(row.high->text().toStdString());
-      const std::string label = "S" + std::to_string(i + 1);
-      const bool low_on = row.low_enabled->isChecked();
-      const bool high_on = row.high_enabled->isChecked();
-      if (low_on && high_on && low >= high)
-        error = label + ": " + _t("low_below_high");
-      else if (!in_range(low) || !in_range(high))
-        error = label + ": " + _t("threshold_range");
-      else
-        result.push_back({low_on, low, high_on, high});
+  QLineEdit* wrong = nullptr;
+  for (int i = 0; i < MAX_PROBES && !wrong; ++i) {
+    const Row& row = rows[static_cast<std::size_t>(i)];
+    // Both texts are read before any check: a text that is no number wins.
+    const std::optional<double> read_low = _read(i, row.low, error);
+    const std::optional<double> read_high = read_low ? _read(i, row.high, error) : std::nullopt;
+    if (!read_low || !read_high) {
+      wrong = read_low ? row.high : row.low;
+      break;
     }
-  } catch (const std::invalid_argument& e) {
-    error = e.what();
+    const double low = *read_low;
+    const double high = *read_high;
+    const bool low_on = row.low_enabled->isChecked();
+    const bool high_on = row.high_enabled->isChecked();
+    if (low_on && high_on && low >= high) {
+      // Two fields at fault: the probe alone is named, the low one is focused.
+      wrong = row.low;
+      error = "S" + std::to_string(i + 1) + ": " + _t("low_below_high");
+    } else if (!in_range(low) || !in_range(high)) {
+      wrong = in_range(low) ? row.high : row.low;
+      error = _field_error(i, wrong, _t("threshold_range"));
+    } else {
+      result.push_back({low_on, low, high_on, high});
+    }
   }
-  if (!error.empty()) {
+  if (wrong) {
+    // The field is ready for a new value once the box is closed.
+    wrong->setFocus(Qt::OtherFocusReason);
+    wrong->selectAll();
     message_box_(this, MessageIcon::error, _t("bad_thresholds"), error);
     return;
   }

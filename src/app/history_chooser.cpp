@@ -57,6 +57,8 @@ DayCalendar::DayCalendar(const std::vector<LocalDate>& days, QWidget* parent)
   with_file.setFontWeight(QFont::Bold);
   for (const QDate d : days_) setDateTextFormat(d, with_file);
   if (!days_.empty()) setDateRange(*days_.begin(), *days_.rbegin());
+  // The range moved the selection without a signal; a later move goes from here.
+  keep_on_file_days();
   connect(this, &QCalendarWidget::selectionChanged, this, [this] { keep_on_file_days(); });
 }
 

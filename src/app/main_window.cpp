@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <variant>
 
+#include "app/alarm_notifier.h"
+#include "app/qt_language.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
 
@@ -26,9 +29,26 @@ AtExit(F) -> AtExit<F>;
 }  // namespace
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
-  if (!options_.message_box) options_.message_box = show_message_box;
-  if (!options_.choose_folder) options_.choose_folder = choose_folder;
-  if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
+  // The default prompts speak the language chosen when they open.
+  if (!options_.message_box)
+    options_.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                                  const std::string& body) {
+      show_message_box(owner, icon, title, body, session_->settings().language);
+    };
+  if (!options_.ask_question)
+    options_.ask_question = [this](QWidget* owner, const std::string& title,
+                                   const std::string& body) {
+      return ask_question(owner, title, body, session_->settings().language);
+    };
+  if (!options_.choose_folder)
+    options_.choose_folder = [this](QWidget* owner, const std::string& title,
+                                    const std::string& start) {
+      return choose_folder(owner, title, start, session_->settings().language);
+    };
+  if (!options_.choose_save_file)
+    options_.choose_save_file = [this](QWidget* owner, const SaveFileRequest& request) {
+      return choose_save_file(owner, request, session_->settings().language);
+    };
   if (!options_.open_url) options_.open_url = open_url;
 
   AppSettings settings = load_settings();
@@ -37,6 +57,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   session_options.clock = {options_.monotonic, options_.local_now};
   SessionView& view = *this;
   session_ = std::make_unique<LoggerSession>(std::move(settings), view, session_options);
+  use_qt_translation(session_->settings().language);
 
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
   resize(1420, 900);
@@ -44,8 +65,13 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   _setup_style();
 
   queue_ = std::make_unique<EventQueue>();
-  worker_ = std::make_unique<AcquisitionWorker>(*queue_, session_->settings().interval_seconds,
-                                                options_.port_lister, options_.port_opener);
+  worker_ = std::make_unique<AcquisitionWorker>(
+      *queue_, options_.poll_interval_seconds.value_or(session_->settings().interval_seconds),
+      options_.port_lister, options_.port_opener, options_.timings);
+  notifier_ = std::make_unique<AlarmNotifier>(
+      this, options_.alerts ? options_.alerts : desktop_alerts(),
+      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { _acknowledge(); },
+                             [this] { close(); }});
   session_var_.set("00:00:00");
   next_save_var_.set("—");
   measurements_var_.set("0");
@@ -101,6 +127,7 @@ void MainWindow::_on_close() {
   closed_ = true;
   queue_timer_.stop();
   clock_timer_.stop();
+  notifier_->close();
   // A close that comes while a prompt runs its own loop (a termination
   // signal) ends the prompt too, so no nested loop outlives the window.
   // The alarm dialog runs no loop of its own and goes with the window.
@@ -115,6 +142,15 @@ void MainWindow::_on_close() {
   try {
     worker_->join_for(1.2);
   } catch (...) {
+  }
+  // The worker is stopped, so the queue is final: readings it still holds
+  // are written before the files close. Nothing else matters any more.
+  while (auto event = queue_->try_get()) {
+    if (!std::holds_alternative<Sampled>(*event)) continue;
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
   }
   session_->close();
 }

@@ -3,8 +3,9 @@
 // events it hands to the session. Its parts: main_window.cpp (start-up, the
 // timers, shutdown), main_window_layout.cpp (widgets and the language switch),
 // main_window_view.cpp (what the session shows), main_window_dialogs.cpp (the
-// toolbar's dialogs and file actions), main_window_history.cpp (past days in
-// place of the live panes, and their exports).
+// toolbar's dialogs and file actions), main_window_alerts.cpp (alarm alerts
+// and the tray), main_window_history.cpp (past days in place of the live
+// panes, and their exports).
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +28,8 @@
 #include "i18n/i18n.h"
 #include "logger/logger_session.h"
 
+class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -36,6 +39,8 @@ class QTreeWidgetItem;
 namespace kaldo {
 
 class AlarmDialog;
+class AlarmNotifier;
+class AlertPlatform;
 class HistoryChooser;
 class HistoryView;
 class RowTable;
@@ -64,12 +69,18 @@ class MainWindow : public QMainWindow, private SessionView {
   struct Options {
     PortLister port_lister;                // empty: the platform's ports
     PortOpener port_opener;                // empty: the platform's serial access
+    AcquisitionTimings timings;            // the worker's waits and windows
+    // Polls more often than any interval a user can choose (tests only).
+    std::optional<int> poll_interval_seconds;
     std::function<double()> monotonic;     // empty: monotonic_seconds
     std::function<LocalTime()> local_now;  // empty: the wall clock
     MessageBoxFn message_box;
+    QuestionFn ask_question;
     FolderChooserFn choose_folder;
     SaveFileChooserFn choose_save_file;
     UrlOpenerFn open_url;
+    // Tray icon, taskbar flashing and sound; empty: the desktop's own.
+    std::shared_ptr<AlertPlatform> alerts;
   };
 
   explicit MainWindow(Options options = {});
@@ -88,6 +99,7 @@ class MainWindow : public QMainWindow, private SessionView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // --- start-up, timers, shutdown (main_window.cpp) ---------------------------
@@ -118,6 +130,19 @@ class MainWindow : public QMainWindow, private SessionView {
   void _update_toggle_button();
   // The event list's rows from entries_, in the current language.
   void _render_entries();
+
+  // --- alarm alerts, the tray (main_window_alerts.cpp) ------------------------------
+  // The acknowledge button at the end of the event list's title row, which
+  // keeps its height whether the button shows or not.
+  void _add_acknowledge_button(QBoxLayout* row, QWidget* title);
+  // The sound switch, in the footer.
+  void _add_sound_switch(QBoxLayout* row);
+  // After every change of the session: the alerts, the acknowledge button.
+  void _refresh_alerts();
+  void _acknowledge();
+  void _set_alarm_sound(bool on);
+  // From the tray: the window back from the tray or the taskbar.
+  void _open_window();
 
   // --- the toolbar (main_window_dialogs.cpp) --------------------------------------
   void _toggle_logging();
@@ -165,6 +190,7 @@ class MainWindow : public QMainWindow, private SessionView {
   std::unique_ptr<EventQueue> queue_;
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<AcquisitionWorker> worker_;
+  std::unique_ptr<AlarmNotifier> notifier_;
 
   // Displayed texts: owned here, followed by the labels of the latest build.
   TextVar status_var_{"status_text"};
@@ -190,6 +216,8 @@ class MainWindow : public QMainWindow, private SessionView {
   QLabel* footer_mark_ = nullptr;  // ✓ while saving works, ⚠ otherwise
   QLabel* footer_text_ = nullptr;
   QLabel* file_label_ = nullptr;
+  QCheckBox* sound_box_ = nullptr;
+  QPushButton* acknowledge_btn_ = nullptr;  // shown while an alarm waits
   // The live panes (page 0) and, while past days are shown, the history page.
   QStackedWidget* pages_ = nullptr;
   HistoryView* history_view_ = nullptr;

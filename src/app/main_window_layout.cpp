@@ -16,6 +16,7 @@
 #include "app/glyphs.h"
 #include "app/labels.h"
 #include "app/main_window.h"
+#include "app/qt_language.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
@@ -241,7 +242,11 @@ void MainWindow::_build_ui() {
   event_column->setSpacing(0);
   auto* event_title = text_label("events");
   event_title->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  event_column->addWidget(event_title);
+  auto* event_title_row = new_row();
+  event_title_row->addWidget(event_title);
+  event_title_row->addStretch(1);
+  _add_acknowledge_button(event_title_row, event_title);
+  event_column->addLayout(event_title_row);
   event_column->addSpacing(5);
   // One row fewer than the probe table leaves room for the title, so both
   // boxes end on the same line; the list fills whatever height it gets.
@@ -336,6 +341,7 @@ void MainWindow::_build_ui() {
   set_text_color(file_label_, QColor("#14843a"));
   add(footer_row, file_label_, 6, 0);
   footer_row->addStretch(1);
+  _add_sound_switch(footer_row);
   add(footer_row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
   column->addWidget(footer);
 
@@ -357,6 +363,7 @@ void MainWindow::_change_language() {
 
   // The switch goes on; the box at the end tells the user it was not kept.
   const std::optional<std::string> save_failure = session_->change_language(language);
+  use_qt_translation(language);
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
 
   // The drop-down that called us lives in the old tree: delete it later.

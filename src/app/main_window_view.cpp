@@ -194,6 +194,7 @@ void MainWindow::state_changed() {
     banner_box->setVisible(lost);
     if (s.last_sample()) _refresh_table(*s.last_sample());
   }
+  _refresh_alerts();
 }
 
 void MainWindow::_refresh_footer_look() {

@@ -39,6 +39,9 @@ const Texts& hints();
 // is merged into the catalogue once.
 using FeatureTexts = std::map<std::string, Texts, std::less<>>;
 const FeatureTexts& texts_live_state();
+const FeatureTexts& texts_alarms();
+const FeatureTexts& texts_dialogs();
+const FeatureTexts& texts_files();
 const FeatureTexts& texts_history();
 }  // namespace i18n_detail
 

@@ -1,11 +1,14 @@
 #include "logger/logger_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "common/file_error.h"
+#include "common/same_path.h"
 #include "logger/demo.h"
 #include "logger/status_rules.h"
 #include "storage/day_reader.h"
@@ -44,6 +47,7 @@ LoggerSession::LoggerSession(AppSettings settings, SessionView& view, SessionOpt
   _settings.alarms.resize(MAX_PROBES);
   _session_started_at = _clock.monotonic();
   _path_text = _settings.data_dir;
+  _data_folders.push_back(_storage.data_dir);
 }
 
 LoggerSession::~LoggerSession() { close(); }
@@ -124,6 +128,7 @@ void LoggerSession::_handle_connected(const DeviceInfo& info) {
   _storage.close();
   _storage.data_dir = path_from_utf8(_settings.data_dir);
   _last_alarm_status.fill(ProbeStatus::none);
+  _live_sample.reset();
   _view.state_changed();
   _add_entry("connected_event", EntryTag::info, {{"model", info.model}, {"port", info.port}});
   try {
@@ -169,8 +174,10 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
       _save_succeeded(sample.timestamp);
       if (rolled) {
         // A reading from before midnight handled after the roll-over: its
-        // day's file was opened again for it.
-        _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
+        // day's file was opened again for it. Or the file went missing in
+        // the instant since _ensure_storage looked.
+        if (!_report_reopened())
+          _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
         _view.chart_set_samples({});
         _measurement_count = 0;
       }
@@ -179,6 +186,7 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
       _set_current_file_from_storage();
       // After the data row, so alarm rows always follow the row they belong to.
       _handle_alarm_transitions(sample, true);
+      _report_reopened();
     } catch (const std::exception& e) {
       _save_failed(e.what(), sample.timestamp);
       saved = false;
@@ -187,6 +195,7 @@ void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
     _handle_alarm_transitions(sample, false);
   }
   _last_sample = sample;
+  _live_sample = sample;
   _view.chart_append(sample);
   _view.show_sample(sample);
   if (saved) _refresh_footer();
@@ -223,6 +232,8 @@ void LoggerSession::_ensure_storage(bool load_chart) {
   const bool rolled = _storage.ensure_date(_clock.local_now());
   _set_current_file_from_storage();
   _path_text = path_to_utf8(_storage.data_dir);
+  // A file opened anew at its place is shown as it now stands, like a new day.
+  _report_reopened();
   if (load_chart || rolled) {
     _show_day(_storage.current_data_path ? load_day_samples(*_storage.current_data_path)
                                          : std::vector<Sample>{});
@@ -350,6 +361,7 @@ std::optional<std::string> LoggerSession::_save_alarms(const std::vector<AlarmSe
     _last_sample = sample;
     _view.show_sample(sample);
   }
+  if (_live_sample) _live_sample->status = _evaluate_statuses(_live_sample->readings);
   if (!failure) _add_entry("thresholds_saved");
   return failure;
 }
@@ -382,6 +394,7 @@ LoggerSession::FolderChange LoggerSession::change_data_dir(const std::filesystem
   result.settings_error = _keep_settings();
   _storage.close();
   _storage.data_dir = folder;
+  _data_folders.push_back(folder);
   _path_text = folder_text;
   if (!_demo_mode && _device && _logging_active) {
     try {
@@ -401,18 +414,58 @@ std::optional<std::string> LoggerSession::change_language(const std::string& lan
   return _keep_settings();
 }
 
+std::optional<std::string> LoggerSession::change_alarm_sound(bool on) {
+  _settings.alarm_sound = on;
+  return _keep_settings();
+}
+
 // --- copies of the day's file ---------------------------------------------------------
 
 std::filesystem::path LoggerSession::save_as_source() const {
   return _storage.current_data_path ? *_storage.current_data_path : _current_daily_path();
 }
 
+bool LoggerSession::_is_data_folder(const std::filesystem::path& folder) const {
+  return std::any_of(_data_folders.begin(), _data_folders.end(),
+                     [&](const std::filesystem::path& d) { return same_path(d, folder); });
+}
+
+std::filesystem::path LoggerSession::copy_start_folder() const {
+  std::error_code ec;
+  if (_last_copy_folder && std::filesystem::is_directory(*_last_copy_folder, ec) &&
+      !_is_data_folder(*_last_copy_folder))
+    return *_last_copy_folder;
+  // A user who keeps the data in the documents folder gets the one above it.
+  std::filesystem::path folder = comparable_path(documents_folder());
+  while (_is_data_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
+  return folder;
+}
+
+LoggerSession::CopyTarget LoggerSession::copy_target(
+    const std::filesystem::path& destination) const {
+  for (const auto& live : {std::optional(save_as_source()), _storage.current_data_path,
+                           _storage.current_alarm_path}) {
+    if (live && same_path(*live, destination)) return CopyTarget::day_file;
+  }
+  const std::filesystem::path target = comparable_path(destination);
+  if (DailyStorage::is_day_file_name(_storage.prefix, target.filename()) &&
+      _is_data_folder(target.parent_path()))
+    return CopyTarget::day_file;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(target, ec))
+             ? CopyTarget::existing_file
+             : CopyTarget::new_file;
+}
+
 void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
+  if (copy_target(destination) == CopyTarget::day_file)
+    throw FileError(std::make_error_code(std::errc::operation_not_permitted), destination);
   // The open file is synced first, so the copy holds every row written.
   if (_storage.current_data_path)
     _storage.copy_current_data(destination);
   else
     copy_with_times(_current_daily_path(), destination);
+  _last_copy_folder = comparable_path(destination).parent_path();
 }
 
 void LoggerSession::_save_failed(const std::string& message, LocalTime when) {
@@ -437,6 +490,15 @@ void LoggerSession::_save_succeeded(LocalTime when) {
   _add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(_unsaved_polls)}}, {},
              -1, when);
   _unsaved_polls = 0;
+}
+
+bool LoggerSession::_report_reopened() {
+  if (!std::exchange(_storage.reopened, false)) return false;
+  _add_entry(
+      "files_reopened", EntryTag::warn,
+      {{"file", _storage.current_data_path ? path_to_utf8(_storage.current_data_path->filename())
+                                           : std::string()}});
+  return true;
 }
 
 void LoggerSession::_enter_lost() {

@@ -105,12 +105,25 @@ class LoggerSession {
   FolderChange change_data_dir(const std::filesystem::path& folder);
   // The settings file's error text when it could not be written.
   std::optional<std::string> change_language(const std::string& language);
+  // The audible alarm signal on or off; the settings file's error text when
+  // it could not be written (the choice holds for this run anyway).
+  std::optional<std::string> change_alarm_sound(bool on);
 
   // --- the day's file, for copies -------------------------------------------------
   // The storage's current data file, else today's in the settings' folder.
   std::filesystem::path save_as_source() const;
   bool has_current_file() const { return _storage.current_data_path.has_value(); }
-  // A synced copy with the source's times; throws FileError.
+  // Where a save dialog for a copy opens: the folder of this run's last copy,
+  // else the user's documents, but never a data folder.
+  std::filesystem::path copy_start_folder() const;
+  enum class CopyTarget {
+    new_file,       // nothing there yet
+    existing_file,  // another file: replaced only when the user agrees
+    day_file,       // the live file, or a day file of a data folder: never replaced
+  };
+  CopyTarget copy_target(const std::filesystem::path& destination) const;
+  // A synced copy with the source's times, replacing what is there; throws
+  // FileError, also for a day_file target.
   void copy_day_file(const std::filesystem::path& destination);
 
   // --- demo mode ----------------------------------------------------------------
@@ -142,6 +155,11 @@ class LoggerSession {
     return _last_alarm_status;
   }
   const std::optional<Sample>& last_sample() const { return _last_sample; }
+  // The connected instrument's newest live sample, evaluated on the thresholds
+  // in force; nothing before its first sample after a connection. Unlike
+  // last_alarm_status() it also follows samples that could not be saved, and
+  // a logging start or new thresholds do not reset it: what alarm alerts follow.
+  const std::optional<Sample>& live_sample() const { return _live_sample; }
   const std::vector<Sample>& demo_samples() const { return _demo_samples; }
   const Footer& footer() const { return _footer; }
   const CurrentFile& current_file() const { return _current_file; }
@@ -167,9 +185,14 @@ class LoggerSession {
   // count of polls not written while saving fails.
   void _save_failed(const std::string& message, LocalTime when);
   void _save_succeeded(LocalTime when);
+  // The storage opened the day's files anew because the open ones were no
+  // longer at their paths: one entry in the list. True when it had.
+  bool _report_reopened();
   void _set_current_file_from_storage();
   std::optional<std::string> _keep_settings();
   AlarmSetting _alarm(std::size_t probe) const;
+
+  bool _is_data_folder(const std::filesystem::path& folder) const;
 
   SessionView& _view;
   SessionClock _clock;
@@ -192,8 +215,15 @@ class LoggerSession {
   bool _demo_mode = true;
   std::array<ProbeStatus, MAX_PROBES> _last_alarm_status{};
   std::optional<Sample> _last_sample;
+  std::optional<Sample> _live_sample;
   std::vector<Sample> _demo_samples;
   double _demo_last_tick = 0.0;
+
+  // The folder in the settings at start and every one chosen since: their
+  // day files are never replaced by a copy.
+  std::vector<std::filesystem::path> _data_folders;
+  // Where this run's last copy went; the next save dialog opens there.
+  std::optional<std::filesystem::path> _last_copy_folder;
 
   Footer _footer;
   CurrentFile _current_file;

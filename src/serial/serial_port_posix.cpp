@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "serial/serial_port_posix.h"
 #include "serial/ports_linux.h"
@@ -18,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
 
 std::optional<speed_t> speed_of(int baudrate) {
   struct Speed {
@@ -42,6 +43,23 @@ std::optional<speed_t> speed_of(int baudrate) {
   return std::nullopt;
 }
 
+// How often a read in progress looks for further bytes: a wake-up per step
+// instead of per byte. The gap that ends a read is seen at most this late.
+constexpr milliseconds READ_STEP{10};
+
+// When a read that last found bytes at `seen` looks again: a step from now,
+// or when the line has been quiet long enough, or at the time-out.
+Clock::time_point next_step(Clock::time_point now, Clock::time_point seen,
+                            Clock::time_point deadline) {
+  const auto quiet = seen + milliseconds(READ_INTERVAL_MS);
+  // Bytes found by a look after a step would put the gap's end past the
+  // time-out, so that look could not end the read any sooner: skip it.
+  if (now + READ_STEP + milliseconds(READ_INTERVAL_MS) >= deadline) {
+    return std::min(quiet, deadline);
+  }
+  return std::min(quiet, now + READ_STEP);
+}
+
 // Milliseconds for poll(), rounded up so that it never wakes before `until`.
 int poll_ms(Clock::time_point until) {
   const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
@@ -51,7 +69,9 @@ int poll_ms(Clock::time_point until) {
 }  // namespace
 
 PosixSerial::PosixSerial(std::string port, int baudrate, int read_timeout_ms)
-    : port_(std::move(port)), read_timeout_ms_(std::max(1, read_timeout_ms)) {
+    : port_(std::move(port)),
+      read_timeout_ms_(std::max(1, read_timeout_ms)),
+      tail_bytes_(static_cast<std::size_t>(READ_STEP.count()) * std::max(0, baudrate) / 10'000) {
   const std::string open_text = "Nie można otworzyć " + port_;
   // Our bytes and line settings would garble the kernel's console.
   if (is_system_console(port_)) throw SerialError::from_errno(open_text, EBUSY);
@@ -135,17 +155,32 @@ std::size_t PosixSerial::write(std::span<const std::uint8_t> data) {
   return done;
 }
 
+// The tty layer wakes a reader blocked in poll() for every byte that arrives
+// (whatever VMIN says): at 9600 baud a wake-up a millisecond. So a read blocks
+// in poll() only where a byte is news: the first one, and the last few that
+// fill `size`. In between it sleeps a step at a time and then takes what has
+// come; bytes count as arrived when a step finds them, never earlier, so the
+// quiet gap is never cut short, only overrun by less than a step.
 std::vector<std::uint8_t> PosixSerial::read(std::size_t size) {
   if (fd_ < 0) throw SerialError(PORT_CLOSED_TEXT);
   std::vector<std::uint8_t> buffer(size);
   std::size_t got = 0;
 
   const auto deadline = Clock::now() + milliseconds(read_timeout_ms_);
-  auto until = deadline;  // moves to 20 ms after each byte, never past the deadline
+  std::optional<Clock::time_point> seen;  // when the latest bytes were found
   while (got < size) {
-    if (Clock::now() >= until) break;
+    const auto now = Clock::now();
+    const auto until = seen ? std::min(deadline, *seen + milliseconds(READ_INTERVAL_MS)) : deadline;
+    if (now >= until) break;
+    // After a step, poll() only looks: it does not wait.
+    int wait_ms = 0;
+    if (!seen || size - got <= tail_bytes_) {
+      wait_ms = poll_ms(until);
+    } else {
+      std::this_thread::sleep_until(next_step(now, *seen, deadline));
+    }
     pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, poll_ms(until));
+    const int r = ::poll(&p, 1, wait_ms);
     if (r == 0 || (r < 0 && errno == EINTR)) continue;
 
     int error = 0;
@@ -155,7 +190,7 @@ std::vector<std::uint8_t> PosixSerial::read(std::size_t size) {
       const ssize_t n = ::read(fd_, buffer.data() + got, size - got);
       if (n > 0) {
         got += static_cast<std::size_t>(n);
-        until = std::min(deadline, Clock::now() + milliseconds(READ_INTERVAL_MS));
+        seen = Clock::now();
         continue;
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) &&

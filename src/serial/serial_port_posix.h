@@ -1,7 +1,11 @@
 // A serial port on a POSIX system (Linux): a tty device opened with termios at
-// 8N1, raw, no flow control, DTR and RTS low, held exclusively.
+// 8N1, raw, no flow control, DTR and RTS low, held exclusively. A read looks
+// for further bytes in steps of 10 ms rather than waking for each byte, so the
+// quiet gap that ends it is counted from when a step found the last byte: the
+// read ends up to a step later than the gap, never sooner.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "serial/serial_port.h"
@@ -29,6 +33,9 @@ class PosixSerial final : public SerialPort {
   std::string port_;
   int fd_ = -1;
   int read_timeout_ms_;
+  // Bytes the line carries in one read step (ten bits a byte): a read that
+  // misses no more than these waits for each of them instead of stepping.
+  std::size_t tail_bytes_;
 };
 
 }  // namespace kaldo

@@ -156,6 +156,8 @@ AppSettings parse_settings(const std::string& text, const AppSettings& defaults)
                    ? normalize_language(language->get_ref<const std::string&>())
                    : normalize_language(std::nullopt);
 
+  if (const json* v = member(doc, "alarm_sound")) s.alarm_sound = truth_value(*v);
+
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");
       v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty())

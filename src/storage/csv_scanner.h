@@ -25,6 +25,9 @@ class CsvScanner {
   bool ended_in_open_quote() const { return open_quote_at_end_; }
 
  private:
+  // Plain fields of the current row for as long as they are easy to find:
+  // true at the row's end, false at a field left to the two below.
+  bool take_plain_fields(std::vector<std::string_view>& fields);
   std::string_view quoted_field();
   std::string_view plain_field();
 

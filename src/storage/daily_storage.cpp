@@ -1,5 +1,6 @@
 #include "storage/daily_storage.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -33,9 +34,23 @@ DailyStorage::DailyStorage(std::filesystem::path data_dir, std::string prefix)
 
 DailyStorage::~DailyStorage() { close(); }
 
-bool DailyStorage::ensure_date(LocalTime now) {
-  const LocalDate date = local_date(now);
-  if (current_date == date && _data_fp != nullptr) return false;
+bool DailyStorage::ensure_date(LocalTime now) { return _ensure(now, DayFile::data); }
+
+bool DailyStorage::_still_there(DayFile which) const {
+  const auto& id = which == DayFile::data ? _data_id : _alarm_id;
+  const auto& path = which == DayFile::data ? current_data_path : current_alarm_path;
+  // A file that can't be told apart is written on: it is still the open one.
+  if (!id || !path) return true;
+  return file_ops::still_there(*id, *path) != file_ops::StillThere::no;
+}
+
+bool DailyStorage::_ensure(LocalTime when, DayFile checked) {
+  const LocalDate date = local_date(when);
+  bool gone = false;
+  if (current_date == date && _data_fp != nullptr) {
+    if (_still_there(checked)) return false;
+    gone = true;
+  }
   close();
 
   std::error_code ec;
@@ -48,8 +63,10 @@ bool DailyStorage::ensure_date(LocalTime now) {
   try {
     _data_fp = open_for_append(data_path);
     _data_writer.emplace(_data_fp, data_path);
+    _data_id = file_ops::file_id(_data_fp);
     _alarm_fp = open_for_append(alarm_path);
     _alarm_writer.emplace(_alarm_fp, alarm_path);
+    _alarm_id = file_ops::file_id(_alarm_fp);
     if (data_new) {
       _data_writer->write_row(data_file_columns(), UTF8_BOM);
       _sync(_data_fp, data_path);
@@ -66,6 +83,7 @@ bool DailyStorage::ensure_date(LocalTime now) {
   current_date = date;
   current_data_path = data_path;
   current_alarm_path = alarm_path;
+  if (gone) reopened = true;
   return true;
 }
 
@@ -91,7 +109,7 @@ bool DailyStorage::write_sample(const Sample& sample) {
 void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::string kind,
                                      std::optional<double> temperature,
                                      std::optional<double> threshold, std::string description) {
-  ensure_date(when);
+  _ensure(when, DayFile::alarms);
   const std::vector<std::string> fields{format_date(local_date(when)),
                                         format_time(when),
                                         probe_label(probe_index),
@@ -130,6 +148,8 @@ void DailyStorage::close() noexcept {
   };
   close_one(_data_fp, _data_writer, current_data_path);
   close_one(_alarm_fp, _alarm_writer, current_alarm_path);
+  _data_id.reset();
+  _alarm_id.reset();
   current_date.reset();
 }
 
@@ -165,6 +185,29 @@ std::optional<LocalDate> DailyStorage::date_of_day_file(std::string_view prefix,
                        std::chrono::day{d}};
   if (!date.ok() || day_file_name(prefix, date, which) != name) return std::nullopt;
   return date;
+}
+
+bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesystem::path& name) {
+  const std::string text = path_to_utf8(name);
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  const auto same_letters = [&](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+  };
+  // '#' in `pattern` stands for a digit.
+  const auto matches = [&](std::string_view rest, std::string_view pattern) {
+    return rest.size() == pattern.size() &&
+           std::equal(rest.begin(), rest.end(), pattern.begin(), [&](char c, char p) {
+             return p == '#' ? c >= '0' && c <= '9' : upper(c) == upper(p);
+           });
+  };
+  if (text.size() < prefix.size() ||
+      !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
+    return false;
+  const std::string_view rest = std::string_view(text).substr(prefix.size());
+  return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv");
 }
 
 std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which) const {

@@ -56,6 +56,10 @@ class AppTest : public ::testing::Test {
                                  const std::string& body) {
       boxes_.push_back({icon, title, body, owner});
     };
+    options.ask_question = [this](QWidget*, const std::string& title, const std::string& body) {
+      questions_.push_back({title, body});
+      return question_answer_;
+    };
     options.choose_folder = [this](QWidget*, const std::string& title, const std::string& start) {
       folder_requests_.emplace_back(title, start);
       return folder_answer_;
@@ -138,6 +142,9 @@ class AppTest : public ::testing::Test {
   bool clock_fails_ = false;
 
   std::vector<Box> boxes_;
+  // Yes/No questions as asked (title, body), all answered with question_answer_.
+  std::vector<std::pair<std::string, std::string>> questions_;
+  bool question_answer_ = true;
   std::optional<std::string> folder_answer_;
   std::vector<std::pair<std::string, std::string>> folder_requests_;
   std::optional<std::string> save_answer_;

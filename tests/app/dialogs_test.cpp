@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/alarm_dialog.h"
+#include "common/same_path.h"
 #include "chart/chart_colors.h"
 #include "chart/gui/temperature_chart.h"
 #include "live_fixture.h"
@@ -112,19 +113,29 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
     const char* high;
     bool high_on;
     const char* error;  // nullptr: saved; else the body
+    char focused;       // the field at fault: 'L'ow or 'H'igh
   } cases[] = {
-      {0, "12,5", true, " 30 ", true, nullptr},
-      {1, "40", true, "40", true, "S2: low threshold must be below high threshold"},
-      {1, "41", true, "40", true, "S2: low threshold must be below high threshold"},
-      {1, "40", false, "40", true, nullptr},
-      {1, "40", true, "40", false, nullptr},
-      {7, "-100", true, "300", true, nullptr},
-      {7, "-100.01", true, "20", true, "S8: threshold outside -100…300°C range"},
-      {7, "0", false, "300.01", false, "S8: threshold outside -100…300°C range"},
-      {4, "1e999", false, "20", false, "S5: threshold outside -100…300°C range"},
-      {4, "20", false, "2x", true, "not a number: '2x'"},
+      {0, "12,5", true, " 30 ", true, nullptr, 0},
+      {1, "40", true, "40", true, "S2: low threshold must be below high threshold", 'L'},
+      {1, "41", true, "40", true, "S2: low threshold must be below high threshold", 'L'},
+      {1, "40", false, "40", true, nullptr, 0},
+      {1, "40", true, "40", false, nullptr, 0},
+      {7, "-100", true, "300", true, nullptr, 0},
+      {7, "-100.01", true, "20", true, "S8, low threshold: threshold outside -100…300°C range",
+       'L'},
+      {7, "0", false, "300.01", false, "S8, high threshold: threshold outside -100…300°C range",
+       'H'},
+      {4, "1e999", false, "20", false, "S5, low threshold: threshold outside -100…300°C range",
+       'L'},
+      {4, "20", false, "2x", true, "S5, high threshold: “2x” is not a number", 'H'},
       // Both values are read before any check: the text error wins.
-      {3, "50", true, "abc", true, "not a number: 'abc'"},
+      {3, "50", true, "abc", true, "S4, high threshold: “abc” is not a number", 'H'},
+      {2, "abc", true, "-500", true, "S3, low threshold: “abc” is not a number", 'L'},
+      {2, "", true, "20", true, "S3, low threshold: the field is empty", 'L'},
+      {5, "1", true, " \t", true, "S6, high threshold: the field is empty", 'H'},
+      // A pasted page is cut short in the box.
+      {6, "Temperatura zadana dla sondy numer siedem", true, "x", true,
+       "S7, low threshold: “Temperatura zadana dla s…” is not a number", 'L'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " " + c.low + " " + c.high);
@@ -148,6 +159,9 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
       EXPECT_EQ(boxes_[0].owner, d.get());
       EXPECT_TRUE(d->isVisible());
+      QLineEdit* field = c.focused == 'L' ? row.low : row.high;
+      EXPECT_EQ(d->focusWidget(), field);
+      EXPECT_EQ(field->selectedText(), field->text());
     } else {
       EXPECT_TRUE(boxes_.empty()) << boxes_[0].body;
       ASSERT_EQ(saved_.size(), 1u);
@@ -158,6 +172,35 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       EXPECT_EQ(a.high, AlarmDialog::_float(c.high));
       EXPECT_EQ(a.high_enabled, c.high_on);
       EXPECT_FALSE(d->isVisible());
+    }
+  }
+}
+
+TEST_F(AlarmDialogTest, ErrorsAreInTheDialogsLanguage) {
+  const struct {
+    const char* language;
+    const char* not_a_number;
+    const char* empty;
+  } cases[] = {
+      {"PL", "S3, próg dolny: „abc” nie jest liczbą", "S3, próg dolny: pole jest puste"},
+      {"CZ", "S3, dolní limit: „abc“ není číslo", "S3, dolní limit: pole je prázdné"},
+      {"UA", "S3, нижній поріг: «abc» не є числом", "S3, нижній поріг: поле порожнє"},
+      {"LT", "S3, apatinė riba: „abc“ nėra skaičius", "S3, apatinė riba: laukas tuščias"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    for (const char* text : {"abc", ""}) {
+      boxes_.clear();
+      AlarmDialog d(nullptr, std::vector<AlarmSetting>(8), {}, c.language,
+                    [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                           const std::string& body) {
+                      boxes_.push_back({owner, icon, title, body});
+                    });
+      d.rows[2].low->setText(text);
+      d._save();
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].title, tr(c.language, "bad_thresholds"));
+      EXPECT_EQ(boxes_[0].body, *text ? c.not_a_number : c.empty);
     }
   }
 }
@@ -369,6 +412,10 @@ TEST_F(LiveTest, SaveAsAfterAStopCopiesTheFileLoggingLastWrote) {
   const SaveFileRequest& r = save_requests_[0];
   EXPECT_EQ(r.title, tr("EN", "save_copy"));
   EXPECT_EQ(r.proposed_name, day_file().filename().string());
+  // Another file is there: replaced only once the user agreed.
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], std::make_pair(tr("EN", "replace_title"),
+                                          tr("EN", "replace_question", {{"name", "mine.csv"}})));
   EXPECT_EQ(r.default_suffix, "csv");
   EXPECT_EQ(r.filters, (std::vector<std::pair<std::string, std::string>>{
                            {"CSV", "*.csv"}, {tr("EN", "all_files"), "*.*"}}));
@@ -397,23 +444,105 @@ TEST_F(LiveTest, SaveAsBeforeAnyOpeningCopiesTodaysFileFromTheSettingsFolder) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(LiveTest, SaveAsOntoTheFileItselfFailsAndLosesNothing) {
+TEST_F(LiveTest, SaveAsOntoTheLiveFileIsRefusedBeforeAnyQuestion) {
   auto w = open_window();
   connect(*w);
   feed(*w, reading());
   const auto before = lines_of(day_file());
-  for (const std::string& target : {day_file().string(), (blocker() / "x.csv").string()}) {
+  const fs::path spellings[] = {day_file(), data_ / "." / day_file().filename(),
+                                root_ / "other" / ".." / "data" / day_file().filename()};
+  for (const fs::path& target : spellings) {
     boxes_.clear();
-    save_answer_ = target;
+    save_answer_ = target.string();
     click(*w, "save_as_button");
     ASSERT_EQ(boxes_.size(), 1u) << target;
-    EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
-    EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
-    EXPECT_FALSE(boxes_[0].body.empty());
+    EXPECT_EQ(boxes_[0].icon, MessageIcon::warning);
+    EXPECT_EQ(boxes_[0].title, tr("EN", "copy_not_saved"));
+    EXPECT_EQ(boxes_[0].body, tr("EN", "copy_is_day_file") + "\n" + target.string());
   }
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(day_file()), before);
+  EXPECT_NE(entries(*w)[0][1], tr("EN", "saved_copy", {{"name", day_file().filename().string()}}));
+
+  // A copy that fails on its way is reported with the system's message.
+  boxes_.clear();
+  save_answer_ = (blocker() / "x.csv").string();
+  click(*w, "save_as_button");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_FALSE(boxes_[0].body.empty());
+
   EXPECT_EQ(lines_of(day_file()), before);
   feed(*w, reading());
   EXPECT_EQ(lines_of(day_file()).size(), before.size() + 1);
+}
+
+// The reported loss: after "Save folder…" from A to B, the dialog opened in A
+// with A's own day file proposed, and "Yes" replaced it with B's.
+TEST_F(LiveTest, SaveAsNeverOffersOrReplacesADayFileOfAnEarlierFolder) {
+  configured_.language = "CZ";
+  const fs::path documents = root_ / "profile" / "Documents";
+  fs::create_directories(documents);
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  feed(*w, reading());
+  const auto a_rows = lines_of(day_file());
+  const fs::path b = root_ / "b";
+  folder_answer_ = b.string();
+  click(*w, "choose_folder_button");
+  feed(*w, reading());
+
+  save_answer_ = day_file().string();  // A's file, as the old dialog proposed
+  click(*w, "save_as_button");
+  ASSERT_EQ(save_requests_.size(), 1u);
+  EXPECT_EQ(fs::path(save_requests_[0].start_folder), comparable_path(documents));
+  EXPECT_EQ(save_requests_[0].proposed_name, day_file().filename().string());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("CZ", "copy_not_saved"));
+  EXPECT_EQ(boxes_[0].body, tr("CZ", "copy_is_day_file") + "\n" + day_file().string());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(day_file()), a_rows);
+  // Its alarm file, and B's own, are refused just the same.
+  for (const fs::path& target :
+       {day_file(local_now(), DailyStorage::DayFile::alarms), b / day_file().filename()}) {
+    save_answer_ = target.string();
+    click(*w, "save_as_button");
+  }
+  EXPECT_EQ(boxes_.size(), 3u);
+  EXPECT_TRUE(questions_.empty());
+
+  // A day file's name elsewhere is the user's to use: a new file is written
+  // without a question, and the next dialog opens where it went.
+  const fs::path usb = root_ / "usb";
+  fs::create_directories(usb);
+  save_answer_ = (usb / day_file().filename()).string();
+  click(*w, "save_as_button");
+  EXPECT_EQ(boxes_.size(), 3u);
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(usb / day_file().filename()), lines_of(b / day_file().filename()));
+  EXPECT_EQ(entries(*w)[0][1],
+            tr("CZ", "saved_copy", {{"name", day_file().filename().string()}}));
+  save_answer_.reset();
+  click(*w, "save_as_button");
+  EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(usb));
+
+  // Replacing it asks first, in the chosen language; "No" leaves it as it was.
+  write_bytes(usb / day_file().filename(), "mine");
+  question_answer_ = false;
+  save_answer_ = (usb / day_file().filename()).string();
+  click(*w, "save_as_button");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0].first, tr("CZ", "replace_title"));
+  EXPECT_EQ(questions_[0].second,
+            tr("CZ", "replace_question", {{"name", day_file().filename().string()}}));
+  EXPECT_EQ(read_bytes(usb / day_file().filename()), "mine");
+  question_answer_ = true;
+  click(*w, "save_as_button");
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(lines_of(usb / day_file().filename()), lines_of(b / day_file().filename()));
+  EXPECT_EQ(boxes_.size(), 3u);
 }
 
 TEST_F(LiveTest, OpenFolderHandsTheDesktopAFileUrl) {

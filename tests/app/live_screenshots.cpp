@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   // Boxes are shown without a modal loop and photographed.
   options.message_box = [&](QWidget* owner, kaldo::MessageIcon icon, const std::string& title,
                             const std::string& body) {
-    QMessageBox* box = kaldo::make_message_box(owner, icon, title, body);
+    QMessageBox* box = kaldo::make_message_box(owner, icon, title, body, settings.language);
     box->show();
     run_until([] { return false; }, 300);
     run.save(box, "error_box.png");

@@ -11,6 +11,7 @@
 #include "app/signal_bridge.h"
 #include "live_fixture.h"
 #include "samples.h"
+#include "storage/day_reader.h"
 
 namespace kaldo::testing {
 namespace {
@@ -440,6 +441,34 @@ TEST_F(AppTest, CloseStopsTheTimersAndTheWorker) {
   EXPECT_FALSE(timer_active(*w, "queue_timer"));
   EXPECT_FALSE(timer_active(*w, "clock_timer"));
   EXPECT_TRUE(w->closed());
+}
+
+// Readings the worker posted just before the window closed (the close
+// button, a termination signal, the window's end) are written before the
+// files close, in order, past anything else still queued.
+TEST_F(LiveTest, ClosingWritesTheReadingsStillInTheQueue) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "window destroyed" : "window closed");
+    std::filesystem::remove_all(data_);
+    // Whole seconds, as the rows keep them.
+    const LocalTime at = std::chrono::floor<std::chrono::seconds>(local_now());
+    auto w = open_window();
+    w->show();
+    connect(*w);
+    feed(*w, reading(at));
+    put(*w, Sampled{reading(at + std::chrono::seconds(1))});
+    put(*w, PollWarning{1});
+    put(*w, Sampled{reading(at + std::chrono::seconds(2))});
+    if (destroyed)
+      w.reset();
+    else
+      EXPECT_TRUE(w->close());
+
+    const auto samples = load_day_samples(day_file(at));
+    ASSERT_EQ(samples.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(samples[static_cast<std::size_t>(i)].timestamp, at + std::chrono::seconds(i));
+  }
 }
 
 TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {

@@ -433,6 +433,84 @@ TEST_F(SessionTest, TheTickOpensClosedFilesWithoutAnEntry) {
   EXPECT_EQ(view_.entries.size(), before);
 }
 
+// The data folder is deleted while logging: the tick (or, sooner, the next
+// row) finds the files gone, opens them there anew with an entry, and every
+// later reading has its row. The chart and the counter show the day's file as
+// it now stands.
+TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
+  for (const bool tick_first : {true, false}) {
+    SCOPED_TRACE(tick_first ? "found by the tick" : "found by the next row");
+    view_ = RecordingView{};
+    std::filesystem::remove_all(data_);
+    auto s = make_session();
+    connect(*s);
+    feed(*s, reading());
+    feed(*s, reading());
+    ASSERT_EQ(lines_of(day_file()).size(), 3u);
+    const std::size_t before = view_.entries.size();
+
+    std::filesystem::remove_all(data_);
+    if (tick_first) {
+      mono_ += 1.0;
+      s->_clock_tick();
+      EXPECT_EQ(lines_of(day_file()).size(), 1u);  // the header, at once
+      EXPECT_EQ(s->measurement_count(), 0);
+      EXPECT_TRUE(view_.chart.empty());
+    }
+    now_ += seconds(5);
+    feed(*s, reading());
+    now_ += seconds(5);
+    feed(*s, reading());
+
+    const auto lines = lines_of(day_file());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(std::string("\xEF\xBB\xBF") + "Data;Czas;", 0), 0u);
+    EXPECT_EQ(load_day_samples(day_file()).back().timestamp, now_);
+    EXPECT_EQ(lines_of(alarm_file()).size(), 1u);
+    ASSERT_EQ(view_.entries.size(), before + 1);
+    EXPECT_EQ(view_.entries[before].key, "files_reopened");
+    EXPECT_EQ(view_.entries[before].tag, Tag::warn);
+    EXPECT_EQ(view_.entries[before].args, (TrArgs{{"file", path_to_utf8(day_file().filename())}}));
+    EXPECT_EQ(s->measurement_count(), 2);
+    EXPECT_EQ(view_.chart.size(), 2u);
+    EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+    EXPECT_EQ(s->current_file(),
+              (CurrentFile{CurrentFile::Kind::named, path_to_utf8(day_file().filename())}));
+  }
+}
+
+// The folder is deleted and cannot be made again: each reading fails as on
+// a full disk (footer, one counted entry), and saving resumes in a new file
+// once the folder can be made.
+TEST_F(SessionTest, ADeletedFolderThatCannotBeMadeAgainIsASaveError) {
+  auto s = make_session();
+  connect(*s);
+  feed(*s, reading());
+  std::filesystem::remove_all(data_);
+  write_bytes(data_, "x");
+  mono_ += 1.0;
+  s->_clock_tick();
+  EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
+  const std::size_t before = view_.entries.size();
+  for (int n = 1; n <= 2; ++n) {
+    now_ += seconds(5);
+    feed(*s, reading());
+    ASSERT_EQ(view_.entries.size(), before + 1);
+    EXPECT_EQ(view_.last(), entry(-1, "save_error", Tag::alarm));
+    EXPECT_EQ(view_.entries.back().repeats, n);
+    EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
+  }
+
+  std::filesystem::remove(data_);
+  now_ += seconds(5);
+  feed(*s, reading());
+  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_EQ(view_.entries.back().key, "saving_resumed");
+  EXPECT_EQ(view_.entries.back().args, (TrArgs{{"count", "2"}}));
+  EXPECT_EQ(load_day_samples(day_file()).size(), 1u);
+  EXPECT_EQ(s->measurement_count(), 1);
+}
+
 TEST_F(SessionTest, CountsDownToTheNextSave) {
   settings_.interval_seconds = 5;
   auto s = make_session();

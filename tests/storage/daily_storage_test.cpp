@@ -322,6 +322,138 @@ TEST(DailyStorage, FolderThatCannotBeMadeGivesTheSystemsMessage) {
   EXPECT_EQ(load_day_samples(*storage.current_data_path).size(), 1u);
 }
 
+// The folder or a day's file is deleted, renamed or replaced while logging:
+// the next row goes to the file at the path again (the folder made again, a
+// new file with its mark and header), never on into a file nobody can find.
+// Windows refuses to delete or rename a file that is open; then the rows go
+// on into the file that stays.
+TEST(DailyStorage, FilesGoneFromTheirPathsAreOpenedThereAnew) {
+  namespace fs = std::filesystem;
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  const auto row = [&](int i) { return plain_sample(at + std::chrono::seconds(5 * i), 20.0 + i); };
+  const auto alarm = [&](DailyStorage& storage, int i) {
+    storage.write_alarm_event(at + std::chrono::seconds(5 * i), 0, "ALARM_GORNY", 30.0 + i, 30.0,
+                              "Przekroczenie alarmu górnego");
+  };
+  // A day file of other rows to put in the data file's place.
+  TempDir elsewhere;
+  {
+    DailyStorage other(elsewhere.path());
+    other.write_sample(row(7));
+  }
+  const fs::path other_file = elsewhere / "KALDO8_2026-03-03.csv";
+
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& data, const fs::path& alarms,
+                       std::error_code& ec)>
+        change;
+    std::vector<int> data_rows;  // the rows the data file at its path then holds
+    std::size_t alarm_lines;     // header included
+  } cases[] = {
+      {"folder removed",
+       [](const fs::path& folder, const fs::path&, const fs::path&, std::error_code& ec) {
+         fs::remove_all(folder, ec);
+       },
+       {1},
+       2},
+      {"data file removed",
+       [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         fs::remove(data, ec);
+       },
+       {1},
+       3},
+      {"data file renamed",
+       [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         fs::rename(data, data.string() + ".old", ec);
+       },
+       {1},
+       3},
+      {"data file replaced by another day file",
+       [&](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         const fs::path copy = data.string() + ".new";
+         fs::copy_file(other_file, copy, ec);
+         if (!ec) fs::rename(copy, data, ec);
+       },
+       {7, 1},
+       3},
+      {"alarm file removed",
+       [](const fs::path&, const fs::path&, const fs::path& alarms, std::error_code& ec) {
+         fs::remove(alarms, ec);
+       },
+       {0, 1},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path folder = tmp / "data";
+    DailyStorage storage(folder);
+    storage.write_sample(row(0));
+    alarm(storage, 0);
+    EXPECT_FALSE(storage.reopened);
+    const fs::path data = *storage.current_data_path;
+    const fs::path alarms = *storage.current_alarm_path;
+
+    std::error_code ec;
+    c.change(folder, data, alarms, ec);
+    storage.write_sample(row(1));
+    alarm(storage, 1);
+
+    std::vector<Sample> expected;
+    if (ec) {
+      // The system kept the open files in place.
+      expected = {row(0), row(1)};
+      EXPECT_FALSE(storage.reopened);
+    } else {
+      for (const int i : c.data_rows) expected.push_back(row(i));
+      EXPECT_TRUE(storage.reopened);
+      EXPECT_EQ(read_bytes(data).rfind(BOM + DATA_HEADER, 0), 0u);
+      EXPECT_EQ(read_bytes(alarms).rfind(BOM + ALARM_HEADER, 0), 0u);
+      EXPECT_EQ(count_lines(read_bytes(alarms)), c.alarm_lines);
+    }
+    EXPECT_EQ(load_day_samples(data), expected);
+    EXPECT_EQ(storage.current_data_path, data);
+  }
+}
+
+// Nothing happened to the files: they stay open, and nothing is reported.
+TEST(DailyStorage, FilesInPlaceAreWrittenOnWithoutAReopen) {
+  TempDir tmp;
+  DailyStorage storage(tmp.path());
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  EXPECT_TRUE(storage.write_sample(plain_sample(at)));
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_FALSE(storage.write_sample(plain_sample(at + std::chrono::seconds(i))));
+    EXPECT_FALSE(storage.ensure_date(at + std::chrono::seconds(i)));
+  }
+  EXPECT_FALSE(storage.reopened);
+  EXPECT_EQ(load_day_samples(*storage.current_data_path).size(), 4u);
+}
+
+// The folder is gone and cannot be made again: the row fails with the
+// system's message, as any failed write does; once the folder can be made,
+// the next row starts a new file there.
+TEST(DailyStorage, AFolderThatCannotBeMadeAgainFailsTheRowUntilItCan) {
+  TempDir tmp;
+  const auto folder = tmp / "data";
+  DailyStorage storage(folder);
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  storage.write_sample(plain_sample(at));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+  write_bytes(folder, "x");  // a file where the folder was
+  EXPECT_THROW(storage.write_sample(plain_sample(at + std::chrono::seconds(5))), FileError);
+  EXPECT_THROW(storage.write_sample(plain_sample(at + std::chrono::seconds(10))), FileError);
+  EXPECT_EQ(read_bytes(folder), "x");
+
+  std::filesystem::remove(folder);
+  storage.write_sample(plain_sample(at + std::chrono::seconds(15)));
+  EXPECT_EQ(load_day_samples(folder / "KALDO8_2026-03-03.csv"),
+            std::vector<Sample>{plain_sample(at + std::chrono::seconds(15))});
+}
+
 #ifdef __linux__
 TEST(DailyStorage, FullDiskGivesTheSystemsMessageAndKeepsRowsWritten) {
   TempDir tmp;
@@ -453,6 +585,8 @@ TEST(DailyStorage, RowCutByACrashIsSkippedAfterARestart) {
       {"half the row", [](const std::string& r) { return r.size() / 2; }, false},
       {"inside Ł", [](const std::string& r) { return r.rfind("BŁ") + 2; }, false},
       {"inside Ą", [](const std::string& r) { return r.rfind("BŁĄ") + 4; }, false},
+      {"after Ł", [](const std::string& r) { return r.rfind("BŁ") + 3; }, false},
+      {"before the last letter", [](const std::string& r) { return r.size() - 2; }, false},
       {"all but the row end", [](const std::string& r) { return r.size() - 1; }, true},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "common/decimal_text.h"
 #include "storage_test_util.h"
 #include "test_env.h"
 
@@ -256,6 +260,76 @@ TEST(DayReader, TemperatureAndFlagCells) {
     ASSERT_EQ(samples.size(), 1u) << c.cell;
     EXPECT_EQ(samples[0].present_at(7), c.flag) << c.cell;
     EXPECT_EQ(samples[0].valid_at(7), c.flag) << c.cell;
+  }
+}
+
+// A day repeats its temperature texts over and over; each row still reads
+// exactly what its own text says, however alike the texts are.
+TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
+  const std::vector<std::string> cells{
+      "1,5",  "1,50", "1,59", "1,500", "01,5",  "1.5",  " 1,5",       "1,5 ",       "-1,5",
+      "15",   "25",   "1,05", "1,5e0", "5,1",   "23,45", "-0,00", "-0,01",       "0,00",
+      "0",    "",     "abc",  "1e400", "inf",   ",",     "7",     "70",          "0,7",
+      "7,0 ", "\t7",  "1e3",  "-123,45", "-123,46", "1234567,89", "12345,6789"};
+  const auto row_at = [](int second, const std::vector<std::string>& temperatures) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", 12 + second / 3600, second / 60 % 60,
+                  second % 60);
+    std::string row = std::string("2026-01-31;") + time + ";K;P";
+    for (const auto& t : temperatures) row += ";" + t + ";1;1;OK";
+    return row + "\n";
+  };
+  TempDir tmp;
+  // Each text on its own, in a file of one row.
+  std::vector<std::optional<double>> alone;
+  for (const auto& cell : cells) {
+    write_bytes(tmp / "one.csv", DATA_HEADER + row_at(0, std::vector<std::string>(8, cell)));
+    const auto samples = load_day_samples(tmp / "one.csv");
+    ASSERT_EQ(samples.size(), 1u) << cell;
+    alone.push_back(samples[0].temperature_at(0));
+  }
+  // All of them, again and again, in every probe's column.
+  std::string text = OWN;
+  for (int row = 0; row < 600; ++row) {
+    std::vector<std::string> temperatures;
+    for (int p = 0; p < MAX_PROBES; ++p) temperatures.push_back(cells[(row * 5 + p * 3) % cells.size()]);
+    text += row_at(row, temperatures);
+  }
+  write_bytes(tmp / "day.csv", text);
+  const auto samples = load_day_samples(tmp / "day.csv");
+  ASSERT_EQ(samples.size(), 600u);
+  for (std::size_t row = 0; row < samples.size(); ++row) {
+    for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
+      const std::size_t cell = (row * 5 + p * 3) % cells.size();
+      const auto got = samples[row].temperature_at(p);
+      ASSERT_EQ(got, alone[cell]) << "row " << row << ", \"" << cells[cell] << "\"";
+      if (got) {
+        ASSERT_EQ(std::signbit(*got), std::signbit(*alone[cell])) << cells[cell];
+      }
+    }
+  }
+
+  // A day of every hundredth from -100 to 100 degrees, each twice: more
+  // different texts than are ever remembered.
+  std::vector<std::string> hundredths;
+  for (int h = -10000; h <= 10000; ++h) {
+    const std::string digits = std::to_string(std::abs(h) + 100);  // "100" for 0,00
+    hundredths.push_back((h < 0 ? "-" : "") + std::to_string(std::abs(h) / 100) + "," +
+                         digits.substr(digits.size() - 2));
+  }
+  text = OWN;
+  std::vector<std::string> order;
+  for (int pass = 0; pass < 2; ++pass) order.insert(order.end(), hundredths.begin(), hundredths.end());
+  for (std::size_t at = 0; at + MAX_PROBES <= order.size(); at += MAX_PROBES)
+    text += row_at(static_cast<int>(at / MAX_PROBES),
+                   {order.begin() + static_cast<long>(at), order.begin() + static_cast<long>(at) + MAX_PROBES});
+  write_bytes(tmp / "many.csv", text);
+  const auto many = load_day_samples(tmp / "many.csv");
+  ASSERT_EQ(many.size(), order.size() / MAX_PROBES);
+  for (std::size_t i = 0; i < many.size() * MAX_PROBES; ++i) {
+    ASSERT_EQ(many[i / MAX_PROBES].temperature_at(i % MAX_PROBES),
+              parse_decimal(order[i], {.decimal_comma = true}))
+        << order[i];
   }
 }
 
