@@ -153,6 +153,18 @@ class MainWindow : public QMainWindow, private SessionView {
   bool _save_alarms(const std::vector<AlarmSetting>& alarms);
   void _choose_data_dir();
   void _save_as();
+  // What a save dialog's refusal and replace question say.
+  struct SaveTexts {
+    const char* not_saved;         // the refusal's title
+    const char* is_day_file;       // its body
+    const char* replace_question;  // "{name}" exists: replace it?
+  };
+  // The one way a copy or an export is given its target: the save dialog
+  // opened where the session's rules say, a day file refused before anything
+  // is asked, any other existing file replaced only when the user agrees.
+  // Absent when cancelled, refused or the window closed.
+  std::optional<std::filesystem::path> _choose_save_target(SaveFileRequest request,
+                                                           const SaveTexts& texts);
   void _open_folder();
   void _show_about();
   void _message(MessageIcon icon, const std::string& title, const std::string& body,
@@ -180,11 +192,9 @@ class MainWindow : public QMainWindow, private SessionView {
   void _refresh_live_alarms();
   void _export_history_png();
   void _export_history_csv();
-  // The one way both exports ask where to write: the save dialog today; the
-  // rules of "Save as…" later. Absent when cancelled or the window closed.
-  std::optional<std::filesystem::path> _choose_export_target(const SaveFileRequest& request);
-  // Writes a history export and names it in the event list; a failure in a box.
-  void _write_export(const std::filesystem::path& target, std::string_view bytes);
+  // Asks where under the rules of "Save as…", writes the export and names it
+  // in the event list; a failure in a box.
+  void _save_export(SaveFileRequest request, std::string_view bytes);
 
   Options options_;
   std::unique_ptr<EventQueue> queue_;

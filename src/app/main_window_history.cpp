@@ -12,7 +12,6 @@
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 #include "history/day_list.h"
-#include "history/export_file.h"
 #include "history/statistics.h"
 
 namespace kaldo {
@@ -132,21 +131,18 @@ void MainWindow::_refresh_live_alarms() {
   history_view_->set_live_alarms(probes);
 }
 
-std::optional<std::filesystem::path> MainWindow::_choose_export_target(
-    const SaveFileRequest& request) {
-  const std::optional<std::string> chosen = options_.choose_save_file(this, request);
-  if (!chosen || chosen->empty() || closed_) return std::nullopt;
-  return path_from_utf8(*chosen);
-}
-
-void MainWindow::_write_export(const std::filesystem::path& target, std::string_view bytes) {
+void MainWindow::_save_export(SaveFileRequest request, std::string_view bytes) {
+  const std::optional<std::filesystem::path> target = _choose_save_target(
+      std::move(request),
+      {"history_not_saved", "history_export_is_day_file", "history_replace_question"});
+  if (!target) return;
   try {
-    write_export_file(target, bytes);
+    session_->save_file(*target, bytes);
     add_entry({session_->local_now(),
                -1,
                EntryTag::info,
                "history_exported",
-               {{"name", path_to_utf8(target.filename())}},
+               {{"name", path_to_utf8(target->filename())}},
                {}});
   } catch (const std::exception& e) {
     _message(MessageIcon::error, _t("save_error"), e.what());
@@ -156,21 +152,18 @@ void MainWindow::_write_export(const std::filesystem::path& target, std::string_
 void MainWindow::_export_history_png() {
   if (!history_view_) return;
   // The chart as it is shown now, before a dialog can cover or change it.
-  const QPixmap picture = history_view_->chart()->grab();
-  const DayRange range = history_view_->range();
-  SaveFileRequest request;
-  request.title = _t("history_png_title");
-  request.proposed_name = export_name(session_->storage().prefix, "WYKRES", range, "png");
-  request.default_suffix = "png";
-  request.filters = {{"PNG", "*.png"}, {_t("all_files"), "*.*"}};
-  const std::optional<std::filesystem::path> target = _choose_export_target(request);
-  if (!target) return;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  _write_export(*target,
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  history_view_->chart()->grab().save(&buffer, "PNG");
+  SaveFileRequest request;
+  request.title = _t("history_png_title");
+  request.proposed_name =
+      export_name(session_->storage().prefix, "WYKRES", history_view_->range(), "png");
+  request.default_suffix = "png";
+  request.filters = {{"PNG", "*.png"}, {_t("all_files"), "*.*"}};
+  _save_export(std::move(request),
+               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void MainWindow::_export_history_csv() {
@@ -183,9 +176,7 @@ void MainWindow::_export_history_csv() {
       export_name(session_->storage().prefix, "STATYSTYKI", history_view_->range(), "csv");
   request.default_suffix = "csv";
   request.filters = {{"CSV", "*.csv"}, {_t("all_files"), "*.*"}};
-  const std::optional<std::filesystem::path> target = _choose_export_target(request);
-  if (!target) return;
-  _write_export(*target, bytes);
+  _save_export(std::move(request), bytes);
 }
 
 }  // namespace kaldo

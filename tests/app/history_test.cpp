@@ -6,14 +6,17 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <map>
 
 #include "app/history_view.h"
+#include "common/same_path.h"
 #include "history/statistics.h"
 #include "live_fixture.h"
 
 namespace kaldo::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using std::chrono::days;
 using std::chrono::minutes;
 
@@ -236,6 +239,92 @@ TEST_F(HistoryTest, BothExportsAskThroughTheSaveDialogAndWriteWholeFiles) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
   EXPECT_NE(boxes_[0].body.find("stats.csv"), std::string::npos);
+}
+
+// The exports go where a copy of the day file may go: the dialog opens in
+// the documents or the last export's folder, never a data folder; no day file
+// of the run's data folders is ever replaced, yesterday's shown one included.
+TEST_F(HistoryTest, ExportsFollowTheRulesOfSaveAs) {
+  configured_.language = "DE";
+  const fs::path documents = root_ / "profile" / "Documents";
+  const fs::path b = root_ / "b";
+  const fs::path usb = root_ / "usb";
+  fs::create_directories(documents);
+  fs::create_directories(usb);
+  write_past_day(day_before(1), 4);
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  show_days(*w, day_before(1), 1);
+  // The page stays while logging moves to B: A is a data folder of the run.
+  folder_answer_ = b.string();
+  click(*w, "choose_folder_button");
+  feed(*w, reading());
+  ASSERT_TRUE(history_shown(*w));
+
+  const fs::path yesterday = data_ / DailyStorage::day_file_name("KALDO8", day_before(1));
+  const fs::path live = b / day_file().filename();
+  const fs::path refused[] = {
+      yesterday,  // the day on the page
+      root_ / "b" / ".." / "data" / yesterday.filename(),
+      day_file(),  // A's today, no longer live
+      live,
+      b / day_file(local_now(), DailyStorage::DayFile::alarms).filename(),
+      b / "kaldo8_2020-01-01.csv",  // any date, not there yet
+  };
+  std::map<fs::path, std::string> before;
+  for (const fs::path& f : {yesterday, day_file(), live}) before[f] = read_bytes(f);
+  for (const fs::path& target : refused) {
+    for (const char* button : {"history_csv_button", "history_png_button"}) {
+      boxes_.clear();
+      save_answer_ = target.string();
+      click(*w, button);
+      ASSERT_EQ(boxes_.size(), 1u) << target << " " << button;
+      EXPECT_EQ(boxes_[0].icon, MessageIcon::warning);
+      EXPECT_EQ(boxes_[0].title, tr("DE", "history_not_saved"));
+      EXPECT_EQ(boxes_[0].body, tr("DE", "history_export_is_day_file") + "\n" + target.string());
+    }
+  }
+  EXPECT_TRUE(questions_.empty());
+  for (const auto& [file, bytes] : before) EXPECT_EQ(read_bytes(file), bytes) << file;
+  feed(*w, reading());
+  EXPECT_EQ(read_bytes(live).rfind(before[live], 0), 0u);  // rows still go on
+
+  // Never opened in a data folder: the documents, then the last export's.
+  ASSERT_FALSE(save_requests_.empty());
+  for (const SaveFileRequest& r : save_requests_)
+    EXPECT_EQ(fs::path(r.start_folder), comparable_path(documents));
+  boxes_.clear();
+  save_answer_ = (b / "notes.csv").string();  // beside the day files, a name of its own
+  click(*w, "history_csv_button");
+  save_answer_ = (usb / "stats.csv").string();
+  click(*w, "history_csv_button");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(read_bytes(usb / "stats.csv"), statistics_csv(page(*w)->statistics(), "DE"));
+  EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(documents));
+  save_answer_.reset();
+  click(*w, "history_png_button");
+  EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(usb));
+  click(*w, "save_as_button");  // and the day file's own copy follows suit
+  EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(usb));
+
+  // Another existing file is replaced only after a question in the chosen
+  // language; "No" leaves it as it was.
+  write_bytes(usb / "chart.png", "mine");
+  save_answer_ = (usb / "chart.png").string();
+  question_answer_ = false;
+  click(*w, "history_png_button");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0],
+            std::make_pair(tr("DE", "replace_title"),
+                           tr("DE", "history_replace_question", {{"name", "chart.png"}})));
+  EXPECT_EQ(read_bytes(usb / "chart.png"), "mine");
+  question_answer_ = true;
+  click(*w, "history_png_button");
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(read_bytes(usb / "chart.png").substr(0, 4), "\x89PNG");
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(HistoryTest, ALanguageSwitchKeepsTheRangeAndTheChartsView) {
