@@ -216,6 +216,8 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   frame_column->addWidget(chart_, 1);
 
   chart_->set_alarms(alarms);
+  // Days without a file and outages inside a day break the lines.
+  chart_->set_gap_seconds(stats_.chart_gap_seconds());
   chart_->set_samples(std::move(samples));
   return frame;
 }

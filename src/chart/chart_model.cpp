@@ -147,6 +147,14 @@ void ChartModel::set_alarms(std::vector<AlarmSetting> new_alarms) {
   redraw();
 }
 
+void ChartModel::set_gap_seconds(double seconds) {
+  // Not a number or not above zero: no outages rather than all of them.
+  if (!(seconds > 0)) seconds = NO_GAPS;
+  if (seconds == gap_seconds_) return;
+  gap_seconds_ = seconds;
+  redraw();
+}
+
 void ChartModel::zoom(double factor, std::optional<double> center_ts) {
   const auto [x0, x1, span] = _current_span();
   const double new_span = std::clamp(span * factor, MIN_WINDOW_SECONDS, MAX_WINDOW_SECONDS);
@@ -287,6 +295,13 @@ std::optional<std::size_t> ChartModel::_nearest_index(double ts) const {
   // Equal distances choose the later sample.
   if (std::abs(ts - timestamps_[k - 1]) < std::abs(timestamps_[k] - ts)) return k - 1;
   return k;
+}
+
+std::optional<std::size_t> ChartModel::_cursor_index(double ts, double reach) const {
+  const auto nearest = _nearest_index(ts);
+  if (!nearest) return std::nullopt;
+  if (std::abs(ts - timestamps_[*nearest]) <= std::max(gap_seconds_ / 2, reach)) return nearest;
+  return std::nullopt;
 }
 
 }  // namespace kaldo

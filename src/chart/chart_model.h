@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -40,6 +41,8 @@ class ChartModel {
  public:
   static constexpr double MIN_WINDOW_SECONDS = 60.0;
   static constexpr double MAX_WINDOW_SECONDS = 604800.0;
+  // Until told otherwise no step between samples is an outage.
+  static constexpr double NO_GAPS = std::numeric_limits<double>::infinity();
 
   ChartModel();
   virtual ~ChartModel();
@@ -67,6 +70,14 @@ class ChartModel {
   void append_sample(const Sample& sample);
   // Keeps its own copy: callers hand in the new list after every change.
   void set_alarms(std::vector<AlarmSetting> alarms);
+  // Two consecutive samples further apart than this are an outage: the
+  // lines break there and the cursor shows nothing inside it.
+  void set_gap_seconds(double seconds);
+  double gap_seconds() const { return gap_seconds_; }
+  // Whether the step from sample i - 1 to sample i is an outage.
+  bool _gap_before(std::size_t i) const {
+    return i > 0 && i < timestamps_.size() && timestamps_[i] - timestamps_[i - 1] > gap_seconds_;
+  }
   // Factors below 1 zoom in; the time center_ts keeps its place in the window.
   void zoom(double factor, std::optional<double> center_ts = std::nullopt);
   // Positive fractions of the span move towards later times.
@@ -95,6 +106,10 @@ class ChartModel {
   // Index of the sample nearest to ts in the whole list (the later one on a
   // tie); absent when the chart holds no samples.
   std::optional<std::size_t> _nearest_index(double ts) const;
+  // The sample the cursor shows at ts: the nearest one, unless ts lies in an
+  // outage (or before the first or after the last sample) further than half
+  // the outage threshold and further than `reach` seconds from it.
+  std::optional<std::size_t> _cursor_index(double ts, double reach) const;
 
  private:
   void clear_data();
@@ -104,6 +119,7 @@ class ChartModel {
   std::vector<Sample> samples_;
   std::vector<double> timestamps_;
   std::array<ProbeSeries, MAX_PROBES> series_;
+  double gap_seconds_ = NO_GAPS;
 };
 
 // Whether probe p of a sample is a vertex, a break or absent from the sample.

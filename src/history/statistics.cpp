@@ -41,6 +41,10 @@ double RangeStatistics::no_data_seconds() const {
   return std::max(0.0, period_seconds - covered_seconds);
 }
 
+double RangeStatistics::chart_gap_seconds() const {
+  return std::max(MIN_GAP_SECONDS, GAP_STEPS * longest_usual_step);
+}
+
 RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime period_start,
                                    LocalTime period_end) {
   RangeStatistics stats;
@@ -65,6 +69,7 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
     const std::size_t from = i > STEP_NEIGHBOURS ? i - STEP_NEIGHBOURS : 0;
     const std::size_t to = std::min(steps.size(), i + STEP_NEIGHBOURS + 1);
     const double usual = usual_step(steps, from, to, scratch);
+    stats.longest_usual_step = std::max(stats.longest_usual_step, usual);
     double held = usual;
     if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own
     if (i < steps.size() && steps[i] > 0 &&

@@ -57,8 +57,14 @@ struct RangeStatistics {
   double covered_seconds = 0;  // held by rows
   int rows = 0;
   std::array<ProbeStatistics, MAX_PROBES> probes{};
+  // The longest usual step of any row: the save interval in use, the
+  // longest one where it changed.
+  double longest_usual_step = 0;
 
   double no_data_seconds() const;
+  // One outage threshold for the whole range, for the chart: no step between
+  // rows at any interval in use is taken for an outage.
+  double chart_gap_seconds() const;
 };
 
 // The statistics of `samples` (rows in file order) over the period from

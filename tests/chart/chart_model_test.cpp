@@ -320,6 +320,42 @@ TEST_F(ChartModelTest, NearestSampleTakesTheLaterOneOnATie) {
   }
 }
 
+// Samples at 0, 10, 20 and, after an outage, 100 s; outages are steps over 15 s.
+TEST_F(ChartModelTest, AnOutageBreaksTheLineAndTheCursorFindsNothingInside) {
+  chart.set_samples({all_probes(T0, 1), all_probes(T0 + seconds(10), 1),
+                     all_probes(T0 + seconds(20), 1), all_probes(T0 + seconds(100), 1)});
+  EXPECT_EQ(chart.gap_seconds(), ChartModel::NO_GAPS);
+  EXPECT_FALSE(chart._gap_before(3));
+  EXPECT_EQ(chart._cursor_index(tv(T0) + 60, 0), 3u);
+
+  const int redraws = chart.redraws;
+  chart.set_gap_seconds(15);
+  EXPECT_EQ(chart.redraws, redraws + 1);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(chart._gap_before(i), i == 3) << i;
+  const double x = tv(T0);
+  const struct {
+    double offset, reach;
+    std::optional<std::size_t> index;
+  } cases[] = {
+      {27.5, 0, 2},             // half the threshold from the last sample before
+      {27.6, 0, std::nullopt},  // further: inside the outage
+      {40, 25, 2},              // a pointer's reach wider than that
+      {92.5, 0, 3},
+      {-7.6, 0, std::nullopt},  // before the first sample
+      {107.5, 0, 3},
+      {107.6, 0, std::nullopt},  // after the last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(chart._cursor_index(x + c.offset, c.reach), c.index);
+  }
+  // Nothing sensible as a threshold means no outages at all.
+  for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    chart.set_gap_seconds(bad);
+    EXPECT_EQ(chart.gap_seconds(), ChartModel::NO_GAPS);
+  }
+}
+
 TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
   std::vector<Sample> list;
   for (int i = 0; i < 20; ++i) list.push_back(all_probes(T0 + seconds((i * 7) % 20 * 60), 1.0));

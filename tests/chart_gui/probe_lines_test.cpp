@@ -15,13 +15,16 @@ const LocalTime T0 = make_local(2026, 5, 4, 8, 0, 0);
 
 enum Reading { ok, absent, invalid, missing };
 
-// One sample per entry, 100 s apart from T0 + first_offset; probe 0 reads
-// 10 * (index + 1) where ok.
-std::vector<Sample> samples_of(std::vector<Reading> readings, int first_offset) {
+// One sample per entry, 100 s apart from T0 + first_offset, those from
+// index `late_from` on 200 s later still; probe 0 reads 10 * (index + 1)
+// where ok.
+std::vector<Sample> samples_of(std::vector<Reading> readings, int first_offset,
+                               std::size_t late_from) {
   std::vector<Sample> out;
   for (std::size_t i = 0; i < readings.size(); ++i) {
     Sample s;
-    s.timestamp = T0 + seconds(first_offset + 100 * static_cast<int>(i));
+    s.timestamp =
+        T0 + seconds(first_offset + 100 * static_cast<int>(i) + (i >= late_from ? 200 : 0));
     if (readings[i] != missing) {
       s.readings = testing::readings_of(
           {readings[i] == absent ? std::nullopt : std::optional<double>(10.0 * (i + 1))}, {},
@@ -39,18 +42,19 @@ struct Lines {
 
 // Both ways over the model's visible slice of a 0..1000 s window on a box
 // 0..1000 px wide and 0..100 px high.
-Lines draw(const std::vector<Sample>& samples) {
+Lines draw(const std::vector<Sample>& samples, double gap_seconds) {
   ChartModel model;
   model.set_samples(samples);
+  model.set_gap_seconds(gap_seconds);
   const double x0 = to_epoch_seconds(T0);
   const LineMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
   const auto [first, last] = model._visible_range(m.x0, m.x1);
   const std::span<const double> times(model._timestamps());
   Lines out;
-  out.polylines =
-      probe_polylines(model._visible_samples(m.x0, m.x1), times.subspan(first, last - first), 0, m);
+  out.polylines = probe_polylines(model._visible_samples(m.x0, m.x1),
+                                  times.subspan(first, last - first), 0, m, model.gap_seconds());
   append_segments(out.polylines, out.segments);
-  probe_segments_reduced(model._series(0), times, first, last, m, out.reduced);
+  probe_segments_reduced(model._series(0), times, first, last, m, out.reduced, model.gap_seconds());
   return out;
 }
 
@@ -60,6 +64,8 @@ TEST(ProbeLines, BreaksAndNeighbours) {
     std::vector<Reading> readings;
     int first_offset;
     std::vector<std::size_t> points_per_line;
+    std::size_t late_from = 99;
+    double gap_seconds = ChartModel::NO_GAPS;
   };
   const Case cases[] = {
       {"a lone valid reading leaves no mark", {invalid, ok, absent}, 100, {}},
@@ -67,10 +73,14 @@ TEST(ProbeLines, BreaksAndNeighbours) {
       {"not valid breaks like absent", {ok, ok, invalid, ok, ok, absent, ok}, 100, {2, 2}},
       {"a sample without the probe is passed over", {ok, missing, ok}, 100, {2}},
       {"neighbours outside the window add no point", std::vector<Reading>(12, ok), -50, {10}},
+      {"a step longer than the outage threshold breaks", {ok, ok, ok, ok}, 0, {2, 2}, 2, 150},
+      {"one as long does not", {ok, ok, ok, ok}, 0, {4}, 2, 300},
+      {"nor one without a threshold", {ok, ok, ok, ok}, 0, {4}, 2},
+      {"an outage at a sample without the probe breaks too", {ok, ok, missing, ok}, 0, {2}, 2, 150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Lines lines = draw(samples_of(c.readings, c.first_offset));
+    const Lines lines = draw(samples_of(c.readings, c.first_offset, c.late_from), c.gap_seconds);
     std::vector<std::size_t> sizes;
     for (const auto& l : lines.polylines) sizes.push_back(static_cast<std::size_t>(l.size()));
     EXPECT_EQ(sizes, c.points_per_line);

@@ -93,24 +93,28 @@ TEST_F(StatisticsTest, OverADayFileWithAGapAMissedPollAndInvalidReadings) {
 }
 
 // The time a run of rows holds, for rows at these seconds after 10:00.
+// Also the one outage threshold the range's chart draws with: three times the
+// longest interval in use, at least 15 s.
 TEST(StatisticsRule, EachRowHoldsUntilTheNextUnlessTheInstrumentWasNotRead) {
   const struct {
     const char* what;
     std::vector<int> offsets;
     double covered;
+    double chart_gap;
     int period_end = 86400;  // seconds after 10:00
   } cases[] = {
-      {"regular 5 s rows; the last holds one step", {0, 5, 10, 15}, 20},
-      {"a missed poll (10 s) counts in full", {0, 5, 15, 20, 25}, 30},
-      {"16 s after 5 s steps is an outage", {0, 5, 10, 26, 31, 36}, 30},
-      {"an hour's outage", {0, 5, 10, 3610, 3615, 3620}, 30},
-      {"15 min rows are no outage", {0, 900, 1800, 2700}, 3600},
+      {"regular 5 s rows; the last holds one step", {0, 5, 10, 15}, 20, 15},
+      {"a missed poll (10 s) counts in full", {0, 5, 15, 20, 25}, 30, 15},
+      {"16 s after 5 s steps is an outage", {0, 5, 10, 26, 31, 36}, 30, 15},
+      {"an hour's outage", {0, 5, 10, 3610, 3615, 3620}, 30, 15},
+      {"15 min rows are no outage", {0, 900, 1800, 2700}, 3600, 2700},
       {"the interval changes from 5 s to 60 s",
        {0, 5, 10, 15, 20, 25, 30, 35, 40, 100, 160, 220, 280, 340, 400, 460, 520},
-       580},
-      {"a clock set back: the row before holds nothing", {0, 5, 10, -50, -45}, 20},
-      {"one row alone holds nothing", {0}, 0},
-      {"nothing holds past the period", {0, 5, 10}, 12, 12},
+       580,
+       180},
+      {"a clock set back: the row before holds nothing", {0, 5, 10, -50, -45}, 20, 15},
+      {"one row alone holds nothing", {0}, 0, 15},
+      {"nothing holds past the period", {0, 5, 10}, 12, 15, 12},
   };
   const LocalTime ten = make_local(2026, 1, 15, 10);
   for (const auto& c : cases) {
@@ -121,6 +125,7 @@ TEST(StatisticsRule, EachRowHoldsUntilTheNextUnlessTheInstrumentWasNotRead) {
         compute_statistics(samples, make_local(2026, 1, 15), ten + seconds(c.period_end));
     EXPECT_EQ(stats.covered_seconds, c.covered);
     EXPECT_EQ(stats.probes[0].seconds_in(ProbeStatus::ok), c.covered);
+    EXPECT_EQ(stats.chart_gap_seconds(), c.chart_gap);
   }
 }
 

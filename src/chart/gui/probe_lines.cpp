@@ -39,11 +39,15 @@ std::pair<double, double> LineMapping::column_times(double column) const {
 
 std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
                                        std::span<const double> times, std::size_t probe,
-                                       const LineMapping& m) {
+                                       const LineMapping& m, double gap_seconds) {
   std::vector<QPolygonF> lines;
   QPolygonF points;
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const Sample& s = visible[i];
+    if (i > 0 && times[i] - times[i - 1] > gap_seconds) {
+      if (points.size() >= 2) lines.push_back(points);
+      points.clear();
+    }
     switch (point_kind(s, probe)) {
       case PointKind::skip:
         continue;
@@ -112,7 +116,7 @@ class ReducedLine {
 
 void probe_segments_reduced(const ProbeSeries& series, std::span<const double> times,
                             std::size_t first, std::size_t last, const LineMapping& mapping,
-                            std::vector<QLineF>& out) {
+                            std::vector<QLineF>& out, double gap_seconds) {
   const LineMapping m = mapping;  // a local copy stays in registers
   ReducedLine line(m, out);
   last = std::min({last, times.size(), series.kind.size()});
@@ -120,6 +124,7 @@ void probe_segments_reduced(const ProbeSeries& series, std::span<const double> t
   // lies inside the current column's time range skip the mapping.
   double column = 0, x = 0, column_lo = 0, column_hi = 0;
   for (std::size_t i = first; i < last; ++i) {
+    if (i > first && times[i] - times[i - 1] > gap_seconds) line.end_line();
     switch (series.kind[i]) {
       case PointKind::skip:
         continue;

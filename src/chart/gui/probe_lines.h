@@ -1,7 +1,7 @@
 // The lines of one probe inside the plot box. A line is broken by every
-// absent or invalid reading; one that keeps fewer than two points leaves no
-// mark. Vertex x positions are snapped to pixel columns, placed so that the
-// line's edges fall between pixel centres.
+// absent or invalid reading and by every step between samples longer than
+// the outage threshold; one that keeps fewer than two points leaves no mark. Vertex x positions are
+// snapped to pixel columns, placed so that the line's edges fall between pixel centres.
 //
 // Lines are drawn as separate flat-capped segments: that is the raster
 // engine's fast path for thick lines, while a joined polyline of width 2 goes
@@ -54,7 +54,8 @@ class LineMapping {
 // polyline per unbroken line.
 std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
                                        std::span<const double> times, std::size_t probe,
-                                       const LineMapping& m);
+                                       const LineMapping& m,
+                                       double gap_seconds = ChartModel::NO_GAPS);
 
 // The segments between consecutive vertices of those polylines.
 void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF>& out);
@@ -67,6 +68,6 @@ void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF
 // only scanned (mostly without mapping them).
 void probe_segments_reduced(const ProbeSeries& series, std::span<const double> times,
                             std::size_t first, std::size_t last, const LineMapping& m,
-                            std::vector<QLineF>& out);
+                            std::vector<QLineF>& out, double gap_seconds = ChartModel::NO_GAPS);
 
 }  // namespace kaldo

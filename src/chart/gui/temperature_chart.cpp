@@ -241,15 +241,16 @@ void TemperatureChart::draw_probe_lines(QPainter& p) const {
     segments.clear();
     switch (line_drawing_) {
       case LineDrawing::reduced:
-        probe_segments_reduced(_series(probe), times, first, last, m, segments);
+        probe_segments_reduced(_series(probe), times, first, last, m, segments, gap_seconds());
         break;
       case LineDrawing::every_segment:
-        append_segments(probe_polylines(visible, times.subspan(first, last - first), probe, m),
-                        segments);
+        append_segments(
+            probe_polylines(visible, times.subspan(first, last - first), probe, m, gap_seconds()),
+            segments);
         break;
       case LineDrawing::polyline:
-        for (const auto& line :
-             probe_polylines(visible, times.subspan(first, last - first), probe, m)) {
+        for (const auto& line : probe_polylines(visible, times.subspan(first, last - first), probe,
+                                                m, gap_seconds())) {
           p.drawPolyline(line);
         }
         break;
@@ -259,11 +260,14 @@ void TemperatureChart::draw_probe_lines(QPainter& p) const {
 }
 
 std::optional<CursorPlacement> TemperatureChart::_cursor_placement(double ts) const {
-  const auto nearest = _nearest_index(ts);
-  if (!nearest) return std::nullopt;
   const auto [x0, x1] = _time_bounds();
   if (ts < x0 || ts > x1) return std::nullopt;
   const auto& [left, top, right, bottom] = _plot_box;
+  // Within a few pixels of a sample across an outage the cursor still finds it.
+  constexpr double REACH_PIXELS = 6;
+  const double reach = right > left ? REACH_PIXELS * (x1 - x0) / (right - left) : 0;
+  const auto nearest = _cursor_index(ts, reach);
+  if (!nearest) return std::nullopt;
 
   CursorPlacement c;
   c.index = *nearest;

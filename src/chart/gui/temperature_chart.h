@@ -78,7 +78,8 @@ class TemperatureChart : public QWidget, public ChartModel {
   void _drag_end();
   void _draw_cursor_at_timestamp(QPainter& painter, double ts) const;
 
-  // Where the cursor for ts would be drawn; absent when none is drawn.
+  // Where the cursor for ts would be drawn; absent when none is drawn
+  // (outside the window, or inside an outage with no sample near).
   std::optional<CursorPlacement> _cursor_placement(double ts) const;
   // Time-axis labels of the last redraw, left to right.
   std::vector<std::string> _time_labels() const;
