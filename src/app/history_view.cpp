@@ -107,6 +107,8 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
   tabs->setObjectName("history_tabs");
   tabs->setFont(ui_font("Segoe UI", 10));
   tabs->addTab(build_statistics(), t("history_stats_tab"));
+  // The range's summary beside the tabs, where it costs the tables no row.
+  tabs->setCornerWidget(build_summary(), Qt::TopRightCorner);
   tabs->addTab(build_alarm_rows(data.alarms),
                t("history_alarms_tab", {{"count", std::to_string(data.alarms.size())}}));
   tabs->addTab(build_notes(data.notes),
@@ -139,7 +141,9 @@ QWidget* HistoryView::build_header() {
   row->addWidget(back);
   row->addSpacing(6);
 
-  auto* heading = new ElidedLabel(Qt::ElideRight);
+  // Wraps rather than loses its end where a language's words are long.
+  auto* heading = new QLabel;
+  heading->setWordWrap(true);
   heading->setText(range_.days() == 1
                        ? t("history_heading_day", {{"date", format_date(range_.first)}})
                        : t("history_heading", {{"from", format_date(range_.first)},
@@ -180,6 +184,7 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   frame_column->setSpacing(0);
   chart_ = new TemperatureChart(frame, language_);
   chart_->setObjectName("history_chart");
+  chart_->title_key = "history_chart_title";
   chart_->setMinimumHeight(chart_->sizeHint().height());
 
   // The live chart's tool row, on this chart.
@@ -219,16 +224,15 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   // Days without a file and outages inside a day break the lines.
   chart_->set_gap_seconds(stats_.chart_gap_seconds());
   chart_->set_samples(std::move(samples));
+  // Whole days, midnight to midnight: the time labels fall on whole hours.
+  chart_->view_start = to_epoch_seconds(range_.start());
+  chart_->view_end = to_epoch_seconds(range_.end());
+  chart_->redraw();
   return frame;
 }
 
-QWidget* HistoryView::build_statistics() {
-  auto* page = new QWidget;
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(6, 6, 6, 6);
-  column->setSpacing(4);
-
-  auto* summary = new QLabel;
+QWidget* HistoryView::build_summary() {
+  auto* summary = new ElidedLabel(Qt::ElideRight);
   summary->setObjectName("history_summary");
   if (stats_.rows == 0) {
     summary->setText(t("history_no_rows"));
@@ -239,7 +243,16 @@ QWidget* HistoryView::build_statistics() {
                               {"no_data", duration(stats_.no_data_seconds()).toStdString()}}) +
         QStringLiteral("   (") + t("history_time_format") + QStringLiteral(")"));
   }
-  column->addWidget(summary);
+  summary->setToolTip(summary->text());
+  summary->setContentsMargins(12, 0, 4, 0);
+  return summary;
+}
+
+QWidget* HistoryView::build_statistics() {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(6, 6, 6, 6);
+  column->setSpacing(4);
 
   // One column per probe, so that eight probes fit the narrowest window.
   std::vector<RowTable::Column> columns{{t("probe"), 150, Qt::AlignLeft, true}};

@@ -45,6 +45,7 @@ class HistoryView : public QWidget {
  private:
   QWidget* build_header();
   QWidget* build_chart(const std::vector<AlarmSetting>& alarms, std::vector<Sample> samples);
+  QWidget* build_summary();
   QWidget* build_statistics();
   QWidget* build_alarm_rows(const std::vector<AlarmRow>& rows);
   QWidget* build_notes(const std::vector<HistoryNote>& notes);

@@ -129,6 +129,10 @@ TEST_F(HistoryTest, ARangeIsShownReadOnlyWithItsStatisticsAlarmRowsAndNotes) {
 
   EXPECT_EQ(history_chart(*w)->samples().size(), 10u);
   EXPECT_EQ(history_chart(*w)->alarms, configured_.alarms);  // the threshold lines
+  // The three days whole, midnight to midnight.
+  EXPECT_EQ(history_chart(*w)->view_start,
+            to_epoch_seconds(DayRange::from(day_before(3), 3).start()));
+  EXPECT_EQ(history_chart(*w)->view_end, to_epoch_seconds(DayRange::from(day_before(3), 3).end()));
   // Rows a minute apart: the line breaks only where a day is missing.
   EXPECT_EQ(history_chart(*w)->gap_seconds(), 180);
   for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(history_chart(*w)->_gap_before(i), i == 4) << i;

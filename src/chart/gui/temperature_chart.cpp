@@ -155,7 +155,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
 
   p.setPen(color(TEXT));
   p.setFont(title_font_);
-  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter, qstr(kaldo::tr(language, "chart_title")));
+  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter, qstr(kaldo::tr(language, title_key)));
 
   p.setFont(label_font_);
   const auto values = _value_labels();

@@ -56,6 +56,8 @@ class TemperatureChart : public QWidget, public ChartModel {
 
   // Language of the drawn texts; a language switch builds a new chart.
   const std::string language;
+  // The catalogue key of the title drawn above the plot.
+  std::string title_key = "chart_title";
   // The plot area of the last redraw; mouse tests use it.
   PlotBox _plot_box{70, 25, 800, 450};
   // The time under the pointer; absent means no cursor.
