@@ -1,7 +1,8 @@
 // Writes PNG screenshots of the history page over two days of a cold room
 // (a night alarm, read errors, an outage, a probe not plugged in), written by
 // the storage, the older day with a torn last row and no alarm file: the day chooser, yesterday
-// with its statistics, both days with their alarm rows, and the minimum window size:
+// with its statistics and the cursor, both days with their alarm rows, and the minimum
+// window size:
 //   app_history_screenshots <folder> [language...]   (default PL DE)
 #include <QApplication>
 #include <QCalendarWidget>
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include "app/main_window.h"
+#include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 #include "screenshot_run.h"
 #include "storage/daily_storage.h"
@@ -122,6 +124,17 @@ int main(int argc, char** argv) {
     chooser->findChild<QPushButton*>("history_show_button")->click();
     settle();
     run.save(&window, QString::fromStdString("history_" + language + "_1420x900.png"));
+    // The cursor on the night alarm (02:30), then inside the outage (13:20),
+    // where it shows nothing.
+    auto* chart = window.findChild<TemperatureChart*>("history_chart");
+    for (const auto& [hours, name] : {std::pair{2.5, "alarm"}, std::pair{13.33, "outage"}}) {
+      const PlotBox& box = chart->_plot_box;
+      chart->_on_motion(
+          QPointF(box.left + (box.right - box.left) * hours / 24.0, (box.top + box.bottom) / 2));
+      settle();
+      run.save(chart, QString::fromStdString("history_" + language + "_cursor_" + name + ".png"));
+    }
+    chart->_clear_cursor();
 
     window.resize(1050, 680);
     settle();
