@@ -399,11 +399,15 @@ void MainWindow::_fit_rows_to_height() {
   if (!table_ || !events_ || !centralWidget() || !centralWidget()->layout()) return;
   QWidget* root = centralWidget();
   const auto with_rows = [&](int row) {
-    table_->set_row_height(row);
-    events_->set_row_height(row);
-    // Size hints are cached per layout; the new row height must reach them now.
-    for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
-    root->layout()->invalidate();
+    // Size hints are cached per layout; a new row height must reach them now.
+    // An unchanged one keeps the cache: a whole layout pass is most of what
+    // this costs at start-up and on every resize.
+    if (row != table_->row_height() || row != events_->row_height()) {
+      table_->set_row_height(row);
+      events_->set_row_height(row);
+      for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
+      root->layout()->invalidate();
+    }
     return root->layout()->sizeHint().height();
   };
   const int available = height();

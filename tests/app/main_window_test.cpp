@@ -213,7 +213,7 @@ TEST_F(LiveTest, ThePumpHandlesEveryEventInOrderAndKeepsGoingAfterAFailure) {
   EXPECT_EQ(list[0][1],
             tr("EN", "connected_event", {{"model", "KALDO8"}, {"port", "/dev/ttyACM0"}}));
   EXPECT_EQ(list[1][1], tr("EN", "poll_retry"));
-  EXPECT_EQ(list[2][1], tr("EN", "disconnected"));
+  EXPECT_EQ(list[2][1], tr("EN", "disconnected_searching"));
   EXPECT_EQ(shown(*w, "port_text"), "/dev/ttyACM0");
 }
 
