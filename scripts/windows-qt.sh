@@ -12,7 +12,8 @@
 #   scripts/windows-qt.sh --check    exit 0 when the prefix is complete
 #
 # The source comes through a private deb-src list and private apt state, so the
-# machine's own apt set-up stays untouched. Installs what the build needs with
+# machine's own apt set-up stays untouched; KALDO_DEBIAN_MIRROR=URL takes the
+# source from that mirror instead of the machine's. Installs what the build needs with
 # apt-get (through sudo when not root).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -33,8 +34,9 @@ die() {
 
 # Modules and features: the program needs Widgets on the windows platform with
 # the native style, nothing else. The Debian source has no Wintab header, hence
-# no tablet events. Third-party libraries are Qt's bundled copies: there are no
-# MinGW builds of them on the machine.
+# no tablet events. Windows draws text with GDI and DirectWrite, so FreeType
+# stays out. Third-party libraries are Qt's bundled copies: there are no MinGW
+# builds of them on the machine.
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -42,12 +44,12 @@ qt_options=(
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   -DFEATURE_pkg_config=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF
+  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF
   -DFEATURE_system_jpeg=OFF -DFEATURE_system_textmarkdownreader=OFF
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
   -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
-  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
+  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_freetype=OFF
   -DFEATURE_tabletevent=OFF
 )
 
@@ -94,10 +96,16 @@ need_packages() {
       "install them by hand: apt-get install ${missing[*]}"
 }
 
-# deb-src lines for the machine's own Debian mirrors (deb822 and one-line
-# files), or deb.debian.org bookworm when none is found.
+# deb-src lines for KALDO_DEBIAN_MIRROR when set, else for the machine's own
+# Debian mirrors (deb822 and one-line files), else deb.debian.org bookworm.
 deb_src_lines() {
-  local found=0 file
+  local found=0 file keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  if [[ -n "${KALDO_DEBIAN_MIRROR:-}" ]]; then
+    local suite
+    suite="$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")"
+    echo "deb-src [signed-by=$keyring] $KALDO_DEBIAN_MIRROR ${suite:-bookworm} main"
+    return 0
+  fi
   for file in /etc/apt/sources.list.d/*.sources; do
     [[ -f "$file" ]] || continue
     # One stanza per paragraph: Types, URIs, Suites, Components, Signed-By.
@@ -124,8 +132,7 @@ deb_src_lines() {
     sed -nE 's/^deb(\s+\[[^]]*\])?\s+(\S*debian\S*)\s+(\S+)\s+(.*)$/deb-src\1 \2 \3 \4/p' "$file"
   done | grep -E '^deb-src' && found=1
   if ((!found)); then
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-      "http://deb.debian.org/debian bookworm main"
+    echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
   fi
   return 0
 }
@@ -148,9 +155,9 @@ fetch_source() {
               -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
               -o APT::Sandbox::User=root -o Debug::NoLocking=1)
   say "Qt source: apt-get update (private lists)" >&2
-  apt-get "${opts[@]}" update -qq >&2 ||
+  apt-get "${opts[@]}" --error-on=any update -qq >&2 ||
     die "step 'Qt source': apt-get update of the deb-src list failed" \
-      "check the network and the mirror in $apt/sources.list"
+      "check the network and the mirror in $apt/sources.list (or set KALDO_DEBIAN_MIRROR)"
   local want="qt6-base=$debver" versions
   versions="$(apt-cache "${opts[@]}" showsrc qt6-base 2>/dev/null | sed -n 's/^Version: //p')"
   if ! grep -qxF "$debver" <<<"$versions"; then
@@ -175,22 +182,24 @@ fetch_source() {
   echo "$srcdir"
 }
 
-# Qt's licence texts and those of the bundled third-party code, with their
-# attribution files, for the package to take from.
+# Qt's licence texts (LICENSES/) and every attribution record of the sources
+# with the licence files beside it, by their path in the source, for the
+# package to pick from.
 copy_licences() {
-  local tree="$1" dest="$2" file dir
-  mkdir -p "$dest/3rdparty"
-  for file in "$tree"/LICENSE.* "$tree"/LICENSES/*; do
-    [[ -f "$file" ]] && cp "$file" "$dest/"
-  done
-  while IFS= read -r file; do
-    dir="$dest/3rdparty/${file#"$tree"/src/3rdparty/}"
-    mkdir -p "${dir%/*}"
-    cp "$file" "$dir"
-  done < <(find "$tree/src/3rdparty" -maxdepth 2 -type f \( -iname '*licen[cs]e*' -o -iname 'COPYING*' \
-             -o -name 'qt_attribution.json' \))
-  ls "$dest" | grep -q LGPL ||
-    die "step 'install': no LGPL licence text in the Qt source ($tree)"
+  local tree="$1" dest="$2" json dir file
+  mkdir -p "$dest/LICENSES"
+  cp "$tree"/LICENSES/*.txt "$dest/LICENSES/"
+  while IFS= read -r json; do
+    dir="${json%/*}"
+    mkdir -p "$dest/${dir#"$tree"/}"
+    for file in "$json" "$dir"/*; do
+      case "${file##*/}" in
+        qt_attribution.json | *[Ll][Ii][Cc][Ee][NnSs][CcSs][Ee]* | COPYING*) cp "$file" "$dest/${dir#"$tree"/}/" ;;
+      esac
+    done
+  done < <(find "$tree/src" -name qt_attribution.json)
+  [[ -f "$dest/LICENSES/LGPL-3.0-only.txt" ]] ||
+    die "step 'install': no LGPL-3.0 text in the Qt source ($tree/LICENSES)"
 }
 
 build_qt() {
