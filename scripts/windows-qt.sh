@@ -5,9 +5,11 @@
 #   ${KALDO_CACHE:-$XDG_CACHE_HOME/kaldo}/qt-<version>-mingw64-<options hash>
 # Only what the program loads is built: Core, Gui, Widgets, the `windows`
 # platform plugin and the `windowsvista` style. A second run finds the cache
-# and takes seconds.
+# and takes seconds. Qt's build folder, removed after a successful install, is
+# $KALDO_QT_BUILD (default: qt-build in the cache; several GB).
 #
-#   scripts/windows-qt.sh            build when missing; last line: the prefix
+#   scripts/windows-qt.sh            build when missing; prints the prefix (progress
+#                                    goes to standard error)
 #   scripts/windows-qt.sh --prefix   print the prefix, build nothing
 #   scripts/windows-qt.sh --check    exit 0 when the prefix is complete
 #
@@ -23,7 +25,7 @@ cache="${KALDO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kaldo}"
 toolchain="$root/cmake/mingw-w64.cmake"
 mingw_gxx=x86_64-w64-mingw32-g++-posix
 
-say() { printf '== windows-qt: %s\n' "$*"; }
+say() { printf '== windows-qt: %s\n' "$*" >&2; }
 die() {
   printf 'windows-qt: %s\n' "$1" >&2
   shift
@@ -35,8 +37,10 @@ die() {
 # Modules and features: the program needs Widgets on the windows platform with
 # the native style, nothing else. The Debian source has no Wintab header, hence
 # no tablet events. Windows draws text with GDI and DirectWrite, so FreeType
-# stays out. Third-party libraries are Qt's bundled copies: there are no MinGW
-# builds of them on the machine.
+# stays out. OpenGL goes as configure's -no-opengl does it (INPUT_opengl=no):
+# FEATURE_opengl=OFF alone leaves dynamic GL on, and the windows plugin then
+# does not compile. Third-party libraries are Qt's bundled copies: there are
+# no MinGW builds of them on the machine.
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -46,7 +50,8 @@ qt_options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF
   -DFEATURE_system_jpeg=OFF -DFEATURE_system_textmarkdownreader=OFF
-  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF
+  -DINPUT_opengl=no
   -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_freetype=OFF
@@ -91,7 +96,7 @@ need_packages() {
   say "installing ${missing[*]}"
   { $sudo apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; } ||
+      "${missing[@]}"; } >&2 ||
     die "step 'packages': apt-get could not install ${missing[*]}" \
       "install them by hand: apt-get install ${missing[*]}"
 }
@@ -182,11 +187,15 @@ fetch_source() {
   echo "$srcdir"
 }
 
+# Raised whenever copy_licences takes other files.
+licences_version=2
+
 # Qt's licence texts (LICENSES/) and every attribution record of the sources
 # with the licence files beside it, by their path in the source, for the
 # package to pick from.
 copy_licences() {
   local tree="$1" dest="$2" json dir file
+  rm -rf "$dest"
   mkdir -p "$dest/LICENSES"
   cp "$tree"/LICENSES/*.txt "$dest/LICENSES/"
   while IFS= read -r json; do
@@ -198,8 +207,26 @@ copy_licences() {
       esac
     done
   done < <(find "$tree/src" -name qt_attribution.json)
+  # FreeType's LICENSE.txt, which also covers Qt's own rasterizer, names
+  # docs/FTL.TXT as its text.
+  mkdir -p "$dest/src/3rdparty/freetype/docs"
+  cp "$tree/src/3rdparty/freetype/docs/FTL.TXT" "$dest/src/3rdparty/freetype/docs/"
   [[ -f "$dest/LICENSES/LGPL-3.0-only.txt" ]] ||
-    die "step 'install': no LGPL-3.0 text in the Qt source ($tree/LICENSES)"
+    die "step 'licences': no LGPL-3.0 text in the Qt source ($tree/LICENSES)"
+  echo "$licences_version" >"$dest/.version"
+}
+
+# A cached Qt whose licence files were collected by an older copy_licences
+# gets them again, from the source, without a rebuild.
+refresh_licences() {
+  local debver="$1" prefix="$2" srcdir tree
+  [[ "$(cat "$prefix/licenses/.version" 2>/dev/null)" == "$licences_version" ]] && return 0
+  say "licence files of $prefix"
+  srcdir="$(fetch_source "$debver")"
+  tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+  copy_licences "$tree" "$prefix/licenses.new"
+  rm -rf "$prefix/licenses"
+  mv "$prefix/licenses.new" "$prefix/licenses"
 }
 
 build_qt() {
@@ -213,7 +240,9 @@ build_qt() {
   local srcdir tree
   srcdir="$(fetch_source "$debver")"
   tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
-  local build="$cache/qt-build-${prefix##*-}"
+  # One build folder for every option set: a run after a failure or a
+  # change of options goes on from what is already compiled.
+  local build="${KALDO_QT_BUILD:-$cache/qt-build}"
   local staging="$prefix.partial"
   mkdir -p "$build"
   say "configure $tree (build folder $build)"
@@ -221,7 +250,7 @@ build_qt() {
   nice -n 10 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}" >"$build/configure.log" 2>&1 ||
     die "step 'configure': Qt's CMake configuration failed; the last lines of $build/configure.log:" \
-      "$(tail -25 "$build/configure.log")"
+      "$(tail -25 "$build/configure.log")" "to start afresh, remove $build"
   # A misspelt option is only a warning to CMake; here it is an error.
   if grep -q 'Manually-specified variables were not used' "$build/configure.log"; then
     die "step 'configure': Qt does not know these options:" \
@@ -232,11 +261,16 @@ build_qt() {
     grep -qE "^QT_FEATURE_$feature:INTERNAL=ON" "$build/CMakeCache.txt" ||
       die "step 'configure': Qt's $feature feature came out off; see $build/configure.log"
   done
+  for feature in opengl dynamicgl tabletevent; do
+    grep -qE "^QT_FEATURE_$feature:INTERNAL=OFF" "$build/CMakeCache.txt" ||
+      die "step 'configure': Qt's $feature feature came out on; see $build/configure.log" \
+        "to start afresh, remove $build"
+  done
   say "configured in $((SECONDS - t)) s; building with nice -n 10 (15-40 min), log $build/build.log"
   t=$SECONDS
   nice -n 10 cmake --build "$build" >"$build/build.log" 2>&1 ||
     die "step 'build': building Qt failed; the errors in $build/build.log:" \
-      "$(grep -m 20 -E 'error|Error|FAILED' "$build/build.log")"
+      "$(grep -m 20 -E 'error:|FAILED:' "$build/build.log")"
   say "built in $((SECONDS - t)) s; installing into $prefix"
   rm -rf "$staging"
   (cd "$build" && nice -n 10 cmake --install . --prefix "$staging" >"$build/install.log" 2>&1) ||
@@ -279,6 +313,12 @@ main() {
         exec 9>"$cache/.qt-build.lock"
         flock 9
         complete "$prefix" || build_qt "$debver" "$prefix"
+      fi
+      if [[ "$(cat "$prefix/licenses/.version" 2>/dev/null)" != "$licences_version" ]]; then
+        mkdir -p "$cache"
+        exec 9>"$cache/.qt-build.lock"
+        flock 9
+        refresh_licences "$debver" "$prefix"
       fi
       echo "$prefix"
       ;;
