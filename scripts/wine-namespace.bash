@@ -98,8 +98,9 @@ com_links() {
   return 0
 }
 
-# The environment of a new, empty prefix (created by start_prefix). Calls
-# wine_cleanup_hook, when defined, before the prefix goes on exit.
+# The environment of a new, empty prefix (created by start_prefix). On exit
+# Wine's processes end first, then wine_cleanup_hook runs when defined, then
+# the prefix goes.
 prefix_environment() {
   export WINEPREFIX
   WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/kaldo-wine.XXXXXX")"
@@ -108,8 +109,9 @@ prefix_environment() {
   export HOME="$WINEPREFIX/home" WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
   unset DISPLAY WAYLAND_DISPLAY
-  trap 'declare -F wine_cleanup_hook >/dev/null && wine_cleanup_hook
-        wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+        if declare -F wine_cleanup_hook >/dev/null; then wine_cleanup_hook; fi
+        rm -rf "$WINEPREFIX"' EXIT
 }
 
 # start_prefix PORT...: creates the prefix, maps each COM port to the link
