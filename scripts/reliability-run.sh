@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Reliability run: the real logger against the simulated instrument with
 # random faults (garbage, CRC errors, split frames, slow answers, silent
-# spells, the link removed and made again) at the 5 s interval. At the end it
-# compares the polls the simulator answered soundly with the data rows the
-# logger wrote (they must match exactly) and reports disconnects, reconnects,
-# and the logger's resident memory and CPU use after the first minute and at
-# the end. Needs root (it makes /dev/ttyUSB<n>) and a build in build/.
+# spells, the link removed and made again) at the 5 s interval, the readings
+# changing as it goes. At the end each poll the simulator answered soundly is
+# checked against its own row (its time and readings): the report gives the
+# answered polls, the rows, the matched, missing, duplicated and torn ones,
+# disconnects, reconnects, and the logger's resident memory and CPU use after
+# the first minute and at the end. Both programs run in a private /dev that
+# holds only pseudo-terminals (no root needed where user namespaces are
+# allowed). The work folder (data, answer log, outputs) is kept after a
+# failure, and with --keep. Needs a build in build/.
 #
-#   scripts/reliability-run.sh [--minutes N] [--seed N] [--build DIR]
+#   scripts/reliability-run.sh [--minutes N] [--seed N] [--build DIR] [--keep]
 set -u
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/tests/e2e/harness.bash"
+harness_private_dev "$@"
 MINUTES=10
 SEED=$$
 BUILD="$ROOT/build"
@@ -18,18 +24,18 @@ while (($#)); do
     --minutes) MINUTES=$2; shift 2 ;;
     --seed) SEED=$2; shift 2 ;;
     --build) BUILD=$2; shift 2 ;;
-    *) echo "usage: $0 [--minutes N] [--seed N] [--build DIR]"; exit 2 ;;
+    --keep) KEEP_WORK=1; shift ;;
+    *) echo "usage: $0 [--minutes N] [--seed N] [--build DIR] [--keep]"; exit 2 ;;
   esac
 done
-[[ $(id -u) == 0 ]] || { echo "needs root: it makes /dev/ttyUSB<n> for the simulator"; exit 2; }
 LOGGER="$BUILD/kaldo8_logger"
 SIM="$BUILD/kaldo8_sim"
 READER="$BUILD/tests/e2e/e2e_day_rows"
-for program in "$LOGGER" "$SIM" "$READER"; do
+CHECK="$BUILD/tests/e2e/e2e_row_check"
+for program in "$LOGGER" "$SIM" "$READER" "$CHECK"; do
   [[ -x $program ]] || { echo "missing $program: build first"; exit 2; }
 done
 
-source "$ROOT/tests/e2e/harness.bash"
 harness_init $((MINUTES * 60 + 300))
 RANDOM=$SEED
 CLK_TCK=$(getconf CLK_TCK)
@@ -70,11 +76,16 @@ observe() {
   logger_alive || fail "the logger ended by itself"
 }
 
-# Sleeps while watching, one second at a time.
+# A temperature for the simulator, -30.00 to 40.99.
+temp_text() { printf '%d.%02d' "$(rnd -30 40)" "$(rnd 0 99)"; }
+
+# Sleeps while watching, one second at a time; one probe's reading changes
+# each second, so that every poll's row can be told by its readings.
 watch_for() {
   local i
   for ((i = 0; i < $1; i++)); do
     sleep 1
+    cmd "temp $(rnd 1 8) $(temp_text)"
     observe
     if ((FIRST_MINUTE_RSS == 0 && $(now_ms) - START_MS >= 60000)); then
       FIRST_MINUTE_RSS=$(rss_kb)
@@ -156,19 +167,28 @@ settled || wait_until 20 settled || fail "rows $(all_rows) vs answered polls $PO
 
 rows=$(all_rows)
 read_back=0
+day_files=()
 for f in "$DATA"/KALDO8_2*.csv; do
   [[ $f == *ALARMY* || ! -f $f ]] && continue
+  day_files+=("$f")
   read_back=$((read_back + $("$READER" "$f")))
 done
+# Each answered poll against its own row.
+"$CHECK" "$ANSWERS" "${day_files[@]}" >"$WORK/row-check.out"
+check_status=$?
+figure() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/row-check.out"; }
 pct() { awk -v t="$1" -v ms="$2" -v hz="$CLK_TCK" 'BEGIN { printf "%.2f", 100 * (t / hz) / (ms / 1000) }'; }
 
 echo
 echo "=== reliability run: $MINUTES min at 5 s, seed $SEED"
 echo "fault spells:           $(for k in "${!FAULTS_USED[@]}"; do printf '%s=%s ' "$k" "${FAULTS_USED[$k]}"; done)"
 echo "polls sent (GET_ALL):   $POLL_REQ"
-echo "polls answered soundly: $POLL_ANS"
+echo "polls answered soundly: $POLL_ANS ($(figure answered) in the answer log)"
 echo "data rows written:      $rows (read back by load_day_samples: $read_back)"
-echo "match:                  $([[ $rows == "$POLL_ANS" && $read_back == "$rows" ]] && echo yes || echo NO)"
+echo "answered polls with their own row (time and readings): $(figure matched)"
+echo "missing: $(figure missing), duplicated: $(figure duplicated), torn: $(figure torn)," \
+  "rows answering no poll: $(figure unexpected)"
+echo "match:                  $([[ $check_status == 0 && $rows == "$POLL_ANS" && $read_back == "$rows" ]] && echo yes || echo NO)"
 echo "HELLO requests/answers: $HELLO_REQ/$HELLO_ANS"
 echo "disconnects seen:       $DISCONNECTS"
 echo "reconnects seen:        $((CONNECTIONS - 1)) (connections: $CONNECTIONS)"
@@ -177,4 +197,7 @@ echo "CPU use:                $(pct $((FIRST_MINUTE_TICKS)) $((FIRST_MINUTE_MS -
   "$(pct $((END_TICKS - FIRST_MINUTE_TICKS)) $((END_RUN_MS - FIRST_MINUTE_MS)))% from then to the end of the faults," \
   "$(pct $((LAST_TICKS - END_TICKS)) $((LAST_MS - END_RUN_MS)))% in the quiet last minute;" \
   "$(awk -v t="$LAST_TICKS" -v hz="$CLK_TCK" 'BEGIN { printf "%.1f", t / hz }') s CPU in all"
+((check_status == 0)) || fail "answered polls and rows differ:"$'\n'"$(cat "$WORK/row-check.out")"
 [[ $rows == "$POLL_ANS" && $read_back == "$rows" ]] || fail "rows and answered polls differ"
+[[ -n ${KEEP_WORK:-} ]] && echo "work folder: $WORK"
+exit 0

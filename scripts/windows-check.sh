@@ -7,9 +7,9 @@
 #   - kaldo8_probe.exe against kaldo8_sim, when both are built.
 # Installs what it needs with apt-get (through sudo when not root).
 #
-# Wine runs only in the private mount namespace of scripts/wine-namespace.bash
-# (a /dev with no serial device, console or terminal; COM ports only where the
-# registry maps them).
+# Wine runs only in the private /dev of scripts/private_dev.bash, in the
+# prefix of scripts/wine_prefix.bash (no serial device, console or terminal;
+# COM ports only where the registry maps them).
 #
 # KALDO_WINE_STRACE=<file> records every open/stat/access of the Wine side
 # with strace and lists each /dev path that was touched.
@@ -20,7 +20,7 @@ self="$root/scripts/windows-check.sh"
 tool=windows-check
 out="$root/build-wine"
 host="${KALDO_HOST_BUILD:-$out/host}"
-source "$root/scripts/wine-namespace.bash"
+source "$root/scripts/wine_prefix.bash"
 
 # Windows side of the COM pair: the port under test, then the far end.
 PORT_A=COM7
@@ -60,7 +60,7 @@ outside() {
   # else from a small build of their own.
   local targets=(kaldo_null_modem)
   if [[ -f "$out/kaldo8_probe.exe" ]]; then targets+=(kaldo8_sim); fi
-  if [[ -x build/tests/serial_win32/kaldo_null_modem && -x build/kaldo8_sim ]]; then
+  if [[ -x build/tests/serial/kaldo_null_modem && -x build/kaldo8_sim ]]; then
     host="$root/build"
   else
     cmake -S . -B "$host" -G Ninja -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
@@ -84,7 +84,7 @@ stop_peer() {
 }
 
 inside() {
-  private_dev
+  enter_private_dev
   prefix_environment
   wine_cleanup_hook() { stop_peer; }
   traced_or_plain --wine-stages
@@ -94,7 +94,7 @@ wine_stages() {
   local t
   start_prefix "$PORT_A" "$PORT_B"
 
-  "$host/tests/serial_win32/kaldo_null_modem" "$WINEPREFIX/kaldo-${PORT_A,,}" \
+  "$host/tests/serial/kaldo_null_modem" "$WINEPREFIX/kaldo-${PORT_A,,}" \
     "$WINEPREFIX/kaldo-${PORT_B,,}" &
   peer_pid=$!
   for _ in $(seq 100); do

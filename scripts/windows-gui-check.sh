@@ -2,9 +2,9 @@
 # Shows the Windows package working under Wine: packs it with
 # scripts/windows-package.sh (which builds Qt for Windows first when its cache
 # is missing), then runs tests/windows/logger_wine.sh in the private mount
-# namespace of scripts/wine-namespace.bash, on a virtual X display, with
-# kaldo8_sim (built for Linux) behind one COM port. The window's screenshots
-# go to build-win-gui/wine-screenshots/.
+# namespace of scripts/private_dev.bash (prefix: scripts/wine_prefix.bash),
+# on a virtual X display, with kaldo8_sim (built for Linux) behind one COM
+# port. The window's screenshots go to build-win-gui/wine-screenshots/.
 #
 #   scripts/windows-gui-check.sh
 #
@@ -16,7 +16,7 @@ root="$PWD"
 self="$root/scripts/windows-gui-check.sh"
 tool=windows-gui-check
 out="$root/build-win-gui"
-source "$root/scripts/wine-namespace.bash"
+source "$root/scripts/wine_prefix.bash"
 
 PORT=COM3
 # Roomier than the window, so that nothing of it falls off the screen.
@@ -38,15 +38,15 @@ outside() {
   # ./test.sh has built them there, else from a build of their own (the
   # reader belongs to the end-to-end tests, which come with the GUI).
   local host="$out/host"
-  if [[ -x build/kaldo8_sim && -x build/tests/e2e/e2e_day_rows ]]; then
+  if [[ -x build/kaldo8_sim && -x build/tests/e2e/e2e_day_rows && -x build/tests/e2e/e2e_row_check ]]; then
     host="$root/build"
   else
     cmake -S . -B "$host" -G Ninja -DKALDO_GUI=ON -DKALDO_BENCH=OFF -DKALDO_TESTS=ON \
       -DKALDO_TOOLS=ON >/dev/null || die "step 'Linux tools': CMake could not configure $host"
   fi
   say "Linux tools (${host#"$root"/})"
-  nice -n 10 cmake --build "$host" --target kaldo8_sim e2e_day_rows >/dev/null ||
-    die "step 'Linux tools': kaldo8_sim or e2e_day_rows did not build in $host"
+  nice -n 10 cmake --build "$host" --target kaldo8_sim e2e_day_rows e2e_row_check >/dev/null ||
+    die "step 'Linux tools': kaldo8_sim, e2e_day_rows or e2e_row_check did not build in $host"
 
   rm -rf "$out/wine-screenshots"
   export KALDO_ZIP="$zip" KALDO_HOST_BUILD="$host"
@@ -56,7 +56,7 @@ outside() {
 
 xvfb_pid=""
 inside() {
-  private_dev
+  enter_private_dev
   prefix_environment
   # Wine's windows need an X display: a virtual one, in this namespace only.
   local ready="$WINEPREFIX/display"
@@ -80,7 +80,8 @@ wine_stages() {
   local t=$SECONDS
   say "tests/windows/logger_wine.sh"
   bash "$root/tests/windows/logger_wine.sh" "$KALDO_ZIP" "$KALDO_HOST_BUILD/kaldo8_sim" \
-    "$KALDO_HOST_BUILD/tests/e2e/e2e_day_rows" "$out/wine-screenshots" "$PORT" ||
+    "$KALDO_HOST_BUILD/tests/e2e/e2e_day_rows" "$KALDO_HOST_BUILD/tests/e2e/e2e_row_check" \
+    "$out/wine-screenshots" "$PORT" ||
     die "tests/windows/logger_wine.sh failed"
   say "the Windows program under Wine took $((SECONDS - t)) s"
   wineserver -k

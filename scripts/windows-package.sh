@@ -17,7 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 tool=windows-package
 out="$root/build-win-gui"
-source "$root/scripts/wine-namespace.bash"
+source "$root/scripts/wine_prefix.bash"
 
 triple=x86_64-w64-mingw32
 # The DLLs a Windows installation brings: those MinGW-w64 has an import

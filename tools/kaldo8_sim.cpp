@@ -5,13 +5,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/local_time.h"
 #include "sim/simulator.h"
+#include "storage/csv_row_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +33,11 @@ Options:
                   /dev/ttyUSB97, so that the logger lists it; needs the right
                   to write there); removed again on exit
   --baud N        pace the output like an N-baud line (9600: like the real one)
+  --answer-log PATH
+                  write one line per GET_ALL answered soundly and whole, as it
+                  leaves: the local time (YYYY-MM-DDTHH:MM:SS.ffffff), then for
+                  S1 to S8 the temperature, present and valid as a day file's
+                  row holds them (";21,50;1;1"; ";;0;0" past the probe count)
   --model NAME    model name (default KALDO8)
   --count N       probe count (default 8)
   -c, --command CMD
@@ -43,6 +52,22 @@ Program commands (besides the instrument's below):
 )";
 
 int signal_pipe[2] = {-1, -1};
+
+// One line of the answer log for a poll answered from `state`.
+std::string answer_line(const kaldo::sim::InstrumentState& state) {
+  std::string line = kaldo::format_iso(kaldo::local_now());
+  for (int i = 0; i < kaldo::sim::PROBES; ++i) {
+    const kaldo::sim::SimProbe& p = state.probes[static_cast<std::size_t>(i)];
+    // The host takes only the probes of the count it is told.
+    const bool taken = i < state.temp_count;
+    line += ';';
+    if (taken && p.centi) line += kaldo::format_decimal_comma(*p.centi / 100.0);
+    line += taken && p.present ? ";1" : ";0";
+    line += taken && p.valid ? ";1" : ";0";
+  }
+  line += '\n';
+  return line;
+}
 
 extern "C" void on_signal(int) {
   const char byte = 1;
@@ -92,6 +117,7 @@ class Link {
 int main(int argc, char** argv) {
   kaldo::sim::InstrumentState initial;
   std::string link_path;
+  std::string answer_log_path;
   std::vector<std::string> commands;
 
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -103,6 +129,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--link" && has_value) {
       link_path = args[++i];
+    } else if (arg == "--answer-log" && has_value) {
+      answer_log_path = args[++i];
     } else if (arg == "--baud" && has_value) {
       commands.push_back("baud " + args[++i]);
     } else if (arg == "--model" && has_value) {
@@ -131,8 +159,27 @@ int main(int argc, char** argv) {
   ::sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> answer_log(nullptr, std::fclose);
+  if (!answer_log_path.empty()) {
+    answer_log.reset(std::fopen(answer_log_path.c_str(), "w"));
+    if (!answer_log) {
+      std::cerr << "kaldo8_sim: cannot write " << answer_log_path << ": " << std::strerror(errno)
+                << '\n';
+      return 1;
+    }
+  }
+  kaldo::sim::Simulator::PollAnswered on_poll_answered;
+  if (answer_log) {
+    on_poll_answered = [log = answer_log.get()](const kaldo::sim::InstrumentState& state) {
+      const std::string line = answer_line(state);
+      // Flushed at once: whoever reads the counts finds every line written.
+      std::fwrite(line.data(), 1, line.size(), log);
+      std::fflush(log);
+    };
+  }
+
   try {
-    kaldo::sim::Simulator simulator(initial);
+    kaldo::sim::Simulator simulator(initial, on_poll_answered);
     Link link(simulator.path());
     if (!link_path.empty()) {
       if (const std::string error = link.make(link_path); !error.empty()) {

@@ -35,18 +35,16 @@ std::vector<Sample> full_day() {
   out.reserve(SAMPLES);
   const LocalTime day = make_local(2026, 3, 10);
   const long long step_us = 86'400'000'000LL / SAMPLES;
+  const auto origin = make_origin("KALDO8", "COM3");
   for (int i = 0; i < SAMPLES; ++i) {
     Sample s;
     s.timestamp = day + std::chrono::microseconds(step_us * i);
-    s.model = "KALDO8";
-    s.port = "COM3";
-    for (int p = 0; p < 8; ++p) {
-      level[p] += step(rng) + 0.002 * (40 + 4 * p - level[p]);
-      s.temperatures.push_back(std::round(level[p] * 100) / 100);
+    s.origin = origin;
+    for (std::size_t p = 0; p < 8; ++p) {
+      level[p] += step(rng) + 0.002 * (40 + 4 * static_cast<double>(p) - level[p]);
+      s.readings.set(p, std::round(level[p] * 100) / 100, true, true);
     }
-    s.present.assign(8, true);
-    s.valid.assign(8, true);
-    s.alarm_status.assign(8, "OK");
+    s.status.fill(ProbeStatus::ok);
     out.push_back(std::move(s));
   }
   return out;

@@ -3,10 +3,18 @@
 //   time the request and the answer take on a 9600-baud line (the simulator
 //   paces its output like the real line). What is left is the host's own
 //   delay: mostly the one inter-byte gap that ends the last read.
+// - PollLatency9600AnyPhase: the same with the instrument's reply delayed by
+//   0 to 69 ms in turn. The worker's reads end at their 70 ms time-out while
+//   the answer streams in, so where the answer ends within the last read
+//   decides whether that read ends on the gap or on its time-out; a fixed
+//   reply delay measures one such phase only. Reports the mean and the worst.
 // - WorkerIdle: CPU time and wake-ups of the acquisition thread while it waits
 //   between polls.
+// - WorkerConnected5s: the same, connected to a 9600-baud instrument and
+//   polling it every 5 s, over whole intervals: what the thread costs in use.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +22,7 @@
 
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "sim/simulator.h"
 
 namespace kaldo {
@@ -92,6 +100,45 @@ BENCHMARK(PollLatency9600)
     ->Repetitions(25)
     ->ReportAggregatesOnly(true);
 
+void PollLatency9600AnyPhase(benchmark::State& state) {
+  sim::InstrumentState instrument;
+  instrument.baud = BAUD;
+  sim::Simulator simulator(instrument);
+  double written_at = 0;
+  AcquisitionTimings timings;
+  timings.handshake_window_s = 0.6;
+  EventQueue queue;
+  AcquisitionWorker worker(
+      queue, 5, [path = simulator.path()] { return std::vector{path}; },
+      [&written_at](const std::string& name, int baud, int timeout_ms) {
+        return std::make_unique<TimedPort>(open_serial_port(name, baud, timeout_ms), &written_at);
+      },
+      timings);
+  if (!worker._discover()) {
+    state.SkipWithError("no instrument");
+    return;
+  }
+  const double line_s =
+      static_cast<double>(get_all_request(1).size() + answer_bytes(instrument)) * 10.0 / BAUD;
+  int delay_ms = 0;
+  double worst = 0;
+  for (auto _ : state) {
+    simulator.update([delay_ms](sim::InstrumentState& s) { s.faults.delay_ms = delay_ms; });
+    const auto snapshot = worker._poll();
+    const double done = monotonic_seconds();
+    if (!snapshot) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    const double host = done - written_at - line_s - delay_ms / 1000.0;
+    worst = std::max(worst, host);
+    state.SetIterationTime(host);
+    delay_ms = (delay_ms + 3) % PORT_READ_TIMEOUT_MS;
+  }
+  state.counters["worst_ms"] = worst * 1000.0;
+}
+BENCHMARK(PollLatency9600AnyPhase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(70);
+
 // The acquisition thread's id, found by its (15-byte) name.
 std::filesystem::path worker_task() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -119,15 +166,24 @@ double wakeups(const std::filesystem::path& task) {
   return 0;
 }
 
-void WorkerIdle(benchmark::State& state) {
-  sim::Simulator simulator;
+// Runs the worker against the simulator until its first sample, then
+// measures its thread for `window` per iteration.
+void measure_worker(benchmark::State& state, int interval_s, int baud,
+                    std::chrono::milliseconds window) {
+  sim::InstrumentState instrument;
+  instrument.baud = baud;
+  sim::Simulator simulator(instrument);
+  AcquisitionTimings timings;
+  timings.handshake_window_s = 0.6;  // the HELLO answer takes ~0.1 s at 9600 baud
   EventQueue queue;
-  AcquisitionWorker worker(queue, 3600, [path = simulator.path()] { return std::vector{path}; });
+  AcquisitionWorker worker(
+      queue, interval_s, [path = simulator.path()] { return std::vector{path}; }, {}, timings);
   worker.start();
-  const double give_up = monotonic_seconds() + 5.0;
+  const double give_up = monotonic_seconds() + 10.0;
   bool polled = false;
   while (!polled && monotonic_seconds() < give_up) {
-    while (auto event = queue.try_get()) polled = polled || event->kind == "sample";
+    while (auto event = queue.try_get())
+      polled = polled || std::holds_alternative<Sampled>(*event);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const auto task = worker_task();
@@ -135,10 +191,11 @@ void WorkerIdle(benchmark::State& state) {
     state.SkipWithError("the worker did not connect");
     return;
   }
+  const long polls0 = simulator.counts().get_all_answers;
   double cpu = 0, woken = 0, seconds = 0;
   for (auto _ : state) {
     const double cpu0 = cpu_ns(task), woken0 = wakeups(task), t0 = monotonic_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(window);
     seconds += monotonic_seconds() - t0;
     cpu += cpu_ns(task) - cpu0;
     woken += wakeups(task) - woken0;
@@ -146,10 +203,21 @@ void WorkerIdle(benchmark::State& state) {
   state.counters["cpu_percent"] = cpu / 1e9 / seconds * 100.0;
   state.counters["cpu_us_per_s"] = cpu / 1e3 / seconds;
   state.counters["wakeups_per_s"] = woken / seconds;
+  state.counters["polls"] = static_cast<double>(simulator.counts().get_all_answers - polls0);
   worker.stop();
   worker.join_for(1.2);
 }
+
+void WorkerIdle(benchmark::State& state) {
+  measure_worker(state, 3600, 0, std::chrono::seconds(3));
+}
 BENCHMARK(WorkerIdle)->Iterations(2)->Unit(benchmark::kSecond);
+
+// Four polls per iteration.
+void WorkerConnected5s(benchmark::State& state) {
+  measure_worker(state, 5, BAUD, std::chrono::seconds(20));
+}
+BENCHMARK(WorkerConnected5s)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace kaldo

@@ -7,12 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "chart/chart_colors.h"
+#include "common/decimal_text.h"
 #include "chart/gui/ui_fonts.h"
 #include "i18n/i18n.h"
 
@@ -21,8 +20,6 @@ namespace kaldo {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A cell with room around its widget, in pixels.
 QWidget* padded(QWidget* w, int left, int top, int right, int bottom,
@@ -34,64 +31,6 @@ QWidget* padded(QWidget* w, int left, int top, int right, int bottom,
   return cell;
 }
 
-// The value of a well-formed decimal text that a double cannot hold: the
-// sign's infinity when it is too large, zero when it is too small.
-double out_of_range_value(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  std::size_t i = (!text.empty() && (text.front() == '-' || text.front() == '+')) ? 1 : 0;
-  long long magnitude = 0;  // decimal exponent of the first non-zero digit
-  bool found = false;
-  long long int_digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i, ++int_digits) {
-    if (!found && text[i] != '0') {
-      found = true;
-      magnitude = -int_digits;  // completed below
-    }
-  }
-  if (found) magnitude += int_digits - 1;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    for (long long k = 1; i < text.size() && is_digit(text[i]); ++i, ++k) {
-      if (!found && text[i] != '0') {
-        found = true;
-        magnitude = -k;
-      }
-    }
-  }
-  long long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    const bool exp_negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
-    if (exp_negative) exponent = -exponent;
-  }
-  const double value =
-      found && magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -value : value;
-}
-
-// [+-] (digits [. digits] | . digits) [(e|E) [+-] digits]
-bool is_decimal_number(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++exp_digits;
-    if (exp_digits == 0) return false;
-  }
-  return i == s.size();
-}
-
 }  // namespace
 
 AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms,
@@ -100,7 +39,13 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
     : QDialog(owner),
       language(normalize_language(language_code)),
       on_save(std::move(save_action)),
-      message_box_(message_box ? std::move(message_box) : MessageBoxFn(show_message_box)) {
+      message_box_(std::move(message_box)) {
+  if (!message_box_) {
+    message_box_ = [lang = language](QWidget* owner, MessageIcon icon, const std::string& title,
+                                     const std::string& body) {
+      show_message_box(owner, icon, title, body, lang);
+    };
+  }
   setWindowTitle(qs(_t("alarm_title")));
   // Above its owner, and the owner takes no input while it is open.
   setWindowModality(Qt::ApplicationModal);
@@ -172,22 +117,35 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
 std::string AlarmDialog::_t(std::string_view key) const { return kaldo::tr(language, key); }
 
 double AlarmDialog::_float(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  std::string s = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  for (char& c : s) {
-    if (c == ',') c = '.';
+  const auto value = parse_decimal(text, {.decimal_comma = true});
+  if (!value) throw std::invalid_argument("not a number: '" + text + "'");
+  return *value;
+}
+
+std::string AlarmDialog::_field_error(int probe, const QLineEdit* field,
+                                      const std::string& problem) const {
+  const Row& row = rows[static_cast<std::size_t>(probe)];
+  return "S" + std::to_string(probe + 1) + ", " +
+         _t(field == row.low ? "low_threshold_field" : "high_threshold_field") + ": " + problem;
+}
+
+std::optional<double> AlarmDialog::_read(int probe, QLineEdit* field, std::string& error) const {
+  const QString text = field->text();
+  if (const auto value = parse_decimal(text.toStdString(), {.decimal_comma = true})) return value;
+  if (text.trimmed().isEmpty()) {
+    error = _field_error(probe, field, _t("empty_number"));
+  } else {
+    // A pasted page of text would not fit the box.
+    constexpr int SHOWN = 24;
+    QString shown = text;
+    if (shown.size() > SHOWN) {
+      const int cut = shown.at(SHOWN - 1).isHighSurrogate() ? SHOWN - 1 : SHOWN;
+      shown = shown.left(cut) + QStringLiteral("…");
+    }
+    error = _field_error(probe, field,
+                         kaldo::tr(language, "not_a_number", {{"text", shown.toStdString()}}));
   }
-  if (!is_decimal_number(s)) throw std::invalid_argument("not a number: '" + text + "'");
-  // from_chars takes no plus sign.
-  std::string_view digits = s;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec == std::errc::result_out_of_range) return out_of_range_value(s);
-  if (ec != std::errc() || end != digits.data() + digits.size())
-    throw std::invalid_argument("not a number: '" + text + "'");
-  return value;
+  return std::nullopt;
 }
 
 void AlarmDialog::_save() {
@@ -196,25 +154,35 @@ void AlarmDialog::_save() {
   const auto in_range = [](double v) { return v >= LOWEST && v <= HIGHEST; };  // NaN fails too
   std::vector<AlarmSetting> result;
   std::string error;
-  try {
-    for (int i = 0; i < MAX_PROBES && error.empty(); ++i) {
-      const Row& row = rows[static_cast<std::size_t>(i)];
-      const double low = _float(row.low->text().toStdString());
-      const double high = _float(row.high->text().toStdString());
-      const std::string label = "S" + std::to_string(i + 1);
-      const bool low_on = row.low_enabled->isChecked();
-      const bool high_on = row.high_enabled->isChecked();
-      if (low_on && high_on && low >= high)
-        error = label + ": " + _t("low_below_high");
-      else if (!in_range(low) || !in_range(high))
-        error = label + ": " + _t("threshold_range");
-      else
-        result.push_back({low_on, low, high_on, high});
+  QLineEdit* wrong = nullptr;
+  for (int i = 0; i < MAX_PROBES && !wrong; ++i) {
+    const Row& row = rows[static_cast<std::size_t>(i)];
+    // Both texts are read before any check: a text that is no number wins.
+    const std::optional<double> read_low = _read(i, row.low, error);
+    const std::optional<double> read_high = read_low ? _read(i, row.high, error) : std::nullopt;
+    if (!read_low || !read_high) {
+      wrong = read_low ? row.high : row.low;
+      break;
     }
-  } catch (const std::invalid_argument& e) {
-    error = e.what();
+    const double low = *read_low;
+    const double high = *read_high;
+    const bool low_on = row.low_enabled->isChecked();
+    const bool high_on = row.high_enabled->isChecked();
+    if (low_on && high_on && low >= high) {
+      // Two fields at fault: the probe alone is named, the low one is focused.
+      wrong = row.low;
+      error = "S" + std::to_string(i + 1) + ": " + _t("low_below_high");
+    } else if (!in_range(low) || !in_range(high)) {
+      wrong = in_range(low) ? row.high : row.low;
+      error = _field_error(i, wrong, _t("threshold_range"));
+    } else {
+      result.push_back({low_on, low, high_on, high});
+    }
   }
-  if (!error.empty()) {
+  if (wrong) {
+    // The field is ready for a new value once the box is closed.
+    wrong->setFocus(Qt::OtherFocusReason);
+    wrong->selectAll();
     message_box_(this, MessageIcon::error, _t("bad_thresholds"), error);
     return;
   }

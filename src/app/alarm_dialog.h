@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,8 @@ class AlarmDialog : public QDialog {
   static double _float(const std::string& text);
 
   // The save button: checks every row, then saves and closes, or shows the
-  // first error and stays open.
+  // first error, naming the probe and the field, with that field focused,
+  // and stays open.
   void _save();
 
   const std::string language;
@@ -56,6 +58,11 @@ class AlarmDialog : public QDialog {
 
  private:
   std::string _t(std::string_view key) const;
+  // "S3, low threshold: <problem>" for the probe's low or high field.
+  std::string _field_error(int probe, const QLineEdit* field, const std::string& problem) const;
+  // The field's number; nothing, with `error` naming probe and field, when
+  // the field holds no number.
+  std::optional<double> _read(int probe, QLineEdit* field, std::string& error) const;
 
   MessageBoxFn message_box_;
 };

@@ -1,9 +1,9 @@
 #include "app/glyphs.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
-#include <QStringList>
 #include <map>
+
+#include "chart/gui/ui_fonts.h"
 
 namespace kaldo {
 
@@ -24,13 +24,14 @@ constexpr Substitute SUBSTITUTES[] = {
 bool has_glyph(char32_t ch) {
   static std::map<char32_t, bool> known;
   if (auto it = known.find(ch); it != known.end()) return it->second;
-  bool found = false;
-  for (const QString& family : QFontDatabase::families()) {
-    if (QFontMetrics(QFont(family)).inFontUcs4(ch)) {
-      found = true;
-      break;
-    }
-  }
+  // The interface font with font merging on, as the labels draw it: its
+  // metrics answer for the font and for every fallback the system would
+  // use. The fallbacks are looked up by the system's own character maps and
+  // only a font that has the glyph gets loaded, where asking each installed
+  // family loads every one of them.
+  QFont font = ui_font("Segoe UI", 9);
+  font.setStyleStrategy(QFont::PreferDefault);
+  const bool found = QFontMetrics(font).inFontUcs4(ch);
   known[ch] = found;
   return found;
 }

@@ -6,7 +6,8 @@
 
 namespace kaldo {
 
-// True when some installed font has a glyph for the character.
+// True when the interface font, or a font the system falls back on for it,
+// has a glyph for the character.
 bool has_glyph(char32_t ch);
 
 // The text with each symbol that no installed font can draw replaced by a

@@ -1,4 +1,4 @@
-// Start-up, the one-second clock and the orderly shutdown.
+// Start-up, the two timers and the orderly shutdown.
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -6,13 +6,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <cmath>
-#include <cstdio>
+#include <variant>
 
+#include "app/alarm_notifier.h"
+#include "app/qt_language.h"
 #include "app/signal_bridge.h"
 #include "chart/gui/temperature_chart.h"
-#include "common/file_error.h"
-#include "storage/daily_storage.h"
 
 namespace kaldo {
 
@@ -29,49 +28,64 @@ AtExit(F) -> AtExit<F>;
 
 }  // namespace
 
-MainWindow::MainWindow(Options options)
-    : QMainWindow(nullptr),
-      options_(std::move(options)),
-      monotonic_(options_.monotonic ? options_.monotonic
-                                    : std::function<double()>(monotonic_seconds)) {
-  if (!options_.message_box) options_.message_box = show_message_box;
-  if (!options_.choose_folder) options_.choose_folder = choose_folder;
-  if (!options_.choose_save_file) options_.choose_save_file = choose_save_file;
+MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
+  // The default prompts speak the language chosen when they open.
+  if (!options_.message_box)
+    options_.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                                  const std::string& body) {
+      show_message_box(owner, icon, title, body, session_->settings().language);
+    };
+  if (!options_.ask_question)
+    options_.ask_question = [this](QWidget* owner, const std::string& title,
+                                   const std::string& body) {
+      return ask_question(owner, title, body, session_->settings().language);
+    };
+  if (!options_.choose_folder)
+    options_.choose_folder = [this](QWidget* owner, const std::string& title,
+                                    const std::string& start) {
+      return choose_folder(owner, title, start, session_->settings().language);
+    };
+  if (!options_.choose_save_file)
+    options_.choose_save_file = [this](QWidget* owner, const SaveFileRequest& request) {
+      return choose_save_file(owner, request, session_->settings().language);
+    };
   if (!options_.open_url) options_.open_url = open_url;
-  settings = load_settings();
+
+  AppSettings settings = load_settings();
   settings.language = normalize_language(settings.language);
+  SessionOptions session_options;
+  session_options.clock = {options_.monotonic, options_.local_now};
+  SessionView& view = *this;
+  session_ = std::make_unique<LoggerSession>(std::move(settings), view, session_options);
+  use_qt_translation(session_->settings().language);
+
   setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
   resize(1420, 900);
   setMinimumSize(1050, 680);
   _setup_style();
 
-  storage = std::make_unique<DailyStorage>(path_from_utf8(settings.data_dir), "KALDO8");
-  queue = std::make_unique<EventQueue>();
-  worker = std::make_unique<AcquisitionWorker>(*queue, settings.interval_seconds,
-                                               options_.port_lister, options_.port_opener);
-
-  logging_active = true;
-  session_started_at = monotonic_();
-  session_elapsed_when_stopped = 0.0;
-  last_saved_monotonic.reset();
-  measurement_count = 0;
-  device.reset();
-  demo_mode = true;
-  last_alarm_status.assign(MAX_PROBES, std::string());
-  last_sample.reset();
-  _demo_samples.clear();
-  _demo_last_tick = 0.0;
-  path_var.set(settings.data_dir);
-  session_var.set("00:00:00");
-  next_save_var.set("—");
-  measurements_var.set("0");
+  queue_ = std::make_unique<EventQueue>();
+  worker_ = std::make_unique<AcquisitionWorker>(
+      *queue_, options_.poll_interval_seconds.value_or(session_->settings().interval_seconds),
+      options_.port_lister, options_.port_opener, options_.timings);
+  notifier_ = std::make_unique<AlarmNotifier>(
+      this, options_.alerts ? options_.alerts : desktop_alerts(),
+      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { _acknowledge(); },
+                             [this] { close(); }});
+  session_var_.set("00:00:00");
+  next_save_var_.set("—");
+  measurements_var_.set("0");
 
   _build_ui();
-  chart->set_alarms(settings.alarms);
-  _enter_demo(true);
-  worker->start();
+  session_->begin();
+  worker_->start();
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
+  // Children, so that they are found by name like the widgets.
+  queue_timer_.setParent(this);
+  clock_timer_.setParent(this);
+  queue_timer_.setObjectName("queue_timer");
+  clock_timer_.setObjectName("clock_timer");
   queue_timer_.setSingleShot(true);
   clock_timer_.setSingleShot(true);
   connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::_process_queue);
@@ -79,61 +93,33 @@ MainWindow::MainWindow(Options options)
   queue_timer_.start(100);
   clock_timer_.start(1000);
 
-  _add_event(_t("program_started"));
+  add_entry({session_->local_now(), -1, EntryTag::info, "program_started", {}, {}});
 }
 
 MainWindow::~MainWindow() { _on_close(); }
 
 // QObject::tr would hide the catalogue lookup here.
 std::string MainWindow::_t(std::string_view key, const TrArgs& args) const {
-  return kaldo::tr(settings.language, key, args);
+  return kaldo::tr(session_->settings().language, key, args);
 }
 
-std::string MainWindow::_fmt_elapsed(double seconds) {
-  // Whole seconds, fraction dropped; negative (and NaN) counts as zero.
-  constexpr double LIMIT = 1e15;
-  const long long s =
-      seconds > 0 ? static_cast<long long>(std::trunc(std::min(seconds, LIMIT))) : 0;
-  char text[40];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);
-  return text;
+void MainWindow::_process_queue() {
+  while (auto event = queue_ ? queue_->try_get() : std::nullopt) {
+    // One event that fails must not stop the ones after it; there is no
+    // better place to report such a failure than not at all.
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
+  }
+  if (!closed_) queue_timer_.start(100);
 }
 
 void MainWindow::_clock_tick() {
   AtExit rearm{[this] {
     if (!closed_) clock_timer_.start(1000);
   }};
-  const double now = monotonic_();
-
-  if (logging_active && session_started_at)
-    session_var.set(_fmt_elapsed(now - *session_started_at));
-  else if (!logging_active)
-    session_var.set(_fmt_elapsed(session_elapsed_when_stopped));
-
-  if (demo_mode) {
-    next_save_var.set(_t("demo"));
-    if (now - _demo_last_tick >= DEMO_STEP_SECONDS) {
-      _demo_last_tick = now;
-      _append_demo_sample();
-    }
-  } else if (logging_active) {
-    try {
-      const auto old_date = storage->current_date;
-      _ensure_storage(false);
-      if (old_date && storage->current_date != old_date) _add_event(_t("midnight_file"));
-    } catch (const std::exception& e) {
-      footer_var.set(_t("save_error") + ": " + e.what());
-    }
-    long long remain = 0;
-    if (last_saved_monotonic) {
-      // Half-way values go to the even neighbour.
-      const double r = std::nearbyint(settings.interval_seconds - (now - *last_saved_monotonic));
-      remain = r > 0 ? static_cast<long long>(r) : 0;
-    }
-    next_save_var.set(std::to_string(remain) + " " + _t("seconds"));
-  } else {
-    next_save_var.set("—");
-  }
+  session_->_clock_tick();
 }
 
 void MainWindow::_on_close() {
@@ -141,6 +127,7 @@ void MainWindow::_on_close() {
   closed_ = true;
   queue_timer_.stop();
   clock_timer_.stop();
+  notifier_->close();
   // A close that comes while a prompt runs its own loop (a termination
   // signal) ends the prompt too, so no nested loop outlives the window.
   // The alarm dialog runs no loop of its own and goes with the window.
@@ -151,12 +138,21 @@ void MainWindow::_on_close() {
   }
   // A thread still busy on the serial line after 1.2 s is left to end on its
   // own; it never touches the queue once the worker object is gone.
-  worker->stop();
+  worker_->stop();
   try {
-    worker->join_for(1.2);
+    worker_->join_for(1.2);
   } catch (...) {
   }
-  storage->close();
+  // The worker is stopped, so the queue is final: readings it still holds
+  // are written before the files close. Nothing else matters any more.
+  while (auto event = queue_->try_get()) {
+    if (!std::holds_alternative<Sampled>(*event)) continue;
+    try {
+      session_->handle(*event);
+    } catch (...) {
+    }
+  }
+  session_->close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "app/glyphs.h"
+#include "app/labels.h"
 #include "app/main_window.h"
+#include "app/qt_language.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
@@ -91,28 +93,30 @@ void MainWindow::_build_ui() {
   top_column->setSpacing(0);
 
   auto* status_row = new_row();
-  status_dot = new QLabel(glyph_safe(QStringLiteral("●")));
-  status_dot->setFont(ui_font("Segoe UI", 12));
-  set_text_color(status_dot, QColor("#d28b00"));
-  add(status_row, status_dot);
+  status_dot_ = new QLabel(glyph_safe(QStringLiteral("●")));
+  status_dot_->setObjectName("status_dot");
+  status_dot_->setFont(ui_font("Segoe UI", 12));
+  set_text_color(status_dot_, QColor("#d28b00"));
+  add(status_row, status_dot_);
   add(status_row, text_label("state"), 4, 4);
-  auto* state_label = bound_label(status_var);
+  auto* state_label = bound_label(status_var_);
   state_label->setFont(ui_font("Segoe UI", 10));
   add(status_row, state_label, 0, 22);
   const std::pair<const char*, TextVar*> identity[] = {
-      {"device", &device_var}, {"port", &port_var}, {"fw", &fw_var}};
+      {"device", &device_var_}, {"port", &port_var_}, {"fw", &fw_var_}};
   for (const auto& [key, var] : identity) {
     add(status_row, text_label(key));
     add(status_row, bound_label(*var), 5, 22);
   }
   status_row->addStretch(1);
-  language_combo = new QComboBox;
-  for (const auto code : LANGUAGES) language_combo->addItem(qs(std::string(code)));
-  language_combo->setCurrentText(qs(settings.language));
-  language_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  language_combo->setMinimumContentsLength(5);
-  connect(language_combo, &QComboBox::activated, this, [this] { _change_language(); });
-  add(status_row, language_combo);
+  language_combo_ = new QComboBox;
+  language_combo_->setObjectName("language_combo");
+  for (const auto code : LANGUAGES) language_combo_->addItem(qs(std::string(code)));
+  language_combo_->setCurrentText(qs(session_->settings().language));
+  language_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  language_combo_->setMinimumContentsLength(5);
+  connect(language_combo_, &QComboBox::activated, this, [this] { _change_language(); });
+  add(status_row, language_combo_);
   add(status_row, text_label("language"), 12, 4);
   top_column->addLayout(status_row);
 
@@ -120,30 +124,31 @@ void MainWindow::_build_ui() {
   auto* info_row = new_row();
   add(info_row, text_label("save_folder"));
   auto* path_label = new ElidedLabel(Qt::ElideMiddle);
-  path_var.bind(path_label);
+  path_var_.bind(path_label);
   add(info_row, path_label, 6, 18);
   add(info_row, text_label("interval"));
-  interval_combo = new QComboBox;
-  for (int seconds : ALLOWED_INTERVALS) interval_combo->addItem(qs(_interval_label(seconds)));
+  interval_combo_ = new QComboBox;
+  interval_combo_->setObjectName("interval_combo");
+  for (int seconds : ALLOWED_INTERVALS) interval_combo_->addItem(qs(interval_label(seconds, session_->settings().language)));
   const auto chosen =
-      std::find(ALLOWED_INTERVALS.begin(), ALLOWED_INTERVALS.end(), settings.interval_seconds);
+      std::find(ALLOWED_INTERVALS.begin(), ALLOWED_INTERVALS.end(), session_->settings().interval_seconds);
   if (chosen != ALLOWED_INTERVALS.end())
-    interval_combo->setCurrentIndex(static_cast<int>(chosen - ALLOWED_INTERVALS.begin()));
-  interval_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  interval_combo->setMinimumContentsLength(9);
-  connect(interval_combo, &QComboBox::activated, this, [this] { _change_interval(); });
-  add(info_row, interval_combo, 6, 18);
+    interval_combo_->setCurrentIndex(static_cast<int>(chosen - ALLOWED_INTERVALS.begin()));
+  interval_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  interval_combo_->setMinimumContentsLength(9);
+  connect(interval_combo_, &QComboBox::activated, this, [this] { _change_interval(); });
+  add(info_row, interval_combo_, 6, 18);
   add(info_row, text_label("session_time", ":"), 0, 4);
-  auto* session_label = bound_label(session_var);
+  auto* session_label = bound_label(session_var_);
   session_label->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   add(info_row, session_label, 0, 16);
   add(info_row, text_label("next_save", ":"), 0, 4);
-  auto* next_save_label = bound_label(next_save_var);
+  auto* next_save_label = bound_label(next_save_var_);
   // Room for the widest countdown, so the row does not shift as it changes.
   next_save_label->setMinimumWidth(next_save_label->fontMetrics().horizontalAdvance("9999 s"));
   add(info_row, next_save_label, 0, 16);
   add(info_row, text_label("measurements", ":"), 0, 4);
-  add(info_row, bound_label(measurements_var));
+  add(info_row, bound_label(measurements_var_));
   info_row->addStretch(1);
   top_column->addLayout(info_row);
 
@@ -153,8 +158,9 @@ void MainWindow::_build_ui() {
   toggle->setFont(ui_font("Segoe UI", 10, QFont::Bold));
   toggle->reserve_texts({glyph_safe(qs(_t("start_logging"))), glyph_safe(qs(_t("stop_logging")))});
   connect(toggle, &QPushButton::clicked, this, [this] { _toggle_logging(); });
-  toggle_btn = toggle;
-  add(toolbar, toggle_btn, 0, 8);
+  toggle_btn_ = toggle;
+  toggle_btn_->setObjectName("toggle_button");
+  add(toolbar, toggle_btn_, 0, 8);
   const std::pair<const char*, void (MainWindow::*)()> actions[] = {
       {"alarms", &MainWindow::_open_alarm_dialog},
       {"choose_folder", &MainWindow::_choose_data_dir},
@@ -164,6 +170,7 @@ void MainWindow::_build_ui() {
   for (std::size_t i = 0; i < std::size(actions); ++i) {
     auto* button = new PaddedButton(qs(_t(actions[i].first)), 11, 7);
     button->setFont(ui_font("Segoe UI", 10));
+    button->setObjectName(QString::fromLatin1(actions[i].first) + "_button");
     connect(button, &QPushButton::clicked, this, [this, f = actions[i].second] { (this->*f)(); });
     add(toolbar, button, 0, i + 1 < std::size(actions) ? 8 : 0);
   }
@@ -177,6 +184,20 @@ void MainWindow::_build_ui() {
   rule->setFrameShadow(QFrame::Sunken);
   column->addWidget(rule);
 
+  // Shown only while a found instrument is lost.
+  banner_ = new QLabel;
+  banner_->setObjectName("lost_banner");
+  banner_->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  banner_->setStyleSheet(
+      "QLabel { background: #c62828; color: white; padding: 7px 12px; border-radius: 3px; }");
+  banner_->setWordWrap(true);
+  auto* banner_box = new QWidget;
+  auto* banner_row = new QHBoxLayout(banner_box);
+  banner_row->setContentsMargins(14, 8, 14, 0);
+  banner_row->addWidget(banner_);
+  banner_box->hide();
+  column->addWidget(banner_box);
+
   // Probe table and event list side by side; extra width goes 3 to 2.
   auto* panes = new QWidget;
   auto* panes_row = new QHBoxLayout(panes);
@@ -184,32 +205,34 @@ void MainWindow::_build_ui() {
   auto* splitter = new WeightedSplitter;
   splitter->set_weights({3, 2});
   const auto center = Qt::AlignHCenter;
-  table = new RowTable({{qs(_t("probe")), 90, center, true},
+  table_ = new RowTable({{qs(_t("probe")), 90, center, true},
                         {qs(_t("temperature")), 150, center, true},
                         {qs(_t("low_alarm")), 150, center, true},
                         {qs(_t("high_alarm")), 150, center, true},
                         {qs(_t("status")), 190, center, true}},
                        ROW_HEIGHT, 8);
-  table->setFont(ui_font("Segoe UI", 10));
-  table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->define_tag("ok", QColor("#177c36"));
-  table->define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
-  table->define_tag("missing", QColor("#666666"));
-  table->define_tag("invalid", QColor("#b56a00"));
+  table_->setObjectName("probe_table");
+  table_->setFont(ui_font("Segoe UI", 10));
+  table_->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  table_->define_tag("ok", QColor("#177c36"));
+  table_->define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
+  table_->define_tag("missing", QColor("#666666"));
+  table_->define_tag("invalid", QColor("#b56a00"));
+  table_->define_tag("stale", QColor("#8a8a8a"), QColor("#f1f1f1"));
   for (int i = 0; i < MAX_PROBES; ++i) {
     const QString id = QStringLiteral("S%1").arg(i + 1);
     const AlarmSetting a =
-        i < static_cast<int>(settings.alarms.size()) ? settings.alarms[i] : AlarmSetting{};
+        i < static_cast<int>(session_->settings().alarms.size()) ? session_->settings().alarms[i] : AlarmSetting{};
     auto* item =
-        new QTreeWidgetItem({id, QStringLiteral("—"), qs(_alarm_text(a.low_enabled, a.low)),
-                             qs(_alarm_text(a.high_enabled, a.high)), QStringLiteral("—")});
-    for (int c = 0; c < table->columnCount(); ++c)
-      item->setTextAlignment(c, table->column_alignment(c) | Qt::AlignVCenter);
+        new QTreeWidgetItem({id, QStringLiteral("—"), qs(alarm_text(a.low_enabled, a.low, session_->settings().language)),
+                             qs(alarm_text(a.high_enabled, a.high, session_->settings().language)), QStringLiteral("—")});
+    for (int c = 0; c < table_->columnCount(); ++c)
+      item->setTextAlignment(c, table_->column_alignment(c) | Qt::AlignVCenter);
     item->setData(0, Qt::UserRole + 1, id);
-    table->addTopLevelItem(item);
+    table_->addTopLevelItem(item);
   }
-  splitter->addWidget(table);
+  splitter->addWidget(table_);
 
   auto* event_box = new QWidget;
   auto* event_column = new QVBoxLayout(event_box);
@@ -217,20 +240,26 @@ void MainWindow::_build_ui() {
   event_column->setSpacing(0);
   auto* event_title = text_label("events");
   event_title->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  event_column->addWidget(event_title);
+  auto* event_title_row = new_row();
+  event_title_row->addWidget(event_title);
+  event_title_row->addStretch(1);
+  _add_acknowledge_button(event_title_row, event_title);
+  event_column->addLayout(event_title_row);
   event_column->addSpacing(5);
   // One row fewer than the probe table leaves room for the title, so both
   // boxes end on the same line; the list fills whatever height it gets.
-  events = new RowTable({{qs(_t("time")), 85, center, false},
+  events_ = new RowTable({{qs(_t("time")), 85, center, false},
                          {qs(_t("probe")), 65, center, false},
                          {qs(_t("event")), 330, Qt::AlignLeft, true}},
                         ROW_HEIGHT, 7);
-  events->setFont(ui_font("Segoe UI", 10));
-  events->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  events->define_tag("alarm", QColor("#d11e1e"));
-  events->define_tag("info", QColor("#245cb5"));
-  events->define_tag("warn", QColor("#a45d00"));
-  event_column->addWidget(events, 1);
+  events_->setObjectName("event_list");
+  events_->set_wrapping(true);
+  events_->setFont(ui_font("Segoe UI", 10));
+  events_->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  events_->define_tag("alarm", QColor("#d11e1e"));
+  events_->define_tag("info", QColor("#245cb5"));
+  events_->define_tag("warn", QColor("#a45d00"));
+  event_column->addWidget(events_, 1);
   splitter->addWidget(event_box);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
@@ -255,12 +284,12 @@ void MainWindow::_build_ui() {
     std::function<void()> action;
   };
   const Tool chart_tools[] = {
-      {QStringLiteral("◀"), 4, 2, [this] { chart->pan(-0.25); }},
-      {QStringLiteral("−"), 4, 2, [this] { chart->zoom(1.5); }},
-      {qs(_t("chart_24h")), 8, 2, [this] { chart->show_24h(); }},
-      {QStringLiteral("+"), 4, 2, [this] { chart->zoom(0.67); }},
-      {QStringLiteral("▶"), 4, 2, [this] { chart->pan(0.25); }},
-      {qs(_t("chart_all")), 9, 8, [this] { chart->show_all(); }},
+      {QStringLiteral("◀"), 4, 2, [this] { chart_->pan(-0.25); }},
+      {QStringLiteral("−"), 4, 2, [this] { chart_->zoom(1.5); }},
+      {qs(_t("chart_24h")), 8, 2, [this] { chart_->show_24h(); }},
+      {QStringLiteral("+"), 4, 2, [this] { chart_->zoom(0.67); }},
+      {QStringLiteral("▶"), 4, 2, [this] { chart_->pan(0.25); }},
+      {qs(_t("chart_all")), 9, 8, [this] { chart_->show_all(); }},
   };
   for (const Tool& tool : chart_tools) {
     auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
@@ -272,8 +301,9 @@ void MainWindow::_build_ui() {
   add(tools, hint, 8, 8);
   tools->addStretch(1);
   frame_column->addLayout(tools);
-  chart = new TemperatureChart(frame, settings.language);
-  frame_column->addWidget(chart, 1);
+  chart_ = new TemperatureChart(frame, session_->settings().language);
+  chart_->setObjectName("chart");
+  frame_column->addWidget(chart_, 1);
   chart_area_column->addWidget(frame);
   column->addWidget(chart_area, 1);
 
@@ -282,22 +312,24 @@ void MainWindow::_build_ui() {
   auto* footer_row = new_row();
   footer->setLayout(footer_row);
   footer_row->setContentsMargins(14, 7, 14, 7);
-  auto* check = new QLabel(glyph_safe(QStringLiteral("✓")));
-  check->setFont(ui_font("Segoe UI", 13, QFont::Bold));
-  set_text_color(check, QColor("#14843a"));
-  add(footer_row, check);
-  auto* footer_label = new ElidedLabel(Qt::ElideRight);
-  footer_var.bind(footer_label);
-  add(footer_row, footer_label, 7, 20);
+  footer_mark_ = new QLabel(glyph_safe(QStringLiteral("✓")));
+  footer_mark_->setObjectName("footer_mark");
+  footer_mark_->setFont(ui_font("Segoe UI", 13, QFont::Bold));
+  set_text_color(footer_mark_, QColor("#14843a"));
+  add(footer_row, footer_mark_);
+  footer_text_ = new ElidedLabel(Qt::ElideRight);
+  footer_var_.bind(footer_text_);
+  add(footer_row, footer_text_, 7, 20);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
   divider->setFrameShadow(QFrame::Sunken);
   add(footer_row, divider, 10, 10);
   add(footer_row, text_label("current_file"));
-  auto* file_label = bound_label(current_file_var);
-  set_text_color(file_label, QColor("#14843a"));
-  add(footer_row, file_label, 6, 0);
+  file_label_ = bound_label(current_file_var_);
+  set_text_color(file_label_, QColor("#14843a"));
+  add(footer_row, file_label_, 6, 0);
   footer_row->addStretch(1);
+  _add_sound_switch(footer_row);
   add(footer_row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
   column->addWidget(footer);
 
@@ -307,66 +339,18 @@ void MainWindow::_build_ui() {
   _update_toggle_button();
 }
 
-std::string MainWindow::_interval_label(int seconds) const {
-  if (seconds < 60) return std::to_string(seconds) + " " + _t("seconds");
-  return std::to_string(seconds / 60) + " " + _t("minute");
-}
-
-std::string MainWindow::_alarm_text(bool enabled, double value) const {
-  if (!enabled) return _t("disabled");
-  return fixed2(value).toStdString() + " °C";
-}
-
-void MainWindow::_update_toggle_button() {
-  toggle_btn->setText(glyph_safe(qs(_t(logging_active ? "stop_logging" : "start_logging"))));
-}
-
-void MainWindow::_set_connection_state(const std::string& text, const QColor& color) {
-  status_var.set(text);
-  set_text_color(status_dot, color);
-}
-
-void MainWindow::_refresh_connection_labels() {
-  if (device && !demo_mode) {
-    _set_connection_state(_t("connected"), QColor("#159447"));
-    device_var.set(device->model);
-    port_var.set(device->port);
-    fw_var.set(device->firmware);
-  } else {
-    _set_connection_state(_t("demo_mode"), QColor("#d28b00"));
-    device_var.set(_t("demo"));
-    port_var.set(_t("auto"));
-    fw_var.set("—");
-  }
-}
-
-int MainWindow::_add_event(const std::string& text, const std::string& probe,
-                           const std::string& tag) {
-  auto* item = new QTreeWidgetItem({qs(format_time(local_now())), qs(probe), qs(text)});
-  for (int c = 0; c < events->columnCount(); ++c)
-    item->setTextAlignment(c, events->column_alignment(c) | Qt::AlignVCenter);
-  item->setToolTip(2, qs(text));
-  const int id = next_event_id_++;
-  item->setData(0, Qt::UserRole + 1, id);
-  events->insertTopLevelItem(0, item);
-  events->set_row_tag(item, qs(tag));
-  while (events->topLevelItemCount() > MAX_EVENTS)
-    delete events->takeTopLevelItem(events->topLevelItemCount() - 1);
-  return id;
-}
-
 void MainWindow::_change_language() {
-  const std::string language = normalize_language(language_combo->currentText().toStdString());
-  if (language == settings.language) return;
+  const std::string language = normalize_language(language_combo_->currentText().toStdString());
+  if (language == session_->settings().language) return;
 
-  const std::vector<Sample> samples = chart->samples();
-  const auto view_start = chart->view_start;
-  const auto view_end = chart->view_end;
-  const bool follow_latest = chart->follow_latest;
+  std::vector<Sample> samples = chart_->samples();
+  const auto view_start = chart_->view_start;
+  const auto view_end = chart_->view_end;
+  const bool follow_latest = chart_->follow_latest;
 
-  settings.language = language;
   // The switch goes on; the box at the end tells the user it was not kept.
-  const std::optional<std::string> save_failure = _keep_settings();
+  const std::optional<std::string> save_failure = session_->change_language(language);
+  use_qt_translation(language);
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
 
   // The drop-down that called us lives in the old tree: delete it later.
@@ -376,16 +360,16 @@ void MainWindow::_change_language() {
   }
   _build_ui();
 
-  chart->set_alarms(settings.alarms);
-  chart->set_samples(samples);
-  chart->view_start = view_start;
-  chart->view_end = view_end;
-  chart->follow_latest = follow_latest;
-  chart->redraw();
-  _refresh_connection_labels();
-  if (last_sample) _refresh_table(*last_sample);
-  _refresh_footer();
-  _add_event(_t("program_started"));
+  chart_->set_alarms(session_->settings().alarms);
+  chart_->set_samples(std::move(samples));
+  chart_->view_start = view_start;
+  chart_->view_end = view_end;
+  chart_->follow_latest = follow_latest;
+  chart_->redraw();
+  state_changed();
+  if (session_->last_sample()) _refresh_table(*session_->last_sample());
+  // The list keeps what happened, now in the new language.
+  _render_entries();
   if (save_failure) _show_save_failure(*save_failure);
 }
 
@@ -398,11 +382,11 @@ void MainWindow::_fit_rows_to_height() {
   // Near the minimum window height the chart would get less than it needs to
   // draw its time axis; the two lists then give up row height (never a row)
   // until everything fits. At ordinary sizes the rows keep their full height.
-  if (!table || !events || !centralWidget() || !centralWidget()->layout()) return;
+  if (!table_ || !events_ || !centralWidget() || !centralWidget()->layout()) return;
   QWidget* root = centralWidget();
   const auto with_rows = [&](int row) {
-    table->set_row_height(row);
-    events->set_row_height(row);
+    table_->set_row_height(row);
+    events_->set_row_height(row);
     // Size hints are cached per layout; the new row height must reach them now.
     for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
     root->layout()->invalidate();
@@ -413,7 +397,5 @@ void MainWindow::_fit_rows_to_height() {
   int needed = with_rows(row);
   while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
 }
-
-QTreeWidgetItem* MainWindow::_table_row(int probe) const { return table->topLevelItem(probe); }
 
 }  // namespace kaldo

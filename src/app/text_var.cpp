@@ -12,6 +12,8 @@ void TextVar::set(const QString& text) {
 
 void TextVar::bind(QLabel* label) {
   label->setText(value_);
+  // Named after the value, so tests find the label of each one.
+  if (!objectName().isEmpty()) label->setObjectName(objectName());
   // The label as context: the connection ends when the label is destroyed.
   connect(this, &TextVar::changed, label, &QLabel::setText);
 }

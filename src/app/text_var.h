@@ -13,7 +13,10 @@ namespace kaldo {
 class TextVar : public QObject {
   Q_OBJECT
  public:
-  explicit TextVar(QString initial = {}) : value_(std::move(initial)) {}
+  // `name` is the object name of every label bound to it.
+  explicit TextVar(const char* name = "", QString initial = {}) : value_(std::move(initial)) {
+    setObjectName(QString::fromLatin1(name));
+  }
 
   const QString& get() const { return value_; }
   std::string str() const { return value_.toStdString(); }

@@ -177,6 +177,29 @@ void RowTable::fit_columns() {
     }
   }
   for (int i = 0; i < n; ++i) setColumnWidth(i, widths[i]);
+  // Wrapped rows take the height their text needs at the new widths.
+  if (wordWrap()) scheduleDelayedItemsLayout();
+}
+
+void RowTable::set_wrapping(bool wrap) {
+  setWordWrap(wrap);
+  setUniformRowHeights(!wrap);
+  setTextElideMode(wrap ? Qt::ElideNone : Qt::ElideRight);
+  delegate_->set_wrapping(wrap ? this : nullptr);
+}
+
+QSize RowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+  const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+  int height = height_;
+  if (wrapping_ != nullptr) {
+    // The text's height at the column's width, as the view will wrap it.
+    const int width = std::max(20, wrapping_->columnWidth(index.column()) - 10);
+    const QRect text = QFontMetrics(option.font).boundingRect(
+        QRect(0, 0, width, 100000), Qt::TextWordWrap, index.data().toString());
+    height = std::max(height, text.height() + 10);
+  }
+  return {natural.width(), height};
 }
 
 void RowTable::set_row_height(int height) {

@@ -93,9 +93,10 @@ class RowTable : public QTreeWidget {
   void set_row_tag(QTreeWidgetItem* item, const QString& tag);
   static QString row_tag(const QTreeWidgetItem* item);
   Qt::Alignment column_alignment(int column) const { return columns_[column].align; }
+  // Long texts wrap onto more lines (the row grows) instead of being cut.
+  void set_wrapping(bool wrap);
   int row_height() const { return row_height_; }
   void set_row_height(int height);
-  int visible_rows() const { return visible_rows_; }
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -116,17 +117,18 @@ class RowTable : public QTreeWidget {
   std::vector<Tag> tags_;
 };
 
-// Gives every row the same height.
+// Gives every row the same height, or at least that height where texts of
+// a wrapping view need more.
 class RowHeightDelegate : public QStyledItemDelegate {
  public:
   RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
   void set_height(int height) { height_ = height; }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
-  }
+  void set_wrapping(const QTreeWidget* view) { wrapping_ = view; }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   int height_;
+  const QTreeWidget* wrapping_ = nullptr;
 };
 
 }  // namespace kaldo

@@ -75,10 +75,10 @@ double wall_clock_seconds() {
 }
 
 PointKind point_kind(const Sample& sample, std::size_t probe) {
-  if (probe >= sample.temperatures.size() || probe >= sample.valid.size()) return PointKind::skip;
-  const auto& t = sample.temperatures[probe];
+  if (probe >= sample.readings.count()) return PointKind::skip;
+  const auto t = sample.readings.temperature(probe);
   // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.valid[probe] && std::isfinite(*t)) return PointKind::point;
+  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
   return PointKind::gap;
 }
 
@@ -99,7 +99,7 @@ void ChartModel::push_back(Sample sample, double t) {
   for (std::size_t p = 0; p < series_.size(); ++p) {
     const PointKind kind = point_kind(sample, p);
     series_[p].kind.push_back(kind);
-    series_[p].value.push_back(kind == PointKind::point ? *sample.temperatures[p] : 0.0);
+    series_[p].value.push_back(kind == PointKind::point ? *sample.readings.temperature(p) : 0.0);
   }
   samples_.push_back(std::move(sample));
   timestamps_.push_back(t);
@@ -243,7 +243,7 @@ std::pair<double, double> ChartModel::_y_bounds(std::span<const Sample> visible)
   for (const auto& sample : visible) {
     for (std::size_t p = 0; p < MAX_PROBES; ++p) {
       if (point_kind(sample, p) != PointKind::point) continue;
-      const double v = *sample.temperatures[p];
+      const double v = *sample.readings.temperature(p);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
       any = true;

@@ -12,7 +12,7 @@
 #include "core/flag_event.h"
 #include "core/thread_name.h"
 #include "orvik_bus_at/fields.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 
@@ -68,10 +68,10 @@ struct AcquisitionWorker::State {
   std::shared_ptr<const DeviceInfo> device;
   std::uint8_t sequence = 1;
 
-  void post(std::string kind, EventPayload payload) noexcept {
+  void post(Event event) noexcept {
     try {
       std::lock_guard lock(out_mutex);
-      if (out != nullptr) out->put({std::move(kind), std::move(payload)});
+      if (out != nullptr) out->put(std::move(event));
     } catch (...) {
       // Only memory can run out here; an event is not worth the thread.
     }
@@ -150,13 +150,13 @@ struct AcquisitionWorker::State {
     } catch (...) {
       ports.clear();  // a listing that fails lists nothing
     }
-    post("searching", ports);
+    post(Searching{ports});
     for (const std::string& port : ports) {
       if (terminate.is_set() || !enabled.is_set()) return false;
       if (auto found = probe_port(port)) {
         serial = std::move(found->serial);
         device = std::move(found->device);
-        post("connected", device);
+        post(Connected{device});
         return true;
       }
     }
@@ -179,7 +179,7 @@ struct AcquisitionWorker::State {
     if (!enabled.is_set()) {
       if (serial) {
         close_serial();
-        post("disconnected", std::string(PAUSED_TEXT));
+        post(Disconnected{PAUSED_TEXT});
       }
       enabled.wait_for(timings.paused_check_s);
       return;
@@ -187,7 +187,7 @@ struct AcquisitionWorker::State {
 
     if (!serial) {
       if (!discover()) {
-        post("not_found", {});
+        post(NotFound{});
         terminate.wait_for(timings.not_found_wait_s);
         return;
       }
@@ -214,17 +214,17 @@ struct AcquisitionWorker::State {
     }
     if (snapshot) {
       consecutive_failures = 0;
-      post("sample", std::move(*snapshot));
+      post(Sampled{std::move(*snapshot)});
     } else {
       ++consecutive_failures;
-      post("poll_warning", consecutive_failures);
-      if (error) post("debug_error", std::move(*error));
+      post(PollWarning{consecutive_failures});
+      if (error) post(DebugError{std::move(*error)});
     }
 
     if (consecutive_failures >= MAX_FAILED_POLLS) {
       const std::string port = device ? device->port : std::string("COM");
       close_serial();
-      post("disconnected", lost_text(port));
+      post(Disconnected{lost_text(port)});
       terminate.wait_for(timings.lost_wait_s);
       return;
     }
@@ -308,8 +308,8 @@ void AcquisitionWorker::set_interval_seconds(int seconds) {
 
 int AcquisitionWorker::interval_seconds() const { return state_->interval_seconds; }
 
-void AcquisitionWorker::post(std::string kind, EventPayload payload) {
-  state_->post(std::move(kind), std::move(payload));
+void AcquisitionWorker::post(Event event) {
+  state_->post(std::move(event));
 }
 
 std::uint8_t AcquisitionWorker::next_seq() { return state_->next_seq(); }

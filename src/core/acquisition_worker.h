@@ -98,7 +98,7 @@ class AcquisitionWorker {
   static const char* thread_name() { return ACQUISITION_THREAD_NAME; }
 
   // Adds an event to the queue (never blocks, never fails).
-  void post(std::string kind, EventPayload payload = {});
+  void post(Event event);
 
   // The steps of the thread, public for tests and tools: call them only
   // while the thread is not running.

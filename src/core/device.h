@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/local_time.h"
+#include "core/probe_readings.h"
 
 namespace kaldo {
 
@@ -27,12 +28,10 @@ struct DeviceInfo {
   bool operator==(const DeviceInfo&) const = default;
 };
 
-// One poll's result: eight entries per list, index i for probe S(i+1).
+// One poll's result: all eight probes, index i for probe S(i+1).
 struct StateSnapshot {
   LocalTime timestamp{};
-  std::vector<std::optional<double>> temperatures;
-  std::vector<bool> valid;
-  std::vector<bool> present;
+  ProbeReadings readings;
   std::shared_ptr<const DeviceInfo> device;
 };
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "storage/sample.h"
 
 namespace kaldo {
@@ -103,17 +103,21 @@ StateSnapshot snapshot_from_fields(const FieldMap& fields,
     count = clamp_count(*answered);
   }
 
+  // Probes past the reported count are absent, but still part of the reading.
   StateSnapshot snapshot;
-  snapshot.temperatures.assign(MAX_PROBES, std::nullopt);
-  snapshot.valid.assign(MAX_PROBES, false);
-  snapshot.present.assign(MAX_PROBES, false);
-  for (int i = 0; i < count; ++i) {
-    const auto index = static_cast<std::uint8_t>(i);
-    if (const auto centi = field_indexed(fields, F_TEMP_VALUE, index).as_integer()) {
-      snapshot.temperatures[i] = centi->to_double() / 100.0;
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    if (i >= count) {
+      snapshot.readings.set(static_cast<std::size_t>(i), std::nullopt, false, false);
+      continue;
     }
-    snapshot.valid[i] = field_indexed(fields, F_TEMP_VALID, index).truth();
-    snapshot.present[i] = field_indexed(fields, F_TEMP_PRESENT, index).truth();
+    const auto index = static_cast<std::uint8_t>(i);
+    std::optional<double> temperature;
+    if (const auto centi = field_indexed(fields, F_TEMP_VALUE, index).as_integer()) {
+      temperature = centi->to_double() / 100.0;
+    }
+    snapshot.readings.set(static_cast<std::size_t>(i), temperature,
+                          field_indexed(fields, F_TEMP_PRESENT, index).truth(),
+                          field_indexed(fields, F_TEMP_VALID, index).truth());
   }
   snapshot.device = std::move(device);
   return snapshot;

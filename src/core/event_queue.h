@@ -1,30 +1,14 @@
-// The one way in from the acquisition thread: an unbounded FIFO of
-// (kind, payload) events. The worker adds, the window takes without waiting.
+// The one way in from the acquisition thread: an unbounded FIFO of events.
+// The worker adds, the window takes without waiting.
 #pragma once
 
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
-#include "core/device.h"
+#include "core/events.h"
 
 namespace kaldo {
-
-// "searching": port names; "not_found": none; "connected": the DeviceInfo;
-// "sample": a StateSnapshot; "poll_warning": the failure count;
-// "debug_error" and "disconnected": a text.
-using EventPayload =
-    std::variant<std::monostate, std::vector<std::string>, std::shared_ptr<const DeviceInfo>,
-                 StateSnapshot, int, std::string>;
-
-struct Event {
-  std::string kind;
-  EventPayload payload;
-};
 
 class EventQueue {
  public:

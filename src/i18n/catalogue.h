@@ -1,5 +1,6 @@
 // The message catalogue: one table of texts per language, each in a file of
-// its own (catalogue_<code>.cpp), and the chart hints kept apart.
+// its own (catalogue_<code>.cpp); the chart hints and the texts of later
+// features (texts_<feature>.cpp, all languages together) are merged in.
 #pragma once
 
 #include <map>
@@ -32,6 +33,15 @@ const Texts& texts_et();
 const Texts& texts_hu();
 // Language code -> chart hint.
 const Texts& hints();
+
+// The texts of one feature with all ten languages side by side: key ->
+// language code -> text. Each lives in a texts_<feature>.cpp of its own and
+// is merged into the catalogue once.
+using FeatureTexts = std::map<std::string, Texts, std::less<>>;
+const FeatureTexts& texts_live_state();
+const FeatureTexts& texts_alarms();
+const FeatureTexts& texts_dialogs();
+const FeatureTexts& texts_files();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -1,5 +1,5 @@
-// Number texts of the settings file: thresholds as written, and the decimal
-// forms accepted when a number arrives inside a JSON string.
+// Number texts of the settings file: thresholds as written, and whole numbers
+// that arrive inside a JSON string (decimals: common/decimal_text.h).
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,6 @@ namespace kaldo::settings_detail {
 // "1000000000000000.0", "1e+16". Plain notation for decimal exponents -4 to
 // 15, scientific outside. `value` must be finite.
 std::string double_text(double value);
-
-// A decimal number with optional blanks around it: an optional sign, digits
-// with an optional fraction ("5.", ".5"), an optional exponent. Words (nan,
-// inf), digit group separators and decimal commas are refused. Too small a
-// magnitude gives a signed zero; too large gives nullopt.
-std::optional<double> parse_decimal(std::string_view text);
 
 // A decimal integer with optional blanks around it: an optional sign and
 // digits only ("60.0" is refused). Magnitudes beyond 10^15 saturate there:

@@ -70,9 +70,19 @@ fs::path settings_file() {
   return (base ? *base : home_folder() / ".orvik") / "ORVIK" / APP_DIR_NAME / "settings.json";
 }
 
-fs::path default_data_dir() {
+namespace {
+fs::path user_folder() {
   const auto base = env_folder("USERPROFILE");
-  return (base ? *base : home_folder()) / "Documents" / "ORVIK" / "KALDO4_LOGGER";
+  return base ? *base : home_folder();
+}
+}  // namespace
+
+fs::path default_data_dir() { return user_folder() / "Documents" / "ORVIK" / "KALDO4_LOGGER"; }
+
+fs::path documents_folder() {
+  const fs::path documents = user_folder() / "Documents";
+  std::error_code ec;
+  return fs::is_directory(documents, ec) ? documents : user_folder();
 }
 
 AppSettings AppSettings::defaults() {

@@ -28,9 +28,12 @@ struct AppSettings {
   int interval_seconds = 5;
   std::vector<AlarmSetting> alarms = std::vector<AlarmSetting>(8);
   std::string language = "PL";
+  // The audible alarm signal. Newer than the rest: a file without it (or
+  // one written by an older version) has it on.
+  bool alarm_sound = true;
 
   // Default folder (read from the environment on every call), 5 s, eight
-  // default thresholds, "PL".
+  // default thresholds, "PL", sound on.
   static AppSettings defaults();
 
   bool operator==(const AppSettings&) const = default;
@@ -41,6 +44,9 @@ struct AppSettings {
 std::filesystem::path settings_file();
 // %USERPROFILE%/Documents/ORVIK/KALDO4_LOGGER, or the home folder's.
 std::filesystem::path default_data_dir();
+// The user's documents: %USERPROFILE%/Documents (else the home folder's) when
+// that folder exists, otherwise the profile or home folder itself.
+std::filesystem::path documents_folder();
 
 // Never fails: damaged content gives the whole-file or per-field fallbacks.
 AppSettings load_settings();

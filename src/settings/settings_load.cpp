@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/decimal_text.h"
+#include "common/utf8_text.h"
 #include "i18n/i18n.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
@@ -15,45 +17,11 @@ namespace kaldo {
 namespace {
 
 using nlohmann::json;
-using settings_detail::parse_decimal;
 using settings_detail::parse_decimal_integer;
 
 // A value the file holds but that cannot be converted: the whole file is
 // then ignored.
 struct Unconvertible {};
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 bool truth_value(const json& v) {
   switch (v.type()) {
@@ -168,7 +136,7 @@ bool read_file(const std::filesystem::path& path, std::string& text) {
 
 AppSettings parse_settings(const std::string& text, const AppSettings& defaults) {
   // An editor's byte-order mark makes the text not JSON; nlohmann would skip it.
-  if (text.starts_with("\xEF\xBB\xBF") || !valid_utf8(text)) throw Unconvertible{};
+  if (text.starts_with(UTF8_BOM) || !is_valid_utf8(text)) throw Unconvertible{};
   // Strict JSON: no comments, no NaN or Infinity words.
   const json doc = json::parse(text);
   if (!doc.is_object()) throw Unconvertible{};
@@ -187,6 +155,8 @@ AppSettings parse_settings(const std::string& text, const AppSettings& defaults)
   s.language = language != nullptr && language->is_string()
                    ? normalize_language(language->get_ref<const std::string&>())
                    : normalize_language(std::nullopt);
+
+  if (const json* v = member(doc, "alarm_sound")) s.alarm_sound = truth_value(*v);
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

@@ -99,6 +99,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["data_dir"] = s.data_dir;
   doc["interval_seconds"] = s.interval_seconds;
   doc["language"] = normalize_language(s.language);
+  doc["alarm_sound"] = s.alarm_sound;
   doc["alarms"] = std::move(alarms);
 
   std::string out;

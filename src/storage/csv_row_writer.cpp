@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/utf8_text.h"
 #include "storage/csv_scanner.h"
 #include "storage/file_ops.h"
 
@@ -19,8 +20,6 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* fp) const { std::fclose(fp); }
 };
-
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -60,7 +59,7 @@ std::string row_start_repair(const std::filesystem::path& path) {
   std::rewind(fp.get());
   if (std::fread(text.data(), 1, text.size(), fp.get()) != text.size()) return "\n";
   std::span<char> body(text);
-  if (std::string_view(text.data(), text.size()).starts_with(BOM)) body = body.subspan(BOM.size());
+  if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM)) body = body.subspan(UTF8_BOM.size());
   CsvScanner scanner(body);
   std::vector<std::string_view> fields;
   while (scanner.next_row(fields)) {

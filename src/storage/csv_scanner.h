@@ -21,19 +21,19 @@ class CsvScanner {
   // without fields.
   bool next_row(std::vector<std::string_view>& fields);
 
-  // After the last row: whether the text ended inside an open quoted field, and
-  // whether it ended in the middle of a row (no row end after the last field).
+  // After the last row: whether the text ended inside an open quoted field.
   bool ended_in_open_quote() const { return open_quote_at_end_; }
-  bool ended_mid_row() const { return mid_row_at_end_; }
 
  private:
+  // Plain fields of the current row for as long as they are easy to find:
+  // true at the row's end, false at a field left to the two below.
+  bool take_plain_fields(std::vector<std::string_view>& fields);
   std::string_view quoted_field();
   std::string_view plain_field();
 
   char* p_;
   char* end_;
   bool open_quote_at_end_ = false;
-  bool mid_row_at_end_ = false;
 };
 
 }  // namespace kaldo

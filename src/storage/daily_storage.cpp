@@ -1,44 +1,18 @@
 #include "storage/daily_storage.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/utf8_text.h"
+#include "storage/day_columns.h"
 #include "storage/file_ops.h"
 
 namespace kaldo {
 
 namespace {
-
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-// "S1" to "S8" for probe indexes 0 to 7.
-std::string probe_label(int index) {
-  std::string label(1, 'S');
-  label += std::to_string(index + 1);
-  return label;
-}
-
-std::vector<std::string> make_data_header() {
-  std::vector<std::string> header{"Data", "Czas", "Model", "Port"};
-  for (int i = 0; i < MAX_PROBES; ++i) {
-    for (const char* suffix : {"_C", "_Present", "_Valid", "_Status"})
-      header.push_back(probe_label(i).append(suffix));
-  }
-  return header;
-}
-
-const std::vector<std::string>& data_header() {
-  static const std::vector<std::string> header = make_data_header();
-  return header;
-}
-
-const std::vector<std::string>& alarm_header() {
-  static const std::vector<std::string> header{"Data",          "Czas",   "Sonda", "Typ",
-                                               "Temperatura_C", "Prog_C", "Opis"};
-  return header;
-}
 
 // A missing file and an empty one both get the mark and the header.
 bool is_new(const std::filesystem::path& path) {
@@ -60,9 +34,23 @@ DailyStorage::DailyStorage(std::filesystem::path data_dir, std::string prefix)
 
 DailyStorage::~DailyStorage() { close(); }
 
-bool DailyStorage::ensure_date(LocalTime now) {
-  const LocalDate date = local_date(now);
-  if (current_date == date && _data_fp != nullptr) return false;
+bool DailyStorage::ensure_date(LocalTime now) { return _ensure(now, DayFile::data); }
+
+bool DailyStorage::_still_there(DayFile which) const {
+  const auto& id = which == DayFile::data ? _data_id : _alarm_id;
+  const auto& path = which == DayFile::data ? current_data_path : current_alarm_path;
+  // A file that can't be told apart is written on: it is still the open one.
+  if (!id || !path) return true;
+  return file_ops::still_there(*id, *path) != file_ops::StillThere::no;
+}
+
+bool DailyStorage::_ensure(LocalTime when, DayFile checked) {
+  const LocalDate date = local_date(when);
+  bool gone = false;
+  if (current_date == date && _data_fp != nullptr) {
+    if (_still_there(checked)) return false;
+    gone = true;
+  }
   close();
 
   std::error_code ec;
@@ -75,14 +63,16 @@ bool DailyStorage::ensure_date(LocalTime now) {
   try {
     _data_fp = open_for_append(data_path);
     _data_writer.emplace(_data_fp, data_path);
+    _data_id = file_ops::file_id(_data_fp);
     _alarm_fp = open_for_append(alarm_path);
     _alarm_writer.emplace(_alarm_fp, alarm_path);
+    _alarm_id = file_ops::file_id(_alarm_fp);
     if (data_new) {
-      _data_writer->write_row(data_header(), BOM);
+      _data_writer->write_row(data_file_columns(), UTF8_BOM);
       _sync(_data_fp, data_path);
     }
     if (alarm_new) {
-      _alarm_writer->write_row(alarm_header(), BOM);
+      _alarm_writer->write_row(alarm_file_columns(), UTF8_BOM);
       _sync(_alarm_fp, alarm_path);
     }
   } catch (...) {
@@ -93,6 +83,7 @@ bool DailyStorage::ensure_date(LocalTime now) {
   current_date = date;
   current_data_path = data_path;
   current_alarm_path = alarm_path;
+  if (gone) reopened = true;
   return true;
 }
 
@@ -102,13 +93,13 @@ bool DailyStorage::write_sample(const Sample& sample) {
   fields.reserve(4 + 4 * MAX_PROBES);
   fields.push_back(format_date(local_date(sample.timestamp)));
   fields.push_back(format_time(sample.timestamp));
-  fields.push_back(sample.model);
-  fields.push_back(sample.port);
+  fields.emplace_back(sample.model());
+  fields.emplace_back(sample.port());
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
     fields.push_back(format_decimal_comma(sample.temperature_at(i)));
     fields.push_back(sample.present_at(i) ? "1" : "0");
     fields.push_back(sample.valid_at(i) ? "1" : "0");
-    fields.push_back(sample.status_at(i));
+    fields.emplace_back(sample.status_text(i));
   }
   _data_writer->write_row(fields);
   _sync(_data_fp, *current_data_path);
@@ -118,7 +109,7 @@ bool DailyStorage::write_sample(const Sample& sample) {
 void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::string kind,
                                      std::optional<double> temperature,
                                      std::optional<double> threshold, std::string description) {
-  ensure_date(when);
+  _ensure(when, DayFile::alarms);
   const std::vector<std::string> fields{format_date(local_date(when)),
                                         format_time(when),
                                         probe_label(probe_index),
@@ -157,14 +148,50 @@ void DailyStorage::close() noexcept {
   };
   close_one(_data_fp, _data_writer, current_data_path);
   close_one(_alarm_fp, _alarm_writer, current_alarm_path);
+  _data_id.reset();
+  _alarm_id.reset();
   current_date.reset();
+}
+
+std::filesystem::path DailyStorage::day_file_name(std::string_view prefix, LocalDate date,
+                                                  DayFile which) {
+  std::string name(prefix);
+  name += which == DayFile::alarms ? "_ALARMY_" : "_";
+  name += format_date(date);
+  name += ".csv";
+  return path_from_utf8(name);
+}
+
+bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesystem::path& name) {
+  const std::string text = path_to_utf8(name);
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  const auto same_letters = [&](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+  };
+  // '#' in `pattern` stands for a digit.
+  const auto matches = [&](std::string_view rest, std::string_view pattern) {
+    return rest.size() == pattern.size() &&
+           std::equal(rest.begin(), rest.end(), pattern.begin(), [&](char c, char p) {
+             return p == '#' ? c >= '0' && c <= '9' : upper(c) == upper(p);
+           });
+  };
+  if (text.size() < prefix.size() ||
+      !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
+    return false;
+  const std::string_view rest = std::string_view(text).substr(prefix.size());
+  return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv");
+}
+
+std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which) const {
+  return data_dir / day_file_name(prefix, date, which);
 }
 
 std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::_paths_for(
     LocalDate date) const {
-  const std::string day = format_date(date);
-  return {data_dir / path_from_utf8(prefix + "_" + day + ".csv"),
-          data_dir / path_from_utf8(prefix + "_ALARMY_" + day + ".csv")};
+  return {day_file_path(date, DayFile::data), day_file_path(date, DayFile::alarms)};
 }
 
 void DailyStorage::_sync(std::FILE* fp, const std::filesystem::path& path) {

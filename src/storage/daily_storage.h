@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/local_time.h"
 #include "storage/csv_row_writer.h"
+#include "storage/file_ops.h"
 #include "storage/sample.h"
 
 namespace kaldo {
@@ -16,8 +18,12 @@ namespace kaldo {
 // Writes one row per logged sample to "<prefix>_<YYYY-MM-DD>.csv" and one row
 // per alarm event to "<prefix>_ALARMY_<YYYY-MM-DD>.csv". The pair in use follows
 // the date of what is written, not the clock. Rows are only appended, and every
-// row is on the disk before the call returns. Errors are FileError with the
-// system's message. Used from one thread only.
+// row is on the disk before the call returns. Before each row the open file is
+// checked to be still the one at its path: after the folder or the file was
+// deleted, renamed or replaced, the pair is opened there anew (the folder made
+// again, a new file with its mark and header) instead of writing on into a
+// file nobody can find. Errors are FileError with the system's message. Used
+// from one thread only.
 class DailyStorage {
  public:
   // Records the folder and the prefix; creates and opens nothing.
@@ -34,15 +40,31 @@ class DailyStorage {
   // The pair opened last; kept after close.
   std::optional<std::filesystem::path> current_data_path;
   std::optional<std::filesystem::path> current_alarm_path;
+  // Set when the open pair was found gone from its paths and opened there
+  // anew; the owner clears it once it has said so.
+  bool reopened = false;
+
+  enum class DayFile { data, alarms };
+  // "<prefix>_<YYYY-MM-DD>.csv" or "<prefix>_ALARMY_<YYYY-MM-DD>.csv": the one
+  // place that names the day's files.
+  static std::filesystem::path day_file_name(std::string_view prefix, LocalDate date,
+                                             DayFile which = DayFile::data);
+  // True for a name of that form, of either kind and any date, letters in any
+  // case (Windows' file names ignore it): what a copy must never replace in
+  // a data folder.
+  static bool is_day_file_name(std::string_view prefix, const std::filesystem::path& name);
+  // That file in this storage's folder.
+  std::filesystem::path day_file_path(LocalDate date, DayFile which = DayFile::data) const;
 
   // Makes the pair of `now`'s date the open one, creating the folder and the
   // files (mark and header) when needed. True when it opened files, false when
-  // that pair was open already.
+  // that pair was open already and its data file still at its path (one stat).
   bool ensure_date(LocalTime now);
   // One data row into the pair of the sample's own date; returns what
   // ensure_date returned for that date.
   bool write_sample(const Sample& sample);
   // One alarm row into the pair of the date of `when`; probe_index 0 to 7.
+  // The alarm file is the one checked to be still at its path.
   void write_alarm_event(LocalTime when, int probe_index, std::string kind,
                          std::optional<double> temperature, std::optional<double> threshold,
                          std::string description);
@@ -53,6 +75,9 @@ class DailyStorage {
   void close() noexcept;
 
  private:
+  // ensure_date, checking that `checked` of an open pair is still at its path.
+  bool _ensure(LocalTime when, DayFile checked);
+  bool _still_there(DayFile which) const;
   std::pair<std::filesystem::path, std::filesystem::path> _paths_for(LocalDate date) const;
   void _sync(std::FILE* fp, const std::filesystem::path& path);
 
@@ -60,6 +85,9 @@ class DailyStorage {
   std::FILE* _alarm_fp = nullptr;
   std::optional<CsvRowWriter> _data_writer;
   std::optional<CsvRowWriter> _alarm_writer;
+  // What the open files are, to tell them from whatever their paths name later.
+  std::optional<file_ops::FileId> _data_id;
+  std::optional<file_ops::FileId> _alarm_id;
 };
 
 }  // namespace kaldo

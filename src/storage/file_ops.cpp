@@ -43,6 +43,35 @@ bool truncate(std::FILE* fp, std::int64_t size) { return _chsize_s(_fileno(fp), 
 
 bool commit(std::FILE* fp) { return _commit(_fileno(fp)) == 0; }
 
+namespace {
+
+std::optional<FileId> id_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+    return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileId> file_id(std::FILE* fp) {
+  return id_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(fp))));
+}
+
+StillThere still_there(const FileId& id, const std::filesystem::path& path) {
+  HANDLE handle = open_attributes(path, FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? StillThere::no
+                                                                          : StillThere::unknown;
+  }
+  const std::optional<FileId> there = id_of(handle);
+  CloseHandle(handle);
+  if (!there) return StillThere::unknown;
+  return *there == id ? StillThere::yes : StillThere::no;
+}
+
 void copy_times_and_mode(const std::filesystem::path& from, const std::filesystem::path& to) {
   FILETIME accessed{};
   FILETIME modified{};
@@ -89,6 +118,20 @@ bool truncate(std::FILE* fp, std::int64_t size) {
 }
 
 bool commit(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
+
+std::optional<FileId> file_id(std::FILE* fp) {
+  struct stat st {};
+  if (fstat(fileno(fp), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+StillThere still_there(const FileId& id, const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? StillThere::no : StillThere::unknown;
+  const FileId there{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return there == id ? StillThere::yes : StillThere::no;
+}
 
 void copy_times_and_mode(const std::filesystem::path& from, const std::filesystem::path& to) {
   struct stat st {};

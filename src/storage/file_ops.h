@@ -1,11 +1,13 @@
 // The few file operations the day files need beyond standard C++: opening by a
 // path that may hold any Unicode text, the file's length, cutting it back, the
-// commit to the storage device, and copying times and permission bits.
+// commit to the storage device, which file a path names, and copying times and
+// permission bits.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace kaldo::file_ops {
 
@@ -21,6 +23,23 @@ bool truncate(std::FILE* fp, std::int64_t size);
 
 // Asks the system to put the file's data on the storage device (fsync, _commit).
 bool commit(std::FILE* fp);
+
+// Which file an open file is: device and inode on POSIX, volume serial number
+// and file index on Windows.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The open file's identity; nothing when the system can't tell.
+std::optional<FileId> file_id(std::FILE* fp);
+
+// Whether `path` still names the file `id`. `no` when nothing is there (the
+// file or its folder deleted or renamed) or another file is; `unknown` when
+// the system can't tell (a folder that can't be searched, say).
+enum class StillThere { yes, no, unknown };
+StillThere still_there(const FileId& id, const std::filesystem::path& path);
 
 // Gives `to` the access and modification times and the permission bits of
 // `from`. Throws FileError.

@@ -1,45 +1,54 @@
 // One reading of all eight probes, as shown, written and read back.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "common/local_time.h"
+#include "core/probe_readings.h"
+#include "logger/probe_status.h"
 
 namespace kaldo {
 
-inline constexpr int MAX_PROBES = 8;
-
-// Status codes: the program's own texts, written as they stand into files.
-inline constexpr const char* STATUS_OK = "OK";
-inline constexpr const char* STATUS_MISSING = "BRAK SONDY";
-inline constexpr const char* STATUS_READ_ERROR = "BŁĄD ODCZYTU";
-inline constexpr const char* STATUS_ALARM_HIGH = "ALARM GÓRNY";
-inline constexpr const char* STATUS_ALARM_LOW = "ALARM DOLNY";
-
-// Never changed after it is made: new statuses make a new Sample. Producers
-// fill all eight entries of every list; readers treat a missing entry as
-// absent, false or the empty status.
-struct Sample {
-  LocalTime timestamp{};
+// What a run of samples has in common: kept once per run (a connection, a
+// stretch of rows in a day file), never once per sample.
+struct SampleOrigin {
   std::string model;
   std::string port;
-  std::vector<std::optional<double>> temperatures;
-  std::vector<bool> present;
-  std::vector<bool> valid;
-  std::vector<std::string> alarm_status;
+  // Per probe, the text of a status read back from a file that is none of
+  // the program's own (ProbeStatus::other).
+  std::array<std::string, MAX_PROBES> other_status;
 
-  std::optional<double> temperature_at(std::size_t i) const {
-    return i < temperatures.size() ? temperatures[i] : std::nullopt;
-  }
-  bool present_at(std::size_t i) const { return i < present.size() && present[i]; }
-  bool valid_at(std::size_t i) const { return i < valid.size() && valid[i]; }
-  std::string status_at(std::size_t i) const {
-    return i < alarm_status.size() ? alarm_status[i] : std::string{};
-  }
+  friend bool operator==(const SampleOrigin&, const SampleOrigin&) = default;
+};
 
-  friend bool operator==(const Sample&, const Sample&) = default;
+// An origin with a model and a port and no foreign status texts.
+std::shared_ptr<const SampleOrigin> make_origin(std::string model, std::string port);
+
+// Never changed after it is made: new statuses make a new Sample. It holds
+// no heap memory of its own, so a day of 50,000 costs one allocation.
+struct Sample {
+  LocalTime timestamp{};
+  ProbeReadings readings;
+  std::array<ProbeStatus, MAX_PROBES> status{};  // none until evaluated
+  std::shared_ptr<const SampleOrigin> origin;    // null reads as empty texts
+
+  std::string_view model() const { return origin ? std::string_view(origin->model) : ""; }
+  std::string_view port() const { return origin ? std::string_view(origin->port) : ""; }
+  std::optional<double> temperature_at(std::size_t i) const { return readings.temperature(i); }
+  bool present_at(std::size_t i) const { return readings.present(i); }
+  bool valid_at(std::size_t i) const { return readings.valid(i); }
+  ProbeStatus status_at(std::size_t i) const {
+    return i < status.size() ? status[i] : ProbeStatus::none;
+  }
+  // The status as the day file holds it: the code, or the foreign text.
+  std::string_view status_text(std::size_t i) const;
+
+  // Same time, readings, statuses and texts (origins compared by content).
+  friend bool operator==(const Sample& a, const Sample& b);
 };
 
 }  // namespace kaldo

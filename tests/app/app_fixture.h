@@ -1,13 +1,17 @@
 // A main window in a temporary home: settings and data folders point into a
-// fresh directory, the worker finds no ports, and the monotonic clock is a
-// number the test moves.
+// fresh directory, the worker finds no ports, the monotonic clock is a number
+// the test moves, and every prompt is answered at once. The window's parts
+// are found by object name.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidgetItem>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +22,9 @@
 
 #include "app/main_window.h"
 #include "app/widgets.h"
+#include "chart/gui/temperature_chart.h"
+#include "readings.h"
+#include "test_env.h"
 
 namespace kaldo::testing {
 
@@ -26,8 +33,8 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
     root_ = std::filesystem::path(home_.path().toStdString());
-    setenv("LOCALAPPDATA", (root_ / "local").c_str(), 1);
-    setenv("USERPROFILE", (root_ / "profile").c_str(), 1);
+    local_app_data_.set((root_ / "local").string());
+    user_profile_.set((root_ / "profile").string());
   }
 
   // A message box as the window asked for it.
@@ -38,17 +45,20 @@ class AppTest : public ::testing::Test {
     QWidget* owner;
   };
 
-  std::unique_ptr<MainWindow> make_window() {
+  MainWindow::Options options() {
     MainWindow::Options options;
     options.port_lister = [] { return std::vector<std::string>{}; };
     options.monotonic = [this] {
       if (clock_fails_) throw std::runtime_error("clock failed");
       return clock_;
     };
-    // Every prompt is answered at once, so no test waits for a click.
     options.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
                                  const std::string& body) {
       boxes_.push_back({icon, title, body, owner});
+    };
+    options.ask_question = [this](QWidget*, const std::string& title, const std::string& body) {
+      questions_.push_back({title, body});
+      return question_answer_;
     };
     options.choose_folder = [this](QWidget*, const std::string& title, const std::string& start) {
       folder_requests_.emplace_back(title, start);
@@ -62,7 +72,42 @@ class AppTest : public ::testing::Test {
       opened_urls_.push_back(url);
       return open_url_result_;
     };
-    return std::make_unique<MainWindow>(options);
+    return options;
+  }
+
+  std::unique_ptr<MainWindow> make_window() { return std::make_unique<MainWindow>(options()); }
+
+  template <typename T>
+  static T* part(const MainWindow& w, const char* name) {
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) throw std::runtime_error(std::string("no part named ") + name);
+    return found;
+  }
+  static RowTable* table(const MainWindow& w) { return part<RowTable>(w, "probe_table"); }
+  static RowTable* events(const MainWindow& w) { return part<RowTable>(w, "event_list"); }
+  static TemperatureChart* chart(const MainWindow& w) {
+    return part<TemperatureChart>(w, "chart");
+  }
+  // The text of a label bound to one of the window's shown values
+  // ("footer_text", "measurements_text", ...).
+  static std::string shown(const MainWindow& w, const char* name) {
+    return part<QLabel>(w, name)->text().toStdString();
+  }
+  static void click(const MainWindow& w, const char* button) {
+    part<QPushButton>(w, button)->click();
+  }
+  static void choose(const MainWindow& w, const char* combo, const QString& text) {
+    auto* box = part<QComboBox>(w, combo);
+    box->setCurrentText(text);
+    emit box->activated(box->currentIndex());
+  }
+  static void choose_index(const MainWindow& w, const char* combo, int index) {
+    auto* box = part<QComboBox>(w, combo);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+  static bool timer_active(const MainWindow& w, const char* name) {
+    return part<QTimer>(w, name)->isActive();
   }
 
   static std::string text(const QTreeWidgetItem* item, int column) {
@@ -71,13 +116,35 @@ class AppTest : public ::testing::Test {
   static std::string tag(const QTreeWidgetItem* item) {
     return RowTable::row_tag(item).toStdString();
   }
+  // Entries of the event list, newest first: (probe, text, tag).
+  static std::vector<std::vector<std::string>> entries(const MainWindow& w) {
+    std::vector<std::vector<std::string>> out;
+    const RowTable* list = events(w);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = list->topLevelItem(i);
+      out.push_back({text(row, 1), text(row, 2), tag(row)});
+    }
+    return out;
+  }
+
+  // A file where a folder is expected: everything below it fails.
+  std::filesystem::path blocker(const std::string& name = "blocked") const {
+    const auto path = root_ / name;
+    write_bytes(path, "x");
+    return path;
+  }
 
   QTemporaryDir home_;
   std::filesystem::path root_;
+  ScopedEnv local_app_data_{"LOCALAPPDATA"};
+  ScopedEnv user_profile_{"USERPROFILE"};
   double clock_ = 1000.0;
   bool clock_fails_ = false;
 
   std::vector<Box> boxes_;
+  // Yes/No questions as asked (title, body), all answered with question_answer_.
+  std::vector<std::pair<std::string, std::string>> questions_;
+  bool question_answer_ = true;
   std::optional<std::string> folder_answer_;
   std::vector<std::pair<std::string, std::string>> folder_requests_;
   std::optional<std::string> save_answer_;

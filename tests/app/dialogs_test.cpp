@@ -10,9 +10,11 @@
 #include <limits>
 
 #include "app/alarm_dialog.h"
+#include "common/same_path.h"
 #include "chart/chart_colors.h"
 #include "chart/gui/temperature_chart.h"
 #include "live_fixture.h"
+#include "samples.h"
 #include "storage/day_reader.h"
 
 namespace kaldo::testing {
@@ -111,19 +113,29 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
     const char* high;
     bool high_on;
     const char* error;  // nullptr: saved; else the body
+    char focused;       // the field at fault: 'L'ow or 'H'igh
   } cases[] = {
-      {0, "12,5", true, " 30 ", true, nullptr},
-      {1, "40", true, "40", true, "S2: low threshold must be below high threshold"},
-      {1, "41", true, "40", true, "S2: low threshold must be below high threshold"},
-      {1, "40", false, "40", true, nullptr},
-      {1, "40", true, "40", false, nullptr},
-      {7, "-100", true, "300", true, nullptr},
-      {7, "-100.01", true, "20", true, "S8: threshold outside -100…300°C range"},
-      {7, "0", false, "300.01", false, "S8: threshold outside -100…300°C range"},
-      {4, "1e999", false, "20", false, "S5: threshold outside -100…300°C range"},
-      {4, "20", false, "2x", true, "not a number: '2x'"},
+      {0, "12,5", true, " 30 ", true, nullptr, 0},
+      {1, "40", true, "40", true, "S2: low threshold must be below high threshold", 'L'},
+      {1, "41", true, "40", true, "S2: low threshold must be below high threshold", 'L'},
+      {1, "40", false, "40", true, nullptr, 0},
+      {1, "40", true, "40", false, nullptr, 0},
+      {7, "-100", true, "300", true, nullptr, 0},
+      {7, "-100.01", true, "20", true, "S8, low threshold: threshold outside -100…300°C range",
+       'L'},
+      {7, "0", false, "300.01", false, "S8, high threshold: threshold outside -100…300°C range",
+       'H'},
+      {4, "1e999", false, "20", false, "S5, low threshold: threshold outside -100…300°C range",
+       'L'},
+      {4, "20", false, "2x", true, "S5, high threshold: “2x” is not a number", 'H'},
       // Both values are read before any check: the text error wins.
-      {3, "50", true, "abc", true, "not a number: 'abc'"},
+      {3, "50", true, "abc", true, "S4, high threshold: “abc” is not a number", 'H'},
+      {2, "abc", true, "-500", true, "S3, low threshold: “abc” is not a number", 'L'},
+      {2, "", true, "20", true, "S3, low threshold: the field is empty", 'L'},
+      {5, "1", true, " \t", true, "S6, high threshold: the field is empty", 'H'},
+      // A pasted page is cut short in the box.
+      {6, "Temperatura zadana dla sondy numer siedem", true, "x", true,
+       "S7, low threshold: “Temperatura zadana dla s…” is not a number", 'L'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " " + c.low + " " + c.high);
@@ -147,6 +159,9 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
       EXPECT_EQ(boxes_[0].owner, d.get());
       EXPECT_TRUE(d->isVisible());
+      QLineEdit* field = c.focused == 'L' ? row.low : row.high;
+      EXPECT_EQ(d->focusWidget(), field);
+      EXPECT_EQ(field->selectedText(), field->text());
     } else {
       EXPECT_TRUE(boxes_.empty()) << boxes_[0].body;
       ASSERT_EQ(saved_.size(), 1u);
@@ -157,6 +172,35 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       EXPECT_EQ(a.high, AlarmDialog::_float(c.high));
       EXPECT_EQ(a.high_enabled, c.high_on);
       EXPECT_FALSE(d->isVisible());
+    }
+  }
+}
+
+TEST_F(AlarmDialogTest, ErrorsAreInTheDialogsLanguage) {
+  const struct {
+    const char* language;
+    const char* not_a_number;
+    const char* empty;
+  } cases[] = {
+      {"PL", "S3, próg dolny: „abc” nie jest liczbą", "S3, próg dolny: pole jest puste"},
+      {"CZ", "S3, dolní limit: „abc“ není číslo", "S3, dolní limit: pole je prázdné"},
+      {"UA", "S3, нижній поріг: «abc» не є числом", "S3, нижній поріг: поле порожнє"},
+      {"LT", "S3, apatinė riba: „abc“ nėra skaičius", "S3, apatinė riba: laukas tuščias"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    for (const char* text : {"abc", ""}) {
+      boxes_.clear();
+      AlarmDialog d(nullptr, std::vector<AlarmSetting>(8), {}, c.language,
+                    [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                           const std::string& body) {
+                      boxes_.push_back({owner, icon, title, body});
+                    });
+      d.rows[2].low->setText(text);
+      d._save();
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].title, tr(c.language, "bad_thresholds"));
+      EXPECT_EQ(boxes_[0].body, *text ? c.not_a_number : c.empty);
     }
   }
 }
@@ -173,62 +217,57 @@ TEST_F(AlarmDialogTest, StaysOpenWhenTheSaveActionRefuses) {
   EXPECT_EQ(saved_.size(), 1u);
 }
 
-TEST_F(LiveTest, SavedThresholdsApplyAtOnceAndLogAStandingAlarmAgain) {
+TEST_F(LiveTest, TheAlarmDialogSavesThroughTheSession) {
+  configured_.alarms[0] = {false, 0.0, true, 40.0};
   auto w = open_window();
   connect(*w);
   StateSnapshot s = reading();
-  s.temperatures[0] = 50.0;
-  configured_.alarms[0] = {false, 0.0, true, 40.0};
-  w->settings.alarms = configured_.alarms;
+  s.readings.set(0, 50.0, true, true);
   feed(*w, s);
-  ASSERT_EQ(w->last_alarm_status[0], STATUS_ALARM_HIGH);
 
-  w->_open_alarm_dialog();
-  ASSERT_TRUE(w->alarm_dialog);
-  EXPECT_TRUE(w->alarm_dialog->isVisible());
-  EXPECT_EQ(w->alarm_dialog->rows[0].high->text().toStdString(), "40.00");
-  w->alarm_dialog->rows[1].low_enabled->setChecked(true);
-  w->alarm_dialog->rows[1].low->setText("25,5");  // S2 reads 21.00: a low alarm
-  w->alarm_dialog->_save();
+  click(*w, "alarms_button");
+  auto* dialog = part<AlarmDialog>(*w, "alarm_dialog");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->rows[0].high->text().toStdString(), "40.00");
+  dialog->rows[1].low_enabled->setChecked(true);
+  dialog->rows[1].low->setText("25,5");  // S2 reads 21.00: a low alarm
+  dialog->_save();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed dialog
-  EXPECT_FALSE(w->alarm_dialog);
+  EXPECT_EQ(w->findChild<AlarmDialog*>("alarm_dialog"), nullptr);
 
   const AlarmSetting expected{true, 25.5, false, 100.0};
-  EXPECT_EQ(w->settings.alarms[1], expected);
+  EXPECT_EQ(w->session().settings().alarms[1], expected);
   EXPECT_EQ(load_settings().alarms[1], expected);
-  EXPECT_EQ(w->chart->alarms[1], expected);
-  EXPECT_EQ(w->last_alarm_status, std::vector<std::string>(8));
-  EXPECT_EQ(w->last_sample->alarm_status[1], STATUS_ALARM_LOW);
-  EXPECT_EQ(text(w->table->topLevelItem(1), 2), "25.50 °C");
-  EXPECT_EQ(tag(w->table->topLevelItem(1)), "alarm");
+  EXPECT_EQ(chart(*w)->alarms[1], expected);
+  EXPECT_EQ(text(table(*w)->topLevelItem(1), 2), "25.50 °C");
+  EXPECT_EQ(tag(table(*w)->topLevelItem(1)), "alarm");
   EXPECT_EQ(entries(*w)[0], (std::vector<std::string>{"—", tr("EN", "thresholds_saved"), "info"}));
-  EXPECT_EQ(lines_of(day_file(local_now(), "ALARMY_")).size(), 2u);  // nothing written here
 
-  feed(*w, s);
-  const auto alarms = lines_of(day_file(local_now(), "ALARMY_"));
-  ASSERT_EQ(alarms.size(), 4u);
-  EXPECT_NE(alarms[2].find(";S1;ALARM_GORNY;50,00;40,00;"), std::string::npos);
-  EXPECT_NE(alarms[3].find(";S2;ALARM_DOLNY;21,00;25,50;"), std::string::npos);
+  // A second press while the dialog is open raises it instead of a new one.
+  click(*w, "alarms_button");
+  click(*w, "alarms_button");
+  EXPECT_EQ(w->findChildren<AlarmDialog*>().size(), 1);
 }
 
 TEST_F(LiveTest, ThresholdsThatCannotBeKeptLeaveTheDialogOpen) {
   auto w = open_window();
-  w->_open_alarm_dialog();
-  setenv("LOCALAPPDATA", blocker().c_str(), 1);
-  w->alarm_dialog->rows[0].high_enabled->setChecked(true);
-  w->alarm_dialog->rows[0].high->setText("10");  // the demo's S1 reads about 28
-  w->alarm_dialog->_save();
+  click(*w, "alarms_button");
+  auto* dialog = part<AlarmDialog>(*w, "alarm_dialog");
+  local_app_data_.set(blocker().string());
+  dialog->rows[0].high_enabled->setChecked(true);
+  dialog->rows[0].high->setText("10");  // the demo's S1 reads about 28
+  dialog->_save();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_TRUE(w->alarm_dialog);
-  EXPECT_TRUE(w->alarm_dialog->isVisible());
+  ASSERT_EQ(w->findChild<AlarmDialog*>("alarm_dialog"), dialog);
+  EXPECT_TRUE(dialog->isVisible());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
-  EXPECT_EQ(boxes_[0].owner, w->alarm_dialog.data());
+  EXPECT_EQ(boxes_[0].owner, dialog);
   // In force for this run: the demo sample is evaluated again, also in demo.
-  EXPECT_TRUE(w->settings.alarms[0].high_enabled);
-  EXPECT_EQ(w->last_sample->alarm_status[0], STATUS_ALARM_HIGH);
+  EXPECT_TRUE(w->session().settings().alarms[0].high_enabled);
+  EXPECT_EQ(tag(table(*w)->topLevelItem(0)), "alarm");
   EXPECT_NE(entries(*w)[0][1], tr("EN", "thresholds_saved"));
-  w->alarm_dialog->reject();
+  dialog->reject();
 }
 
 class FolderTest : public LiveTest {
@@ -242,36 +281,34 @@ class FolderTest : public LiveTest {
 
 TEST_F(FolderTest, CancellingTheChooserChangesNothing) {
   auto w = open_window();
-  w->_choose_data_dir();
+  click(*w, "choose_folder_button");
   ASSERT_EQ(folder_requests_.size(), 1u);
   EXPECT_EQ(folder_requests_[0].first, tr("EN", "folder_select"));
   EXPECT_EQ(folder_requests_[0].second, data_.string());
-  EXPECT_EQ(w->settings.data_dir, data_.string());
+  EXPECT_EQ(w->session().settings().data_dir, data_.string());
   EXPECT_EQ(entries(*w).size(), 1u);
 }
 
 TEST_F(FolderTest, AnUnwritableFolderIsRefusedAndChangesNothing) {
   auto w = open_window();
   folder_answer_ = (blocker() / "sub").string();
-  w->_choose_data_dir();
+  click(*w, "choose_folder_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
   EXPECT_EQ(boxes_[0].title, tr("EN", "no_write"));
   EXPECT_EQ(boxes_[0].body.rfind(tr("EN", "cannot_write") + "\n", 0), 0u) << boxes_[0].body;
   EXPECT_GT(boxes_[0].body.size(), tr("EN", "cannot_write").size() + 1);
-  EXPECT_EQ(w->settings.data_dir, data_.string());
+  EXPECT_EQ(w->session().settings().data_dir, data_.string());
   EXPECT_EQ(load_settings().data_dir, data_.string());
-  EXPECT_EQ(w->path_var.str(), data_.string());
-  EXPECT_EQ(w->storage->data_dir, data_);
+  EXPECT_EQ(shown(*w, "path_text"), data_.string());
+  EXPECT_EQ(w->session().storage().data_dir, data_);
 }
 
 TEST_F(FolderTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
   // The new folder already holds two rows of today.
   {
     DailyStorage there(other_);
-    Sample s;
-    s.timestamp = local_now();
-    s.temperatures.assign(8, 5.0);
+    const Sample s = flat_sample(local_now(), 5.0);
     there.write_sample(s);
     there.write_sample(s);
   }
@@ -279,17 +316,17 @@ TEST_F(FolderTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
   connect(*w);
   feed(*w, reading());
   folder_answer_ = other_.string();
-  w->_choose_data_dir();
+  click(*w, "choose_folder_button");
 
   EXPECT_TRUE(boxes_.empty());
   EXPECT_FALSE(fs::exists(other_ / ".orvik_write_test"));
-  EXPECT_EQ(w->settings.data_dir, other_.string());
+  EXPECT_EQ(w->session().settings().data_dir, other_.string());
   EXPECT_EQ(load_settings().data_dir, other_.string());
-  EXPECT_EQ(w->storage->data_dir, other_);
-  EXPECT_EQ(w->path_var.str(), other_.string());
-  EXPECT_EQ(w->storage->current_data_path->parent_path(), other_);
-  EXPECT_EQ(w->chart->samples().size(), 2u);
-  EXPECT_EQ(w->measurements_var.str(), "2");
+  EXPECT_EQ(w->session().storage().data_dir, other_);
+  EXPECT_EQ(shown(*w, "path_text"), other_.string());
+  EXPECT_EQ(w->session().storage().current_data_path->parent_path(), other_);
+  EXPECT_EQ(chart(*w)->samples().size(), 2u);
+  EXPECT_EQ(shown(*w, "measurements_text"), "2");
   EXPECT_EQ(entries(*w)[0],
             (std::vector<std::string>{"—", tr("EN", "folder_changed", {{"path", other_.string()}}),
                                       "info"}));
@@ -302,15 +339,15 @@ TEST_F(FolderTest, OtherwiseOnlyThePathChanges) {
   auto w = open_window();
   connect(*w);
   feed(*w, reading());
-  w->_stop_logging();
-  const std::string file = w->current_file_var.str();
+  click(*w, "toggle_button");
+  const std::string file = shown(*w, "current_file_text");
   folder_answer_ = other_.string();
-  w->_choose_data_dir();
-  EXPECT_EQ(w->path_var.str(), other_.string());
-  EXPECT_EQ(w->current_file_var.str(), file);
-  EXPECT_EQ(w->chart->samples().size(), 1u);
-  EXPECT_EQ(w->measurements_var.str(), "1");
-  EXPECT_FALSE(w->storage->current_date);
+  click(*w, "choose_folder_button");
+  EXPECT_EQ(shown(*w, "path_text"), other_.string());
+  EXPECT_EQ(shown(*w, "current_file_text"), file);
+  EXPECT_EQ(chart(*w)->samples().size(), 1u);
+  EXPECT_EQ(shown(*w, "measurements_text"), "1");
+  EXPECT_FALSE(w->session().storage().current_date);
   EXPECT_TRUE(fs::is_empty(other_));
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
 }
@@ -320,42 +357,41 @@ TEST_F(FolderTest, ADayFileThatCannotBeOpenedLeavesTheNewFolderChosen) {
   connect(*w);
   fs::create_directories(other_ / day_file().filename());  // a folder in the file's place
   folder_answer_ = other_.string();
-  w->_choose_data_dir();
+  click(*w, "choose_folder_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "folder_error"));
   EXPECT_FALSE(boxes_[0].body.empty());
-  EXPECT_EQ(w->settings.data_dir, other_.string());
+  EXPECT_EQ(w->session().settings().data_dir, other_.string());
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
-  w->footer_var.set("");
-  w->_clock_tick();
-  EXPECT_EQ(w->footer_var.str().rfind(tr("EN", "save_error") + ": ", 0), 0u);
+  w->tick();
+  EXPECT_EQ(shown(*w, "footer_text").rfind(tr("EN", "save_error") + ": ", 0), 0u);
 }
 
 TEST_F(FolderTest, AFolderThatCannotBeKeptIsStillUsed) {
   auto w = open_window();
-  setenv("LOCALAPPDATA", blocker().c_str(), 1);
+  local_app_data_.set(blocker().string());
   folder_answer_ = other_.string();
-  w->_choose_data_dir();
+  click(*w, "choose_folder_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
-  EXPECT_EQ(w->settings.data_dir, other_.string());
-  EXPECT_EQ(w->storage->data_dir, other_);
+  EXPECT_EQ(w->session().settings().data_dir, other_.string());
+  EXPECT_EQ(w->session().storage().data_dir, other_);
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
 }
 
 TEST_F(LiveTest, SaveAsIsRefusedInDemoAndWithoutAFile) {
   write_day(data_, 1);
   auto w = open_window();
-  w->_save_as();
+  click(*w, "save_as_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].icon, MessageIcon::warning);
   EXPECT_EQ(boxes_[0].title, tr("EN", "no_data"));
   EXPECT_EQ(boxes_[0].body, tr("EN", "demo_info"));
 
   fs::remove_all(data_);
-  w->_stop_logging();
+  click(*w, "toggle_button");
   connect(*w);
-  w->_save_as();
+  click(*w, "save_as_button");
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].body, tr("EN", "no_current"));
   EXPECT_TRUE(save_requests_.empty());
@@ -366,16 +402,20 @@ TEST_F(LiveTest, SaveAsAfterAStopCopiesTheFileLoggingLastWrote) {
   connect(*w);
   feed(*w, reading());
   feed(*w, reading());
-  w->_stop_logging();
+  click(*w, "toggle_button");
   const fs::path copy = root_ / "copies" / "mine.csv";
   fs::create_directories(copy.parent_path());
   { std::ofstream(copy) << "old content"; }
   save_answer_ = copy.string();
-  w->_save_as();
+  click(*w, "save_as_button");
   ASSERT_EQ(save_requests_.size(), 1u);
   const SaveFileRequest& r = save_requests_[0];
   EXPECT_EQ(r.title, tr("EN", "save_copy"));
   EXPECT_EQ(r.proposed_name, day_file().filename().string());
+  // Another file is there: replaced only once the user agreed.
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], std::make_pair(tr("EN", "replace_title"),
+                                          tr("EN", "replace_question", {{"name", "mine.csv"}})));
   EXPECT_EQ(r.default_suffix, "csv");
   EXPECT_EQ(r.filters, (std::vector<std::pair<std::string, std::string>>{
                            {"CSV", "*.csv"}, {tr("EN", "all_files"), "*.*"}}));
@@ -389,44 +429,126 @@ TEST_F(LiveTest, SaveAsAfterAStopCopiesTheFileLoggingLastWrote) {
 TEST_F(LiveTest, SaveAsBeforeAnyOpeningCopiesTodaysFileFromTheSettingsFolder) {
   write_day(data_, 2);
   auto w = open_window();
-  w->_stop_logging();
+  click(*w, "toggle_button");
   connect(*w);
-  ASSERT_FALSE(w->storage->current_data_path);
+  ASSERT_FALSE(w->session().storage().current_data_path);
   save_answer_ = (root_ / "copy.csv").string();
-  w->_save_as();
+  click(*w, "save_as_button");
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(load_day_samples(root_ / "copy.csv").size(), 2u);
   EXPECT_EQ(fs::last_write_time(root_ / "copy.csv"), fs::last_write_time(day_file()));
 
   save_answer_.reset();  // cancelled
-  w->_save_as();
+  click(*w, "save_as_button");
   EXPECT_EQ(save_requests_.size(), 2u);
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(LiveTest, SaveAsOntoTheFileItselfFailsAndLosesNothing) {
+TEST_F(LiveTest, SaveAsOntoTheLiveFileIsRefusedBeforeAnyQuestion) {
   auto w = open_window();
   connect(*w);
   feed(*w, reading());
   const auto before = lines_of(day_file());
-  for (const std::string& target : {day_file().string(), (blocker() / "x.csv").string()}) {
+  const fs::path spellings[] = {day_file(), data_ / "." / day_file().filename(),
+                                root_ / "other" / ".." / "data" / day_file().filename()};
+  for (const fs::path& target : spellings) {
     boxes_.clear();
-    save_answer_ = target;
-    w->_save_as();
+    save_answer_ = target.string();
+    click(*w, "save_as_button");
     ASSERT_EQ(boxes_.size(), 1u) << target;
-    EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
-    EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
-    EXPECT_FALSE(boxes_[0].body.empty());
+    EXPECT_EQ(boxes_[0].icon, MessageIcon::warning);
+    EXPECT_EQ(boxes_[0].title, tr("EN", "copy_not_saved"));
+    EXPECT_EQ(boxes_[0].body, tr("EN", "copy_is_day_file") + "\n" + target.string());
   }
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(day_file()), before);
+  EXPECT_NE(entries(*w)[0][1], tr("EN", "saved_copy", {{"name", day_file().filename().string()}}));
+
+  // A copy that fails on its way is reported with the system's message.
+  boxes_.clear();
+  save_answer_ = (blocker() / "x.csv").string();
+  click(*w, "save_as_button");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+  EXPECT_FALSE(boxes_[0].body.empty());
+
   EXPECT_EQ(lines_of(day_file()), before);
   feed(*w, reading());
   EXPECT_EQ(lines_of(day_file()).size(), before.size() + 1);
 }
 
+// The reported loss: after "Save folder…" from A to B, the dialog opened in A
+// with A's own day file proposed, and "Yes" replaced it with B's.
+TEST_F(LiveTest, SaveAsNeverOffersOrReplacesADayFileOfAnEarlierFolder) {
+  configured_.language = "CZ";
+  const fs::path documents = root_ / "profile" / "Documents";
+  fs::create_directories(documents);
+  auto w = open_window();
+  connect(*w);
+  feed(*w, reading());
+  feed(*w, reading());
+  const auto a_rows = lines_of(day_file());
+  const fs::path b = root_ / "b";
+  folder_answer_ = b.string();
+  click(*w, "choose_folder_button");
+  feed(*w, reading());
+
+  save_answer_ = day_file().string();  // A's file, as the old dialog proposed
+  click(*w, "save_as_button");
+  ASSERT_EQ(save_requests_.size(), 1u);
+  EXPECT_EQ(fs::path(save_requests_[0].start_folder), comparable_path(documents));
+  EXPECT_EQ(save_requests_[0].proposed_name, day_file().filename().string());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("CZ", "copy_not_saved"));
+  EXPECT_EQ(boxes_[0].body, tr("CZ", "copy_is_day_file") + "\n" + day_file().string());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(day_file()), a_rows);
+  // Its alarm file, and B's own, are refused just the same.
+  for (const fs::path& target :
+       {day_file(local_now(), DailyStorage::DayFile::alarms), b / day_file().filename()}) {
+    save_answer_ = target.string();
+    click(*w, "save_as_button");
+  }
+  EXPECT_EQ(boxes_.size(), 3u);
+  EXPECT_TRUE(questions_.empty());
+
+  // A day file's name elsewhere is the user's to use: a new file is written
+  // without a question, and the next dialog opens where it went.
+  const fs::path usb = root_ / "usb";
+  fs::create_directories(usb);
+  save_answer_ = (usb / day_file().filename()).string();
+  click(*w, "save_as_button");
+  EXPECT_EQ(boxes_.size(), 3u);
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(lines_of(usb / day_file().filename()), lines_of(b / day_file().filename()));
+  EXPECT_EQ(entries(*w)[0][1],
+            tr("CZ", "saved_copy", {{"name", day_file().filename().string()}}));
+  save_answer_.reset();
+  click(*w, "save_as_button");
+  EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(usb));
+
+  // Replacing it asks first, in the chosen language; "No" leaves it as it was.
+  write_bytes(usb / day_file().filename(), "mine");
+  question_answer_ = false;
+  save_answer_ = (usb / day_file().filename()).string();
+  click(*w, "save_as_button");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0].first, tr("CZ", "replace_title"));
+  EXPECT_EQ(questions_[0].second,
+            tr("CZ", "replace_question", {{"name", day_file().filename().string()}}));
+  EXPECT_EQ(read_bytes(usb / day_file().filename()), "mine");
+  question_answer_ = true;
+  click(*w, "save_as_button");
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(lines_of(usb / day_file().filename()), lines_of(b / day_file().filename()));
+  EXPECT_EQ(boxes_.size(), 3u);
+}
+
 TEST_F(LiveTest, OpenFolderHandsTheDesktopAFileUrl) {
   configured_.data_dir = (root_ / "with space" / "ż").string();
   auto w = open_window();
-  w->_open_folder();
+  click(*w, "open_folder_button");
   EXPECT_TRUE(fs::is_directory(root_ / "with space" / "ż"));
   ASSERT_EQ(opened_urls_.size(), 1u);
   EXPECT_TRUE(opened_urls_[0].isLocalFile());
@@ -434,13 +556,16 @@ TEST_F(LiveTest, OpenFolderHandsTheDesktopAFileUrl) {
   EXPECT_TRUE(boxes_.empty());
 
   open_url_result_ = false;
-  w->_open_folder();
+  click(*w, "open_folder_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "folder_error"));
   EXPECT_EQ(boxes_[0].body.rfind(tr("EN", "open_error") + "\n", 0), 0u);
 
-  w->settings.data_dir = (blocker() / "sub").string();
-  w->_open_folder();
+  folder_answer_ = (root_ / "sub").string();
+  click(*w, "choose_folder_button");
+  std::filesystem::remove_all(root_ / "sub");
+  write_bytes(root_ / "sub", "a file where the folder was");
+  click(*w, "open_folder_button");
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].body.rfind(tr("EN", "open_error") + "\n", 0), 0u);
   EXPECT_EQ(opened_urls_.size(), 2u);
@@ -448,7 +573,7 @@ TEST_F(LiveTest, OpenFolderHandsTheDesktopAFileUrl) {
 
 TEST_F(LiveTest, AboutBoxNamesVersionAndBuild) {
   auto w = open_window();
-  w->_show_about();
+  click(*w, "about_button");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].icon, MessageIcon::information);
   EXPECT_EQ(boxes_[0].title, tr("EN", "about_title"));

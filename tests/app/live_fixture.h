@@ -43,27 +43,24 @@ class LiveTest : public AppTest {
   static StateSnapshot reading(LocalTime when = local_now()) {
     StateSnapshot s;
     s.timestamp = when;
-    for (int i = 0; i < MAX_PROBES; ++i) s.temperatures.push_back(20.0 + i);
-    s.present.assign(MAX_PROBES, true);
-    s.valid.assign(MAX_PROBES, true);
+    s.readings = eight_readings({20, 21, 22, 23, 24, 25, 26, 27});
     s.device = kaldo();
     return s;
   }
 
-  static void put(MainWindow& w, std::string kind, EventPayload payload = {}) {
-    w.queue->put({std::move(kind), std::move(payload)});
-  }
+  static void put(MainWindow& w, Event event) { w.event_queue().put(std::move(event)); }
   static void connect(MainWindow& w) {
-    put(w, "connected", kaldo());
-    w._process_queue();
+    put(w, Connected{kaldo()});
+    w.pump_events();
   }
   static void feed(MainWindow& w, const StateSnapshot& s) {
-    put(w, "sample", s);
-    w._process_queue();
+    put(w, Sampled{s});
+    w.pump_events();
   }
 
-  std::filesystem::path day_file(LocalTime when = local_now(), const char* kind = "") const {
-    return data_ / (std::string("KALDO8_") + kind + format_date(local_date(when)) + ".csv");
+  std::filesystem::path day_file(LocalTime when = local_now(),
+                                 DailyStorage::DayFile which = DailyStorage::DayFile::data) const {
+    return data_ / DailyStorage::day_file_name("KALDO8", local_date(when), which);
   }
 
   static std::vector<std::string> lines_of(const std::filesystem::path& path) {
@@ -73,19 +70,9 @@ class LiveTest : public AppTest {
     return lines;
   }
 
-  // Entries of the event list, newest first: (probe, text, tag).
-  static std::vector<std::vector<std::string>> entries(const MainWindow& w) {
-    std::vector<std::vector<std::string>> out;
-    for (int i = 0; i < w.events->topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* row = w.events->topLevelItem(i);
-      out.push_back({text(row, 1), text(row, 2), tag(row)});
-    }
-    return out;
-  }
-
   static std::vector<std::string> probe_texts(const MainWindow& w, int column) {
     std::vector<std::string> out;
-    for (int i = 0; i < MAX_PROBES; ++i) out.push_back(text(w.table->topLevelItem(i), column));
+    for (int i = 0; i < MAX_PROBES; ++i) out.push_back(text(table(w)->topLevelItem(i), column));
     return out;
   }
 
@@ -96,23 +83,12 @@ class LiveTest : public AppTest {
     for (int n = 0; n < rows; ++n) {
       Sample s;
       s.timestamp = local_now() - std::chrono::seconds(60 * (rows - n));
-      s.model = "KALDO8";
-      s.port = "/dev/ttyUSB3";
-      s.temperatures.assign(8, 20.0 + n);
-      s.present.assign(8, true);
-      s.valid.assign(8, true);
-      s.alarm_status.assign(8, STATUS_OK);
-      s.alarm_status[1] = STATUS_ALARM_HIGH;
+      s.origin = make_origin("KALDO8", "/dev/ttyUSB3");
+      s.readings = eight_readings(std::vector<double>(8, 20.0 + n));
+      s.status.fill(ProbeStatus::ok);
+      s.status[1] = ProbeStatus::alarm_high;
       storage.write_sample(s);
     }
-  }
-
-  // A file where a folder is expected: everything below it fails.
-  std::filesystem::path blocker(const std::string& name = "blocked") {
-    std::filesystem::create_directories(root_);
-    const auto path = root_ / name;
-    std::ofstream(path) << "x";
-    return path;
   }
 
   std::filesystem::path data_;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <functional>
 #include <iostream>
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   // Boxes are shown without a modal loop and photographed.
   options.message_box = [&](QWidget* owner, kaldo::MessageIcon icon, const std::string& title,
                             const std::string& body) {
-    QMessageBox* box = kaldo::make_message_box(owner, icon, title, body);
+    QMessageBox* box = kaldo::make_message_box(owner, icon, title, body, settings.language);
     box->show();
     run_until([] { return false; }, 300);
     run.save(box, "error_box.png");
@@ -57,27 +58,28 @@ int main(int argc, char** argv) {
   window.resize(1420, 900);
   window.show();
 
-  if (!run_until([&] { return window.measurement_count >= 1; }, 30000)) {
+  if (!run_until([&] { return window.session().measurement_count() >= 1; }, 30000)) {
     std::cerr << "no sample from the simulator\n";
     return 1;
   }
   sim.command("temp 3 27.5");
   sim.command("present 7 off");
-  if (!run_until([&] { return window.measurement_count >= 2; }, 30000)) {
+  if (!run_until([&] { return window.session().measurement_count() >= 2; }, 30000)) {
     std::cerr << "no second sample\n";
     return 1;
   }
   run_until([] { return false; }, 1200);  // a clock tick for the countdown
   run.save(&window, "live_connected.png");
 
-  window._open_alarm_dialog();
+  window.findChild<QPushButton*>("alarms_button")->click();
   run_until([] { return false; }, 300);
-  run.save(window.alarm_dialog, "alarm_dialog.png");
-  window.alarm_dialog->rows[0].low_enabled->setChecked(true);
-  window.alarm_dialog->rows[0].high_enabled->setChecked(true);
-  window.alarm_dialog->rows[0].low->setText("40");
-  window.alarm_dialog->rows[0].high->setText("30,5");
-  window.alarm_dialog->_save();
-  window.alarm_dialog->reject();
+  auto* dialog = window.findChild<kaldo::AlarmDialog*>("alarm_dialog");
+  run.save(dialog, "alarm_dialog.png");
+  dialog->rows[0].low_enabled->setChecked(true);
+  dialog->rows[0].high_enabled->setChecked(true);
+  dialog->rows[0].low->setText("40");
+  dialog->rows[0].high->setText("30,5");
+  dialog->_save();
+  dialog->reject();
   return 0;
 }

@@ -1,18 +1,17 @@
-// Start-up, clock, layout helpers, the language switch and demo mode.
+// The window: start-up, what it shows of the session, the layout, the
+// language switch and the orderly close.
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <cmath>
 #include <csignal>
 
+#include "app/labels.h"
 #include "app/signal_bridge.h"
-#include "app_fixture.h"
-#include "chart/gui/temperature_chart.h"
+#include "live_fixture.h"
+#include "samples.h"
+#include "storage/day_reader.h"
 
 namespace kaldo::testing {
 namespace {
@@ -27,40 +26,45 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
   save_settings(configured);
   Window w = make_window();
 
-  EXPECT_EQ(w->settings.language, "EN");
+  EXPECT_EQ(w->session().settings().language, "EN");
   EXPECT_EQ(title_of(*w), "ORVIK KALDO8 PC Logger — read only");
-  EXPECT_TRUE(w->demo_mode);
-  EXPECT_FALSE(w->device);
-  EXPECT_TRUE(w->queue_timer()->isActive());
-  EXPECT_TRUE(w->clock_timer()->isActive());
+  EXPECT_TRUE(w->session().demo_mode());
+  EXPECT_TRUE(timer_active(*w, "queue_timer"));
+  EXPECT_TRUE(timer_active(*w, "clock_timer"));
+  EXPECT_EQ(shown(*w, "session_text"), "00:00:00");
+  EXPECT_EQ(shown(*w, "next_save_text"), "—");
 
   clock_ += 1.0;
-  w->_clock_tick();
-  EXPECT_EQ(w->session_var.str(), "00:00:01");
-  EXPECT_EQ(w->next_save_var.str(), "DEMO");
-  EXPECT_EQ(w->measurements_var.str(), "0");
-  EXPECT_EQ(w->status_var.str(), tr("EN", "demo_mode"));
-  EXPECT_EQ(w->device_var.str(), "DEMO");
-  EXPECT_EQ(w->port_var.str(), "AUTO");
-  EXPECT_EQ(w->fw_var.str(), "—");
-  EXPECT_EQ(w->footer_var.str(), tr("EN", "demo_footer"));
-  EXPECT_EQ(w->current_file_var.str(), "DEMO —");
-  EXPECT_EQ(w->status_dot->palette().color(QPalette::WindowText), QColor("#d28b00"));
-  EXPECT_EQ(w->toggle_btn->text().toStdString(), tr("EN", "stop_logging"));
+  w->tick();
+  EXPECT_EQ(shown(*w, "session_text"), "00:00:01");
+  EXPECT_EQ(shown(*w, "next_save_text"), "DEMO");
+  EXPECT_EQ(shown(*w, "measurements_text"), "0");
+  EXPECT_EQ(shown(*w, "status_text"), tr("EN", "demo_mode"));
+  EXPECT_EQ(shown(*w, "device_text"), "DEMO");
+  EXPECT_EQ(shown(*w, "port_text"), "AUTO");
+  EXPECT_EQ(shown(*w, "fw_text"), "—");
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "demo_footer"));
+  EXPECT_EQ(shown(*w, "current_file_text"), "DEMO —");
+  EXPECT_EQ(part<QLabel>(*w, "status_dot")->palette().color(QPalette::WindowText),
+            QColor("#d28b00"));
+  EXPECT_EQ(part<QPushButton>(*w, "toggle_button")->text().toStdString(),
+            tr("EN", "stop_logging"));
 
-  EXPECT_EQ(w->chart->samples().size(), 145u);
-  EXPECT_TRUE(w->chart->follow_latest);
-  ASSERT_EQ(w->table->topLevelItemCount(), MAX_PROBES);
+  EXPECT_EQ(chart(*w)->samples().size(), 145u);
+  EXPECT_TRUE(chart(*w)->follow_latest);
+  ASSERT_EQ(table(*w)->topLevelItemCount(), MAX_PROBES);
   for (int i = 0; i < MAX_PROBES; ++i) {
-    const QTreeWidgetItem* row = w->table->topLevelItem(i);
+    const QTreeWidgetItem* row = table(*w)->topLevelItem(i);
     EXPECT_EQ(text(row, 0), "S" + std::to_string(i + 1));
     EXPECT_EQ(text(row, 4), "OK");
     EXPECT_EQ(tag(row), "ok");
     EXPECT_NE(text(row, 1), "—");
   }
-  ASSERT_EQ(w->events->topLevelItemCount(), 1);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("EN", "program_started"));
-  EXPECT_EQ(tag(w->events->topLevelItem(0)), "info");
+  ASSERT_EQ(entries(*w).size(), 1u);
+  EXPECT_EQ(entries(*w)[0], (std::vector<std::string>{"—", tr("EN", "program_started"), "info"}));
+  const std::string time = text(events(*w)->topLevelItem(0), 0);
+  EXPECT_EQ(time.size(), 8u);
+  EXPECT_EQ(time[2], ':');
 
   EXPECT_FALSE(std::filesystem::exists(default_data_dir()));
 }
@@ -73,235 +77,398 @@ TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
        {QSize(1420, 900), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
     w->resize(size);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    EXPECT_GE(w->chart->height(), w->chart->sizeHint().height()) << size.height();
-    const int rows_shown = w->table->viewport()->height() / w->table->row_height();
+    EXPECT_GE(chart(*w)->height(), chart(*w)->sizeHint().height()) << size.height();
+    const int rows_shown = table(*w)->viewport()->height() / table(*w)->row_height();
     EXPECT_GE(rows_shown, MAX_PROBES) << size.height();
-    EXPECT_GE(w->table->row_height(), MainWindow::MIN_ROW_HEIGHT);
+    EXPECT_GE(table(*w)->row_height(), MainWindow::MIN_ROW_HEIGHT);
   }
-  EXPECT_EQ(w->table->row_height(), MainWindow::ROW_HEIGHT);
-  EXPECT_EQ(w->events->row_height(), MainWindow::ROW_HEIGHT);
+  EXPECT_EQ(table(*w)->row_height(), MainWindow::ROW_HEIGHT);
+  EXPECT_EQ(events(*w)->row_height(), MainWindow::ROW_HEIGHT);
 }
 
-TEST_F(AppTest, DemoHistoryCoversTheLastDayInTenMinuteSteps) {
-  Window w = make_window();
-  const auto& h = w->_demo_samples;
-  ASSERT_EQ(h.size(), 145u);
-  EXPECT_EQ(h.front().temperatures[0], 28.0);
-  EXPECT_EQ(h.front().temperatures[3], 68.0);
-  for (std::size_t n = 1; n < h.size(); ++n)
-    EXPECT_NEAR(to_epoch_seconds(h[n].timestamp) - to_epoch_seconds(h[n - 1].timestamp), 600.0,
-                1e-3);
-  EXPECT_NEAR(to_epoch_seconds(local_now()) - to_epoch_seconds(h.back().timestamp), 0.0, 5.0);
-  for (const Sample& s : h) {
-    EXPECT_EQ(s.model, "KALDO8 DEMO");
-    EXPECT_EQ(s.port, "DEMO");
-    EXPECT_EQ(s.alarm_status, std::vector<std::string>(8, "OK"));
-  }
-}
-
-TEST_F(AppTest, FormatsElapsedTime) {
-  const struct {
-    double seconds;
-    const char* text;
-  } cases[] = {{-5, "00:00:00"},    {0, "00:00:00"},       {0.999, "00:00:00"},
-               {59.5, "00:00:59"},  {3599.9, "00:59:59"},  {3600, "01:00:00"},
-               {86399, "23:59:59"}, {360000, "100:00:00"}, {std::nan(""), "00:00:00"}};
-  for (const auto& c : cases) EXPECT_EQ(MainWindow::_fmt_elapsed(c.seconds), c.text) << c.seconds;
-}
-
-TEST_F(AppTest, LabelsIntervalsAndThresholds) {
-  Window w = make_window();
+TEST(Labels, IntervalsAndThresholds) {
   const struct {
     int seconds;
     const char* text;
   } cases[] = {{5, "5 s"},    {15, "15 s"},    {59, "59 s"},   {60, "1 min"},
                {90, "1 min"}, {600, "10 min"}, {900, "15 min"}};
   for (const char* lang : {"PL", "EN"}) {
-    w->settings.language = lang;
-    for (const auto& c : cases) EXPECT_EQ(w->_interval_label(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(interval_label(c.seconds, lang), c.text) << c.seconds;
   }
-  w->settings.language = "EN";
-  EXPECT_EQ(w->_alarm_text(true, 12.5), "12.50 °C");
-  EXPECT_EQ(w->_alarm_text(true, -5), "-5.00 °C");
-  EXPECT_EQ(w->_alarm_text(true, 99.999), "100.00 °C");
-  EXPECT_EQ(w->_alarm_text(false, 12.5), "off");
+  EXPECT_EQ(alarm_text(true, 12.5, "EN"), "12.50 °C");
+  EXPECT_EQ(alarm_text(true, -5, "EN"), "-5.00 °C");
+  EXPECT_EQ(alarm_text(true, 99.999, "EN"), "100.00 °C");
+  EXPECT_EQ(alarm_text(false, 12.5, "EN"), "off");
 }
 
-TEST_F(AppTest, ClockMakesADemoSampleEveryTwoSeconds) {
-  Window w = make_window();
-  const std::size_t before = w->_demo_samples.size();
-  clock_ += 1.0;
-  w->_clock_tick();
-  EXPECT_EQ(w->_demo_samples.size(), before);
-  clock_ += 1.0;
-  w->_clock_tick();
-  EXPECT_EQ(w->_demo_samples.size(), before + 1);
-  EXPECT_EQ(w->chart->samples().size(), before + 1);
-  EXPECT_EQ(w->last_sample->timestamp, w->_demo_samples.back().timestamp);
-  EXPECT_EQ(w->measurements_var.str(), "0");
-  EXPECT_EQ(w->events->topLevelItemCount(), 1);
-  EXPECT_FALSE(std::filesystem::exists(default_data_dir()));
-  EXPECT_TRUE(w->clock_timer()->isActive());
+TEST_F(LiveTest, TheIntervalListAndThresholdCellsFollowTheSettings) {
+  configured_.interval_seconds = 600;
+  configured_.alarms[1] = {true, 5.0, true, 30.0};
+  auto w = open_window();
+  auto* intervals = part<QComboBox>(*w, "interval_combo");
+  ASSERT_EQ(intervals->count(), 6);
+  EXPECT_EQ(intervals->itemText(0).toStdString(), "5 s");
+  EXPECT_EQ(intervals->itemText(3).toStdString(), "1 min");
+  EXPECT_EQ(intervals->currentText().toStdString(), "10 min");
+  EXPECT_EQ(text(table(*w)->topLevelItem(1), 2), "5.00 °C");
+  EXPECT_EQ(text(table(*w)->topLevelItem(1), 3), "30.00 °C");
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 2), "off");
 }
 
-TEST_F(AppTest, StoppedSessionClockStaysFrozenAndRestartsFromZero) {
-  Window w = make_window();
-  clock_ += 75.0;
-  w->_stop_logging();
-  for (int i = 0; i < 3; ++i) {
-    clock_ += 1.0;
-    w->_clock_tick();
-    EXPECT_EQ(w->session_var.str(), "00:01:15");
+TEST_F(LiveTest, TheTableShowsEachStatusWithItsTextAndLook) {
+  configured_.alarms[1] = {true, 5.0, true, 30.0};
+  {
+    DailyStorage storage(data_);
+    Sample s = sample_of(local_now(), "KALDO8", "/dev/ttyUSB3",
+                         {12.5, 31.0, 7.0, std::nullopt, 25.0, 25.0, -3.456},
+                         {true, true, false, true, true, true, true},
+                         {true, true, true, true, false, true, true},
+                         {"OK", "ALARM GÓRNY", "BRAK SONDY", "BŁĄD ODCZYTU", "ALARM X", "custom",
+                          ""});
+    s.readings.set(7, std::nullopt, false, false);
+    storage.write_sample(s);
   }
-  w->_start_logging();
+  auto w = open_window();
+  connect(*w);
+  const struct {
+    const char* temp;
+    const char* status;
+    const char* tag;
+  } expected[] = {{"12.50 °C", "OK", "ok"},
+                  {"31.00 °C", "HIGH ALARM", "alarm"},
+                  {"7.00 °C", "NO PROBE", "missing"},
+                  {"—", "READ ERROR", "invalid"},
+                  {"—", "ALARM X", "alarm"},
+                  {"25.00 °C", "custom", "ok"},
+                  {"-3.46 °C", "", "ok"},
+                  {"—", "", "ok"}};
+  for (int i = 0; i < 8; ++i) {
+    const QTreeWidgetItem* row = table(*w)->topLevelItem(i);
+    EXPECT_EQ(text(row, 1), expected[i].temp) << i;
+    EXPECT_EQ(text(row, 4), expected[i].status) << i;
+    EXPECT_EQ(tag(row), expected[i].tag) << i;
+  }
+  const QTreeWidgetItem* s2 = table(*w)->topLevelItem(1);
+  EXPECT_EQ(s2->foreground(0).color(), QColor("#d11e1e"));
+  EXPECT_EQ(s2->background(3).color(), QColor("#fdeaea"));
+  EXPECT_EQ(table(*w)->topLevelItem(2)->foreground(4).color(), QColor("#666666"));
+}
+
+TEST_F(LiveTest, ConnectingShowsTheInstrumentAndItsDay) {
+  write_day(data_, 3);
+  auto w = open_window();
+  connect(*w);
+  EXPECT_EQ(shown(*w, "status_text"), tr("EN", "connected"));
+  EXPECT_EQ(part<QLabel>(*w, "status_dot")->palette().color(QPalette::WindowText),
+            QColor("#159447"));
+  EXPECT_EQ(shown(*w, "device_text"), "KALDO8");
+  EXPECT_EQ(shown(*w, "port_text"), "/dev/ttyUSB3");
+  EXPECT_EQ(shown(*w, "fw_text"), "1.4.0");
+  EXPECT_EQ(shown(*w, "measurements_text"), "3");
+  EXPECT_EQ(shown(*w, "current_file_text"), day_file().filename().string());
+  EXPECT_EQ(shown(*w, "path_text"), data_.string());
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "auto_save"));
+  EXPECT_EQ(chart(*w)->samples().size(), 3u);
+  EXPECT_EQ(entries(*w)[0],
+            (std::vector<std::string>{
+                "—", tr("EN", "connected_event", {{"model", "KALDO8"}, {"port", "/dev/ttyUSB3"}}),
+                "info"}));
+  feed(*w, reading());
+  EXPECT_EQ(shown(*w, "measurements_text"), "4");
+  EXPECT_EQ(chart(*w)->samples().size(), 4u);
   clock_ += 2.0;
-  w->_clock_tick();
-  EXPECT_EQ(w->session_var.str(), "00:00:02");
-  EXPECT_FALSE(std::filesystem::exists(default_data_dir()));
+  w->tick();
+  EXPECT_EQ(shown(*w, "next_save_text"), "3 s");
+
+  click(*w, "toggle_button");
+  EXPECT_EQ(part<QPushButton>(*w, "toggle_button")->text().toStdString(),
+            tr("EN", "start_logging"));
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "save_ok"));
+  EXPECT_EQ(entries(*w)[0],
+            (std::vector<std::string>{"—", tr("EN", "logging_stopped_event"), "warn"}));
 }
 
-TEST_F(AppTest, EventListKeepsTheNewestHundredOnTop) {
-  Window w = make_window();
-  for (int i = 1; i <= 105; ++i) w->_add_event("event " + std::to_string(i), "S2", "warn");
-  ASSERT_EQ(w->events->topLevelItemCount(), MainWindow::MAX_EVENTS);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2), "event 105");
-  EXPECT_EQ(text(w->events->topLevelItem(0), 1), "S2");
-  EXPECT_EQ(tag(w->events->topLevelItem(0)), "warn");
-  EXPECT_EQ(text(w->events->topLevelItem(99), 2), "event 6");
-  const std::string time = text(w->events->topLevelItem(0), 0);
-  EXPECT_EQ(time.size(), 8u);
-  EXPECT_EQ(time[2], ':');
+TEST_F(LiveTest, ASaveErrorShowsInTheFooterAndTheList) {
+  configured_.data_dir = (blocker() / "data").string();
+  auto w = open_window();
+  connect(*w);
+  const std::string prefix = tr("EN", "save_error") + ": ";
+  EXPECT_EQ(shown(*w, "footer_text").rfind(prefix, 0), 0u) << shown(*w, "footer_text");
+  feed(*w, reading());
+  EXPECT_EQ(entries(*w)[0][1], shown(*w, "footer_text"));
+  EXPECT_EQ(entries(*w)[0][2], "alarm");
+}
+
+TEST_F(LiveTest, ThePumpHandlesEveryEventInOrderAndKeepsGoingAfterAFailure) {
+  auto w = open_window();
+  connect(*w);
+  clock_fails_ = true;  // handling "disconnected" now fails part-way
+  put(*w, Disconnected{"lost"});
+  put(*w, PollWarning{1});
+  put(*w, Connected{kaldo("/dev/ttyACM0")});
+  w->pump_events();
+  EXPECT_EQ(w->event_queue().size(), 0u);
+  EXPECT_TRUE(timer_active(*w, "queue_timer"));
+  const auto list = entries(*w);
+  EXPECT_EQ(list[0][1],
+            tr("EN", "connected_event", {{"model", "KALDO8"}, {"port", "/dev/ttyACM0"}}));
+  EXPECT_EQ(list[1][1], tr("EN", "poll_retry"));
+  EXPECT_EQ(list[2][1], tr("EN", "disconnected"));
+  EXPECT_EQ(shown(*w, "port_text"), "/dev/ttyACM0");
+}
+
+TEST_F(LiveTest, AnIntervalChoiceReachesTheWorkerAndTheSettings) {
+  auto w = open_window();
+  choose_index(*w, "interval_combo", 2);
+  EXPECT_EQ(w->session().settings().interval_seconds, 15);
+  EXPECT_EQ(load_settings().interval_seconds, 15);
+  EXPECT_TRUE(boxes_.empty());
+
+  // Not kept: a box says so, and the choice still holds for this run.
+  local_app_data_.set(blocker().string());
+  choose_index(*w, "interval_combo", 3);
+  EXPECT_EQ(w->session().settings().interval_seconds, 60);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+}
+
+TEST_F(LiveTest, TheEventListKeepsTheNewestHundredOnTop) {
+  auto w = open_window();
+  for (int i = 1; i <= 105; ++i) put(*w, Connected{kaldo("/dev/ttyUSB" + std::to_string(i))});
+  w->pump_events();
+  const auto list = entries(*w);
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(MainWindow::MAX_EVENTS));
+  const auto connected = [](int n) {
+    return tr("EN", "connected_event",
+              {{"model", "KALDO8"}, {"port", "/dev/ttyUSB" + std::to_string(n)}});
+  };
+  EXPECT_EQ(list[0][1], connected(105));
+  EXPECT_EQ(list[99][1], connected(6));
+}
+
+TEST_F(LiveTest, ALostInstrumentShowsItsLastRealReadingGreyedUnderABanner) {
+  auto w = open_window();
+  w->show();
+  connect(*w);
+  const LocalTime taken = make_local(2026, 3, 14, 14, 5, 32);
+  StateSnapshot last = reading(taken);
+  last.readings.set(0, 4.25, true, true);
+  feed(*w, last);
+  const std::vector<std::string> temps = probe_texts(*w, 1);
+  EXPECT_FALSE(part<QLabel>(*w, "lost_banner")->isVisible());
+
+  put(*w, Disconnected{"lost"});
+  w->pump_events();
+  clock_ += 5.0;
+  for (int i = 0; i < 3; ++i) w->tick();
+
+  auto* banner = part<QLabel>(*w, "lost_banner");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_NE(banner->text().toStdString().find(tr("EN", "lost_banner", {{"time", "14:05:32"}})),
+            std::string::npos)
+      << banner->text().toStdString();
+  // The real readings stay, greyed, with their time; no synthetic value.
+  EXPECT_EQ(probe_texts(*w, 1), temps);
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 1), "4.25 °C");
+  for (int i = 0; i < MAX_PROBES; ++i) {
+    EXPECT_EQ(text(table(*w)->topLevelItem(i), 4),
+              tr("EN", "not_connected_since", {{"time", "14:05:32"}}));
+    EXPECT_EQ(tag(table(*w)->topLevelItem(i)), "stale");
+  }
+  EXPECT_EQ(chart(*w)->samples().size(), 1u);
+  EXPECT_EQ(shown(*w, "status_text"), tr("EN", "lost_state"));
+  EXPECT_EQ(part<QLabel>(*w, "status_dot")->palette().color(QPalette::WindowText),
+            QColor("#d11e1e"));
+  EXPECT_EQ(shown(*w, "device_text"), "KALDO8");
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "lost_footer"));
+  EXPECT_EQ(shown(*w, "next_save_text"), "—");
+  EXPECT_EQ(part<QLabel>(*w, "footer_mark")->text().toStdString(), "⚠");
+
+  // Found again: the banner goes, the table is live again.
+  connect(*w);
+  EXPECT_FALSE(part<QLabel>(*w, "lost_banner")->isVisible());
+  feed(*w, reading());
+  EXPECT_EQ(tag(table(*w)->topLevelItem(0)), "ok");
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 4), "OK");
+}
+
+TEST_F(LiveTest, TheFooterShowsASaveFailureForAsLongAsItLasts) {
+  const auto blocked = blocker();
+  configured_.data_dir = (blocked / "data").string();
+  auto w = open_window();
+  connect(*w);
+  for (int i = 0; i < 2; ++i) feed(*w, reading());
+  auto* mark = part<QLabel>(*w, "footer_mark");
+  EXPECT_EQ(mark->text().toStdString(), "⚠");
+  EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor("#d11e1e"));
+  EXPECT_EQ(shown(*w, "footer_text").rfind(tr("EN", "save_error") + ": ", 0), 0u);
+  EXPECT_EQ(part<QLabel>(*w, "footer_text")->palette().color(QPalette::WindowText),
+            QColor("#d11e1e"));
+  // One entry for the run, with its count.
+  EXPECT_EQ(entries(*w)[0][1], shown(*w, "footer_text") + " (×2)");
+  w->tick();
+  EXPECT_EQ(mark->text().toStdString(), "⚠");
+
+  std::filesystem::remove(blocked);
+  feed(*w, reading());
+  EXPECT_EQ(mark->text().toStdString(), "✓");
+  EXPECT_EQ(mark->palette().color(QPalette::WindowText), QColor("#14843a"));
+  EXPECT_EQ(shown(*w, "footer_text"), tr("EN", "auto_save"));
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "saving_resumed", {{"count", "2"}}));
+}
+
+TEST_F(LiveTest, ALanguageSwitchKeepsTheEventListInTheNewLanguage) {
+  configured_.alarms[0] = {false, 0.0, true, 30.0};
+  auto w = open_window();
+  connect(*w);
+  StateSnapshot hot = reading();
+  hot.readings.set(0, 31.0, true, true);
+  feed(*w, hot);
+  const auto before = entries(*w);
+  ASSERT_GE(before.size(), 3u);
+  std::vector<std::string> times_before;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    times_before.push_back(text(events(*w)->topLevelItem(static_cast<int>(i)), 0));
+  ASSERT_EQ(before[0], (std::vector<std::string>{"S1", tr("EN", "alarm_high_event"), "alarm"}));
+
+  choose(*w, "language_combo", "DE");
+  const auto after = entries(*w);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], (std::vector<std::string>{"S1", tr("DE", "alarm_high_event"), "alarm"}));
+  EXPECT_EQ(after.back()[1], tr("DE", "program_started"));
+  for (std::size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(text(events(*w)->topLevelItem(static_cast<int>(i)), 0), times_before[i]);
+}
+
+TEST_F(AppTest, LongEventTextsWrapWholeAtTheDefaultSize) {
+  Window w = make_window();  // Polish: the longest start-up text
+  w->resize(1420, 900);
+  w->show();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  RowTable* list = events(*w);
+  const QTreeWidgetItem* first = list->topLevelItem(0);
+  const QRect row = list->visualItemRect(first);
+  const int width = list->columnWidth(2) - 10;
+  const QRect needed = QFontMetrics(list->font()).boundingRect(
+      QRect(0, 0, width, 100000), Qt::TextWordWrap, first->text(2));
+  EXPECT_GE(row.height(), needed.height()) << first->text(2).toStdString();
+  EXPECT_EQ(first->toolTip(2), first->text(2));
 }
 
 TEST_F(AppTest, LanguageSwitchRebuildsAndKeepsTheChart) {
   Window w = make_window();
-  w->chart->zoom(0.5);
-  w->chart->pan(-0.25);
-  const auto view_start = w->chart->view_start;
-  const auto view_end = w->chart->view_end;
-  const std::size_t samples = w->chart->samples().size();
-  w->_add_event("before the switch");
-  QWidget* old_chart = w->chart;
+  chart(*w)->zoom(0.5);
+  chart(*w)->pan(-0.25);
+  const auto view_start = chart(*w)->view_start;
+  const auto view_end = chart(*w)->view_end;
+  const std::size_t samples = chart(*w)->samples().size();
+  QWidget* old_chart = chart(*w);
 
-  w->language_combo->setCurrentText("DE");
-  w->_change_language();
+  choose(*w, "language_combo", "DE");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  EXPECT_EQ(w->settings.language, "DE");
+  EXPECT_EQ(w->session().settings().language, "DE");
   EXPECT_EQ(load_settings().language, "DE");
   EXPECT_EQ(title_of(*w), "ORVIK KALDO8 PC Logger — " + tr("DE", "app_suffix"));
-  EXPECT_NE(static_cast<QWidget*>(w->chart), old_chart);
-  EXPECT_EQ(w->chart->samples().size(), samples);
-  EXPECT_EQ(w->chart->view_start, view_start);
-  EXPECT_EQ(w->chart->view_end, view_end);
-  EXPECT_FALSE(w->chart->follow_latest);
-  ASSERT_EQ(w->events->topLevelItemCount(), 1);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("DE", "program_started"));
-  EXPECT_EQ(w->language_combo->currentText().toStdString(), "DE");
-  EXPECT_EQ(w->status_var.str(), tr("DE", "demo_mode"));
-  EXPECT_EQ(w->footer_var.str(), tr("DE", "demo_footer"));
-  EXPECT_EQ(text(w->table->topLevelItem(0), 4), tr("DE", "ok"));
+  EXPECT_NE(static_cast<QWidget*>(chart(*w)), old_chart);
+  EXPECT_EQ(chart(*w)->samples().size(), samples);
+  EXPECT_EQ(chart(*w)->view_start, view_start);
+  EXPECT_EQ(chart(*w)->view_end, view_end);
+  EXPECT_FALSE(chart(*w)->follow_latest);
+  ASSERT_EQ(entries(*w).size(), 1u);
+  EXPECT_EQ(entries(*w)[0][1], tr("DE", "program_started"));
+  EXPECT_EQ(part<QComboBox>(*w, "language_combo")->currentText().toStdString(), "DE");
+  EXPECT_EQ(shown(*w, "status_text"), tr("DE", "demo_mode"));
+  EXPECT_EQ(shown(*w, "footer_text"), tr("DE", "demo_footer"));
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 4), tr("DE", "ok"));
   // The labels of the new tree follow the window's texts.
-  w->measurements_var.set("42");
-  bool shown = false;
-  for (const QLabel* label : w->centralWidget()->findChildren<QLabel*>())
-    shown = shown || label->text() == "42";
-  EXPECT_TRUE(shown);
+  clock_ += 3.0;
+  w->tick();
+  EXPECT_EQ(shown(*w, "session_text"), "00:00:03");
 }
 
 TEST_F(AppTest, LanguageSwitchKeepsAFollowingChartFollowing) {
   Window w = make_window();
-  ASSERT_TRUE(w->chart->follow_latest);
-  w->language_combo->setCurrentText("EN");
-  w->_change_language();
-  EXPECT_TRUE(w->chart->follow_latest);
-  const double end_before = *w->chart->view_end;
+  ASSERT_TRUE(chart(*w)->follow_latest);
+  choose(*w, "language_combo", "EN");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(chart(*w)->follow_latest);
+  const double end_before = *chart(*w)->view_end;
   clock_ += 2.0;
-  w->_clock_tick();
-  EXPECT_GT(*w->chart->view_end, end_before);
+  w->tick();
+  EXPECT_GT(*chart(*w)->view_end, end_before);
 }
 
 TEST_F(AppTest, ChoosingTheActiveLanguageChangesNothing) {
   Window w = make_window();
   QWidget* tree = w->centralWidget();
-  w->_add_event("kept");
-  w->language_combo->setCurrentText("PL");
-  w->_change_language();
+  choose(*w, "language_combo", "PL");
   EXPECT_EQ(w->centralWidget(), tree);
-  EXPECT_EQ(w->events->topLevelItemCount(), 2);
+  EXPECT_EQ(entries(*w).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
 }
 
 TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   Window w = make_window();
-  // A file where the settings folder should be: the write must fail.
-  std::filesystem::create_directories(root_);
-  {
-    std::FILE* f = std::fopen((root_ / "blocked").c_str(), "w");
-    std::fclose(f);
-  }
-  setenv("LOCALAPPDATA", (root_ / "blocked").c_str(), 1);
-  w->language_combo->setCurrentText("EN");
-  w->_change_language();
-  EXPECT_EQ(w->settings.language, "EN");
-  ASSERT_EQ(w->events->topLevelItemCount(), 1);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("EN", "program_started"));
+  local_app_data_.set(blocker().string());
+  choose(*w, "language_combo", "EN");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w->session().settings().language, "EN");
+  ASSERT_EQ(entries(*w).size(), 1u);
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "program_started"));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
   EXPECT_NE(boxes_[0].body.find("blocked"), std::string::npos) << boxes_[0].body;
 }
 
-TEST_F(AppTest, SwitchWithNoSampleShownShowsDashesAndThresholds) {
-  AppSettings configured = AppSettings::defaults();
-  configured.alarms[2] = {true, -10.0, true, 80.0};
-  save_settings(configured);
-  Window w = make_window();
-  w->last_sample.reset();
-  w->language_combo->setCurrentText("EN");
-  w->_change_language();
-  const QTreeWidgetItem* s3 = w->table->topLevelItem(2);
-  EXPECT_EQ(text(s3, 1), "—");
+TEST_F(LiveTest, ASwitchShowsTheThresholdsInTheNewLanguage) {
+  configured_.alarms[2] = {true, -10.0, true, 80.0};
+  configured_.language = "PL";
+  auto w = open_window();
+  choose(*w, "language_combo", "EN");
+  const QTreeWidgetItem* s3 = table(*w)->topLevelItem(2);
   EXPECT_EQ(text(s3, 2), "-10.00 °C");
   EXPECT_EQ(text(s3, 3), "80.00 °C");
-  EXPECT_EQ(text(s3, 4), "—");
-  EXPECT_EQ(text(w->table->topLevelItem(0), 2), "off");
-}
-
-TEST_F(AppTest, DemoListStopsGrowingAtTwelveHundred) {
-  Window w = make_window();
-  for (int i = 0; i < 1055; ++i) w->_append_demo_sample();
-  EXPECT_EQ(w->_demo_samples.size(), 1200u);
-  EXPECT_EQ(w->chart->samples().size(), 1200u);
-  const LocalTime first_kept = w->_demo_samples[1].timestamp;
-  w->_append_demo_sample();
-  EXPECT_EQ(w->_demo_samples.size(), 1200u);
-  EXPECT_EQ(w->_demo_samples.front().timestamp, first_kept);
-  EXPECT_EQ(w->chart->samples().size(), 1200u);
-  // The 24-hour view still ends at the newest sample after the cut.
-  ASSERT_TRUE(w->chart->view_end);
-  EXPECT_DOUBLE_EQ(*w->chart->view_end, to_epoch_seconds(w->_demo_samples.back().timestamp));
-  EXPECT_DOUBLE_EQ(*w->chart->view_end - *w->chart->view_start, 86400.0);
-}
-
-TEST_F(AppTest, SecondDisconnectInDemoLeavesEverythingAlone) {
-  Window w = make_window();
-  const LocalTime last = w->_demo_samples.back().timestamp;
-  w->queue->put({"disconnected", std::string("lost")});
-  w->_process_queue();
-  EXPECT_EQ(w->_demo_samples.back().timestamp, last);
-  EXPECT_EQ(w->chart->samples().size(), 145u);
-  ASSERT_EQ(w->events->topLevelItemCount(), 2);
-  EXPECT_EQ(text(w->events->topLevelItem(0), 2), tr("PL", "disconnected"));
-  EXPECT_EQ(tag(w->events->topLevelItem(0)), "warn");
-  EXPECT_TRUE(w->queue_timer()->isActive());
+  EXPECT_EQ(text(table(*w)->topLevelItem(0), 2), "off");
 }
 
 TEST_F(AppTest, CloseStopsTheTimersAndTheWorker) {
   Window w = make_window();
   w->show();
   EXPECT_TRUE(w->close());
-  EXPECT_FALSE(w->queue_timer()->isActive());
-  EXPECT_FALSE(w->clock_timer()->isActive());
+  EXPECT_FALSE(timer_active(*w, "queue_timer"));
+  EXPECT_FALSE(timer_active(*w, "clock_timer"));
+  EXPECT_TRUE(w->closed());
+}
+
+// Readings the worker posted just before the window closed (the close
+// button, a termination signal, the window's end) are written before the
+// files close, in order, past anything else still queued.
+TEST_F(LiveTest, ClosingWritesTheReadingsStillInTheQueue) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "window destroyed" : "window closed");
+    std::filesystem::remove_all(data_);
+    // Whole seconds, as the rows keep them.
+    const LocalTime at = std::chrono::floor<std::chrono::seconds>(local_now());
+    auto w = open_window();
+    w->show();
+    connect(*w);
+    feed(*w, reading(at));
+    put(*w, Sampled{reading(at + std::chrono::seconds(1))});
+    put(*w, PollWarning{1});
+    put(*w, Sampled{reading(at + std::chrono::seconds(2))});
+    if (destroyed)
+      w.reset();
+    else
+      EXPECT_TRUE(w->close());
+
+    const auto samples = load_day_samples(day_file(at));
+    ASSERT_EQ(samples.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(samples[static_cast<std::size_t>(i)].timestamp, at + std::chrono::seconds(i));
+  }
 }
 
 TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
@@ -315,7 +482,7 @@ TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
     waited.start();
     while (w->isVisible() && waited.elapsed() < 2000) QCoreApplication::processEvents();
     EXPECT_FALSE(w->isVisible()) << sig;
-    EXPECT_FALSE(w->clock_timer()->isActive());
+    EXPECT_FALSE(timer_active(*w, "clock_timer"));
   }
 }
 
@@ -337,11 +504,11 @@ TEST_F(AppTest, ATerminationSignalEndsAnOpenPromptWithTheWindow) {
       }
     }
   });
-  w->_show_about();
+  click(*w, "about_button");
   EXPECT_FALSE(rescued);
   EXPECT_TRUE(w->closed());
   EXPECT_FALSE(w->isVisible());
-  EXPECT_FALSE(w->clock_timer()->isActive());
+  EXPECT_FALSE(timer_active(*w, "clock_timer"));
 }
 
 }  // namespace

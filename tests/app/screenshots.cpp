@@ -20,12 +20,13 @@ int main(int argc, char** argv) {
   window.show();
   for (const auto code : kaldo::LANGUAGES) {
     const QString lang = QString::fromLatin1(code.data(), code.size());
-    window.language_combo->setCurrentText(lang);
-    window._change_language();
+    auto* combo = window.findChild<QComboBox*>("language_combo");
+    combo->setCurrentText(lang);
+    emit combo->activated(combo->currentIndex());
     for (const QSize size : {QSize(1420, 900), QSize(1050, 680)}) {
       window.resize(size);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
-      window._clock_tick();
+      window.tick();
       QApplication::processEvents();
       run.save(&window,
                QString("main_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height()));

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "readings.h"
+
 namespace kaldo {
 namespace {
 
@@ -16,14 +18,13 @@ using std::chrono::seconds;
 
 const LocalTime T0 = make_local(2026, 3, 10, 12, 0, 0);
 
-Sample sample_at(LocalTime ts, std::vector<std::optional<double>> temps,
+// Every listed probe present; all valid unless a list says otherwise.
+Sample sample_at(LocalTime ts, const std::vector<std::optional<double>>& temps,
                  std::vector<bool> valid = {}) {
   Sample s;
   s.timestamp = ts;
   if (valid.empty()) valid.assign(temps.size(), true);
-  s.present.assign(temps.size(), true);
-  s.temperatures = std::move(temps);
-  s.valid = std::move(valid);
+  s.readings = testing::readings_of(temps, std::vector<bool>(temps.size(), true), valid);
   return s;
 }
 
@@ -38,7 +39,7 @@ class CountingModel : public ChartModel {
   void redraw() override { ++redraws; }
 };
 
-class ChartModelTest : public testing::Test {
+class ChartModelTest : public ::testing::Test {
  protected:
   ChartModelTest() {
     chart.now = [this] { return clock; };

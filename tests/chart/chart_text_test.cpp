@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "readings.h"
+
 namespace kaldo {
 namespace {
 
@@ -23,8 +25,8 @@ TEST(ChartText, CursorTextShowsEveryProbeOrADash) {
   Sample s;
   s.timestamp = make_local(2026, 1, 31, 14, 5, 9, 870000);
   // S2 absent, S3 not valid, S4 without a valid entry, S5 to S8 missing.
-  s.temperatures = {23.454, std::nullopt, 30.0, -1.005};
-  s.valid = {true, true, false};
+  const std::vector<std::optional<double>> temperatures{23.454, std::nullopt, 30.0, -1.005};
+  s.readings = testing::readings_of(temperatures, {}, {true, true, false});
   EXPECT_EQ(cursor_text(s),
             "2026-01-31 14:05:09\n"
             "S1: 23.45 °C\n"
@@ -35,7 +37,7 @@ TEST(ChartText, CursorTextShowsEveryProbeOrADash) {
             "S6: —\n"
             "S7: —\n"
             "S8: —");
-  s.valid = {true, true, true, true};
+  s.readings = testing::readings_of(temperatures, {}, {true, true, true, true});
   EXPECT_NE(cursor_text(s).find("S3: 30.00 °C\nS4: -1.00 °C\n"), std::string::npos);
 }
 

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "readings.h"
+
 namespace kaldo {
 namespace {
 
@@ -21,9 +23,9 @@ std::vector<Sample> samples_of(std::vector<Reading> readings, int first_offset) 
     Sample s;
     s.timestamp = T0 + seconds(first_offset + 100 * static_cast<int>(i));
     if (readings[i] != missing) {
-      s.temperatures = {readings[i] == absent ? std::nullopt
-                                              : std::optional<double>(10.0 * (i + 1))};
-      s.valid = {readings[i] == ok};
+      s.readings = testing::readings_of(
+          {readings[i] == absent ? std::nullopt : std::optional<double>(10.0 * (i + 1))}, {},
+          {readings[i] == ok});
     }
     out.push_back(s);
   }

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "chart/chart_text.h"
+#include "samples.h"
 
 namespace kaldo {
 namespace {
@@ -25,15 +26,7 @@ using std::chrono::seconds;
 const LocalTime DAY = make_local(2026, 3, 10);
 double tv(LocalTime t) { return to_epoch_seconds(t); }
 
-Sample all_probes(LocalTime ts, double celsius) {
-  Sample s;
-  s.timestamp = ts;
-  s.temperatures.assign(8, celsius);
-  s.present.assign(8, true);
-  s.valid.assign(8, true);
-  s.alarm_status.assign(8, "OK");
-  return s;
-}
+Sample all_probes(LocalTime ts, double celsius) { return testing::flat_sample(ts, celsius); }
 
 // The demo's eight signals, 145 samples ten minutes apart ending at `end`.
 std::vector<Sample> demo_day(LocalTime end) {
@@ -41,14 +34,14 @@ std::vector<Sample> demo_day(LocalTime end) {
   for (int n = 0; n <= 144; ++n) {
     const double f = n / 12.0;
     Sample s = all_probes(end - seconds((144 - n) * 600), 0);
-    s.temperatures = {28 + 4 * std::sin(f),
-                      42 + 7 * std::sin(f / 1.7 + 0.5),
-                      55 + 5 * std::sin(f / 2.0 + 1.2),
-                      68 + 3 * std::sin(f / 2.8),
-                      24 + 2 * std::sin(f / 1.3 + 2),
-                      33 + 4 * std::sin(f / 2.3 + 1),
-                      47 + 6 * std::sin(f / 3.0 + 0.2),
-                      61 + 4 * std::sin(f / 2.5 + 2.4)};
+    s.readings = testing::eight_readings({28 + 4 * std::sin(f),
+                                          42 + 7 * std::sin(f / 1.7 + 0.5),
+                                          55 + 5 * std::sin(f / 2.0 + 1.2),
+                                          68 + 3 * std::sin(f / 2.8),
+                                          24 + 2 * std::sin(f / 1.3 + 2),
+                                          33 + 4 * std::sin(f / 2.3 + 1),
+                                          47 + 6 * std::sin(f / 3.0 + 0.2),
+                                          61 + 4 * std::sin(f / 2.5 + 2.4)});
     out.push_back(s);
   }
   return out;
@@ -70,19 +63,16 @@ std::vector<Sample> dense_day(int n, unsigned seed) {
     Sample s = all_probes(DAY + microseconds(step_us * i), 0);
     for (int p = 0; p < 8; ++p) {
       level[p] += step(rng) + 0.002 * (40 + 4 * p - level[p]);
-      s.temperatures[p] = std::round(level[p] * 100) / 100;
       const int r = roll(rng);
-      if (r < 2) s.valid[p] = false;
       if (r == 2) outage[p] = 40;
+      std::optional<double> t = std::round(level[p] * 100) / 100;
       if (outage[p] > 0) {
         --outage[p];
-        s.temperatures[p] = std::nullopt;
+        t = std::nullopt;
       }
+      s.readings.set(p, t, true, r >= 2);
     }
-    if (roll(rng) == 0) {
-      s.temperatures.resize(5);
-      s.valid.resize(5);
-    }
+    if (roll(rng) == 0) s.readings.truncate(5);
     out.push_back(std::move(s));
   }
   return out;
@@ -101,7 +91,7 @@ void send_mouse(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButton butt
   QApplication::sendEvent(&w, &e);
 }
 
-class ChartTest : public testing::Test {
+class ChartTest : public ::testing::Test {
  protected:
   ChartTest() {
     chart.now = [] { return tv(DAY + std::chrono::hours(12)); };
@@ -358,7 +348,7 @@ std::vector<Sample> stepped_day(int n) {
     Sample s = all_probes(DAY + microseconds(86'400'000'000LL / n * i), 0);
     for (int p = 0; p < 8; ++p) {
       level = std::clamp(level + step(rng), 20, 30);
-      s.temperatures[p] = level;
+      s.readings.set(p, level, true, true);
     }
     out.push_back(s);
   }

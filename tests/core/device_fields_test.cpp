@@ -1,5 +1,6 @@
 // What the host makes of the entries of a handshake and of a poll: the value
 // rules (booleans as numbers, entries of the wrong width, text fallbacks).
+#include "readings.h"
 #include "core/device_fields.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "orvik_bus_at/field_writer.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 
 namespace kaldo {
 namespace {
@@ -260,9 +261,8 @@ TEST(SnapshotFromFields, ProbeCountAndValueRules) {
     SCOPED_TRACE(c.name);
     device->temp_count = c.handshake_count;
     const StateSnapshot s = snapshot_from_fields(map_of(c.entries), device);
-    EXPECT_EQ(s.temperatures, c.temperatures);
-    EXPECT_EQ(s.valid, c.valid);
-    EXPECT_EQ(s.present, c.present);
+    EXPECT_EQ(s.readings, testing::readings_of(c.temperatures, c.present, c.valid));
+    EXPECT_EQ(s.readings.count(), 8u);
     EXPECT_EQ(s.device, device);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,21 +41,30 @@ class EventLog {
 
   int count(const std::string& kind) const {
     int n = 0;
-    for (const Entry& e : entries_) n += e.event.kind == kind ? 1 : 0;
+    for (const Entry& e : entries_) n += event_kind(e.event) == kind ? 1 : 0;
     return n;
   }
 
   // The n-th (from 1) entry of `kind`; the log must hold it.
   const Entry& nth(const std::string& kind, int n = 1) const {
     for (const Entry& e : entries_) {
-      if (e.event.kind == kind && --n == 0) return e;
+      if (event_kind(e.event) == kind && --n == 0) return e;
     }
     throw std::out_of_range("no such event: " + kind);
   }
 
+  // The payload of the n-th event of type E; the log must hold it.
+  template <typename E>
+  const E& nth_of(int n = 1) const {
+    for (const Entry& e : entries_) {
+      if (const E* payload = std::get_if<E>(&e.event); payload && --n == 0) return *payload;
+    }
+    throw std::out_of_range("no such event");
+  }
+
   std::vector<std::string> kinds() const {
     std::vector<std::string> out;
-    for (const Entry& e : entries_) out.push_back(e.event.kind);
+    for (const Entry& e : entries_) out.emplace_back(event_kind(e.event));
     return out;
   }
 

@@ -9,7 +9,7 @@
 
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "sim/simulator.h"
 
 namespace kaldo {

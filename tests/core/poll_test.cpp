@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "readings.h"
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "sim/simulator.h"
 
 namespace kaldo {
@@ -101,9 +102,7 @@ TEST_F(PollTest, AnswersAreMergedFilteredOrMissed) {
       continue;
     }
     EXPECT_LT(seconds, window);  // it ends with the final frame
-    EXPECT_EQ(snapshot->temperatures, *c.expected);
-    EXPECT_EQ(snapshot->valid, c.valid);
-    EXPECT_EQ(snapshot->present, c.present);
+    EXPECT_EQ(snapshot->readings, testing::readings_of(*c.expected, c.present, c.valid));
     EXPECT_EQ(snapshot->device, worker.device());
     const double age = to_epoch_seconds(local_now()) - to_epoch_seconds(snapshot->timestamp);
     EXPECT_GE(age, 0.0);

@@ -11,7 +11,7 @@
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
 #include "event_log.h"
-#include "serial_win32/serial_win32.h"
+#include "serial/serial_port.h"
 #include "sim/simulator.h"
 
 namespace kaldo {
@@ -82,7 +82,7 @@ TEST(Worker, WithoutPortsSearchesAndReportsNothingFoundEveryThreeSeconds) {
   const auto kinds = log.kinds();
   EXPECT_EQ(std::vector(kinds.begin(), kinds.begin() + 3),
             (std::vector<std::string>{"searching", "not_found", "searching"}));
-  EXPECT_EQ(std::get<std::vector<std::string>>(log.nth("searching").event.payload),
+  EXPECT_EQ(log.nth_of<Searching>().ports,
             std::vector<std::string>{});
   const double gap = log.nth("searching", 2).time - log.nth("not_found").time;
   EXPECT_GE(gap, 2.95);
@@ -112,18 +112,18 @@ TEST(Worker, FindsTheInstrumentOnTheThirdOfFourPortsThenPollsAtOnce) {
   ASSERT_TRUE(log.wait_for("sample", 8.0));
 
   EXPECT_EQ(log.kinds(), (std::vector<std::string>{"searching", "connected", "sample"}));
-  EXPECT_EQ(std::get<std::vector<std::string>>(log.nth("searching").event.payload), paths);
+  EXPECT_EQ(log.nth_of<Searching>().ports, paths);
   const auto& device =
-      std::get<std::shared_ptr<const DeviceInfo>>(log.nth("connected").event.payload);
+      log.nth_of<Connected>().device;
   EXPECT_EQ(device->port, paths[2]);
   EXPECT_EQ(device->model, "KALDO8");
   const double found_after = log.nth("connected").time - log.nth("searching").time;
   EXPECT_GE(found_after, 3 * HANDSHAKE_WINDOW_S);
   EXPECT_LT(found_after, 3 * HANDSHAKE_WINDOW_S + 1.0);
   EXPECT_LT(log.nth("sample").time - log.nth("connected").time, 0.5);
-  const auto& snapshot = std::get<StateSnapshot>(log.nth("sample").event.payload);
+  const auto& snapshot = log.nth_of<Sampled>().snapshot;
   EXPECT_EQ(snapshot.device, device);
-  EXPECT_EQ(snapshot.temperatures[0], 21.5);
+  EXPECT_EQ(snapshot.readings.temperature(0), 21.5);
 
   EXPECT_EQ(sims[0]->requests().size(), 1u);
   EXPECT_EQ(sims[1]->requests().size(), 1u);
@@ -161,7 +161,7 @@ TEST(Worker, GivesUpAfterThreeFailedPollsInARowAndFindsTheInstrumentAgain) {
                                       "poll_warning", "poll_warning", "poll_warning",
                                       "disconnected", "searching", "connected", "sample"}));
   for (int n : {1, 2, 3, 4}) {
-    EXPECT_EQ(std::get<int>(log.nth("poll_warning", n).event.payload), n == 1 ? 1 : n - 1);
+    EXPECT_EQ(log.nth_of<PollWarning>(n).failures, n == 1 ? 1 : n - 1);
   }
   // Failed polls are one interval plus one poll window apart.
   for (int n : {2, 3}) {
@@ -169,7 +169,7 @@ TEST(Worker, GivesUpAfterThreeFailedPollsInARowAndFindsTheInstrumentAgain) {
     EXPECT_GE(gap, 1.0 + fast().poll_window_s - 0.02);
     EXPECT_LT(gap, 1.0 + fast().poll_window_s + 0.5);
   }
-  EXPECT_EQ(std::get<std::string>(log.nth("disconnected").event.payload),
+  EXPECT_EQ(log.nth_of<Disconnected>().reason,
             "Utracono łączność z " + sim.path() + "; ponawiam wyszukiwanie");
   EXPECT_GE(log.nth("searching", 2).time - lost_at, fast().lost_wait_s - 0.02);
 
@@ -198,8 +198,8 @@ TEST(Worker, AFailingPortIsReportedWithItsErrorAndGivenUp) {
                                       "debug_error", "poll_warning", "debug_error", "poll_warning",
                                       "debug_error", "disconnected"}));
   const std::string expected_error = SerialError::from_errno("write " + sim.path(), EIO).what();
-  EXPECT_EQ(std::get<std::string>(log.nth("debug_error", 3).event.payload), expected_error);
-  EXPECT_EQ(std::get<int>(log.nth("poll_warning", 3).event.payload), 3);
+  EXPECT_EQ(log.nth_of<DebugError>(3).message, expected_error);
+  EXPECT_EQ(log.nth_of<PollWarning>(3).failures, 3);
   // Failing at once, the port is given up about two intervals after the first failure.
   const double given_up = log.nth("disconnected").time - log.nth("poll_warning").time;
   EXPECT_GE(given_up, 1.95);
@@ -238,7 +238,7 @@ TEST(Worker, PauseClosesThePortResumeSearchesAgainAndStopWakesAPausedWorker) {
 
   worker.set_enabled(false);
   ASSERT_TRUE(log.wait_for("disconnected", 2.0));
-  EXPECT_EQ(std::get<std::string>(log.nth("disconnected").event.payload), "Logowanie zatrzymane");
+  EXPECT_EQ(log.nth_of<Disconnected>().reason, "Logowanie zatrzymane");
   EXPECT_TRUE(can_open(sim.path()));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   log.pump();
@@ -246,7 +246,7 @@ TEST(Worker, PauseClosesThePortResumeSearchesAgainAndStopWakesAPausedWorker) {
 
   worker.set_enabled(true);
   ASSERT_TRUE(log.wait_for("sample", 2.0, 2));
-  EXPECT_EQ(log.nth("searching", 2).event.kind, "searching");
+  EXPECT_TRUE(std::holds_alternative<Searching>(log.nth("searching", 2).event));
 
   worker.set_enabled(false);
   ASSERT_TRUE(log.wait_for("disconnected", 2.0, 2));

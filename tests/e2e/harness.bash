@@ -1,9 +1,13 @@
 # Shared by tests/e2e/logger_e2e.sh and scripts/reliability-run.sh: the real
-# kaldo8_logger and kaldo8_sim as processes, a /dev/ttyUSB<n> link that is
-# always removed again, and what can be seen of them from outside: the files
-# in the data folder and the simulator's own counts.
-# Source it, then set LOGGER, SIM and READER (the programs) and call
-# harness_init.
+# kaldo8_logger and kaldo8_sim as processes in a mount namespace of their own
+# whose /dev holds only pseudo-terminals (scripts/private_dev.bash), the
+# simulator behind a /dev/ttyUSB<n> link in that /dev, and what can be seen of
+# them from outside: the files in the data folder, the simulator's own counts
+# and its log of answered polls.
+# Source it, call harness_private_dev with the script's arguments, set LOGGER,
+# SIM and READER (the programs) and call harness_init.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private_dev.bash"
 
 WORK=""
 LINK=""
@@ -11,11 +15,35 @@ PTY=""
 LOGGER_PID=""
 SIM_REPLY=""
 
+# harness_private_dev ARGS...: runs the calling script again, with ARGS, in a
+# mount namespace of its own and gives it the private /dev there, so that
+# nothing sees the machine's serial ports (nor /dev/ttyS0, the console) and
+# two runs side by side never find each other's simulator. Exits 77
+# (skipped) where the system offers no such namespace.
+harness_private_dev() {
+  if ! in_private_dev_namespace; then
+    if [[ -n ${KALDO_HARNESS_ENTERED:-} ]]; then
+      echo "FAIL: the new mount namespace can't be told from the machine's"
+      exit 1
+    fi
+    local why
+    if ! why=$(in_private_namespace true 2>&1); then
+      echo "SKIPPED: no private mount namespace here: $why"
+      exit 77
+    fi
+    private_namespace
+    KALDO_HARNESS_ENTERED=1 exec "${PRIVATE_NAMESPACE[@]}" bash "$0" "$@"
+  fi
+  unset KALDO_HARNESS_ENTERED
+  private_dev || exit 1
+}
+
 # harness_init SECONDS: the whole run ends (cleanly) after at most that long.
 harness_init() {
   local limit=$1
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/kaldo_e2e.XXXXXX")
   DATA="$WORK/data"
+  ANSWERS="$WORK/answers.log"
   export LOCALAPPDATA="$WORK/local" USERPROFILE="$WORK/profile" QT_QPA_PLATFORM=offscreen
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -46,11 +74,13 @@ harness_cleanup() {
     kill -TERM "$SIM_PID" 2>/dev/null
     wait "$SIM_PID" 2>/dev/null
   fi
-  # The simulator removes its link on SIGTERM; a killed one cannot.
+  # The simulator removes its link on SIGTERM; a killed one cannot (the
+  # private /dev goes with the namespace anyway).
   if [[ -n $LINK && -L $LINK && $(readlink "$LINK") == /dev/pts/* ]]; then
     rm -f "$LINK"
   fi
-  if ((status == 0)) || [[ -z ${KEEP_WORK:-} ]]; then
+  # Kept after a failure, for a look at the rows; with KEEP_WORK always.
+  if ((status == 0)) && [[ -z ${KEEP_WORK:-} ]]; then
     rm -rf "$WORK"
   else
     echo "work folder kept: $WORK"
@@ -77,7 +107,7 @@ fail() {
   exit 1
 }
 
-# A /dev/ttyUSB<n> that nothing uses, from 90 upwards.
+# A /dev/ttyUSB<n> that nothing uses, from 90 upwards (in the private /dev).
 pick_link() {
   local n
   for ((n = 90; n < 200; n++)); do
@@ -89,9 +119,10 @@ pick_link() {
   fail "no free /dev/ttyUSB<n>"
 }
 
-# Runs the simulator behind $LINK with extra arguments; PTY is its terminal.
+# Runs the simulator behind $LINK with extra arguments, logging each poll it
+# answers to $ANSWERS; PTY is its terminal.
 start_sim() {
-  coproc SIM_IO { exec "$SIM" --link "$LINK" "$@" 2>"$WORK/sim.err"; }
+  coproc SIM_IO { exec "$SIM" --link "$LINK" --answer-log "$ANSWERS" "$@" 2>"$WORK/sim.err"; }
   SIM_PID=$SIM_IO_PID
   read -r -t 10 -u "${SIM_IO[0]}" PTY || fail "the simulator did not start: $(cat "$WORK/sim.err")"
   [[ $(readlink "$LINK") == "$PTY" ]] || fail "$LINK does not lead to $PTY"

@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # End to end: the real logger finds the simulated instrument behind a
-# /dev/ttyUSB<n> link, logs every answered poll, records a threshold crossing,
-# loses the instrument, finds it again, ends on SIGTERM, and after a SIGKILL
-# leaves every row it wrote readable. Everything is checked from outside: the
-# files in the data folder and the simulator's own counts.
-#   logger_e2e.sh LOGGER SIM READER
+# /dev/ttyUSB<n> link (in a private /dev), logs every answered poll, records a
+# threshold crossing, makes its data folder again when it is removed, loses the
+# instrument, finds it again, ends on SIGTERM, and after a SIGKILL leaves every
+# row it wrote readable. Everything is checked from outside: the files in the
+# data folder, the simulator's own counts and its log of answered polls.
+#   logger_e2e.sh LOGGER SIM READER ROW_CHECK
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/harness.bash"
+harness_private_dev "$@"
 LOGGER=$1
 SIM=$2
 READER=$3
-if [[ $(id -u) != 0 ]]; then
-  echo "SKIPPED: making /dev/ttyUSB<n> for the simulator needs root"
-  exit 77
-fi
-source "$(dirname "${BASH_SOURCE[0]}")/harness.bash"
+CHECK=$4
 harness_init 200
 
 HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
@@ -25,9 +24,16 @@ STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
 
 rows() { rows_of "$(data_file)"; }
 has_rows() { (($(rows) >= $1)); }
+ROWS_GONE=0  # rows removed with the data folder
 rows_match_answers() {
   sim_counts
-  (($(rows) == POLL_ANS))
+  (($(rows) + ROWS_GONE == POLL_ANS))
+}
+# Each poll answered since the data folder was removed against its own row.
+rows_since_removal_match() {
+  tail -n +$((ANSWERED_BEFORE_REMOVAL + 1)) "$ANSWERS" >"$WORK/answers-since-removal.log"
+  "$CHECK" "$WORK/answers-since-removal.log" "$(data_file)" >"$WORK/row-check.out" ||
+    fail "rows since the data folder was removed:"$'\n'"$(cat "$WORK/row-check.out")"
 }
 hellos_beyond() {
   sim_counts
@@ -75,6 +81,25 @@ data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
   fail "alarm row: $alarm_row (data row: $data_row)"
 (($(alarm_rows) == 1)) || fail "more than one alarm row"
 note "alarm row after its data row: $alarm_row"
+
+# --- the data folder removed while logging: made again within a tick, and
+# every poll answered from then on has its own row in the new file ----------
+rows_now=$(rows)
+wait_until 20 has_rows $((rows_now + 1)) || fail "no new row within 20 s"
+# Right after a row, so no answered poll is on its way to the removed file.
+ROWS_GONE=$(rows)
+sim_counts
+ANSWERED_BEFORE_REMOVAL=$POLL_ANS
+((ROWS_GONE == ANSWERED_BEFORE_REMOVAL)) || fail "rows $ROWS_GONE vs answered polls $POLL_ANS"
+rm -rf "$DATA"
+wait_until 5 test -f "$file" || fail "the data folder is not back 5 s after its removal"
+[[ $(head -n 1 "$file") == "$HEADER" ]] || fail "the new data file's header"
+[[ $(head -n 1 "$(alarm_file)") == "$ALARM_HEADER" ]] || fail "the new alarm file's header"
+wait_until 20 has_rows 2 || fail "no rows in the new data file"
+wait_until 10 rows_match_answers || fail "rows $(rows) + $ROWS_GONE removed vs answered polls $POLL_ANS"
+rows_since_removal_match
+alive_or_fail
+note "data folder removed: back at once, $(rows) rows for the $((POLL_ANS - ROWS_GONE)) polls answered since"
 
 # --- silence: the instrument is given up, nothing more is written -----------
 sim_counts
@@ -134,4 +159,6 @@ read_back=$("$READER" "$file")
 ((read_back == $(rows))) || fail "load_day_samples reads $read_back of $(rows) rows"
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGKILL"
 note "SIGKILL: $(rows) rows, all read back"
+rows_since_removal_match
+note "each of the $((POLL_ANS - ROWS_GONE)) polls answered since the removal has its own row"
 echo "PASS"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,11 +154,13 @@ TEST(Catalogue, TextsAreCleanUtf8) {
 }
 
 TEST(Catalogue, PlaceholdersAreThoseOfPolish) {
-  TrArgs values;
+  std::set<std::string> names_used;
   for (const auto& [key, text] : texts("PL"))
-    for (const auto& p : placeholders(text)) values.emplace_back(p.substr(1, p.size() - 2), "");
-  for (auto& [name, value] : values) value = "<" + name + ">";
-  ASSERT_EQ(values.size(), 4u);  // {model} {port} {path} {name}
+    for (const auto& p : placeholders(text)) names_used.insert(p.substr(1, p.size() - 2));
+  for (const char* name : {"model", "port", "path", "name"})
+    EXPECT_TRUE(names_used.count(name)) << name;
+  TrArgs values;
+  for (const auto& name : names_used) values.emplace_back(name, "<" + name + ">");
 
   for (const auto lang : LANGUAGES) {
     for (const auto& [key, pl_text] : texts("PL")) {

@@ -33,6 +33,7 @@ std::string doc(const std::vector<std::pair<std::string, std::optional<std::stri
       {"data_dir", R"("D:\\Pomiary")"},
       {"interval_seconds", "60"},
       {"language", R"("EN")"},
+      {"alarm_sound", "false"},
       {"alarms", R"([{"low_enabled": true, "low": 2.0, "high_enabled": true, "high": 8.0}])"},
   };
   for (const auto& [key, value] : changes) {
@@ -60,6 +61,7 @@ AppSettings doc_settings() {
   s.data_dir = "D:\\Pomiary";
   s.interval_seconds = 60;
   s.language = "EN";
+  s.alarm_sound = false;
   s.alarms[0] = AlarmSetting{true, 2.0, true, 8.0};
   return s;
 }
@@ -69,6 +71,7 @@ TEST_F(LoadSettings, NoFileGivesTheDefaultsAndCreatesNothing) {
   EXPECT_EQ(s.data_dir, path_to_utf8(root_ / "profile" / "Documents" / "ORVIK" / "KALDO4_LOGGER"));
   EXPECT_EQ(s.interval_seconds, 5);
   EXPECT_EQ(s.language, "PL");
+  EXPECT_TRUE(s.alarm_sound);
   EXPECT_EQ(s.alarms, std::vector<AlarmSetting>(8, AlarmSetting{false, 0.0, false, 100.0}));
   EXPECT_FALSE(fs::exists(root_ / "local"));
 }
@@ -79,6 +82,7 @@ TEST_F(LoadSettings, ExampleFile) {
   expected.data_dir = "D:\\Pomiary\\Chłodnia 2";
   expected.interval_seconds = 60;
   expected.language = "EN";
+  expected.alarm_sound = false;
   expected.alarms[0] = AlarmSetting{true, 2.0, true, 8.0};
   expected.alarms[1] = AlarmSetting{false, 0.0, true, 25.5};
   EXPECT_EQ(load_settings(), expected);
@@ -89,6 +93,7 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto default_dir = [](AppSettings& s) { s.data_dir = path_to_utf8(default_data_dir()); };
   const auto interval = [](int v) { return [v](AppSettings& s) { s.interval_seconds = v; }; };
   const auto language = [](const char* v) { return [v](AppSettings& s) { s.language = v; }; };
+  const auto sound = [](bool v) { return [v](AppSettings& s) { s.alarm_sound = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
@@ -139,6 +144,13 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {doc({{"data_dir", R"("D:\\Ch\u0142odnia")"}}),
        [](AppSettings& s) { s.data_dir = "D:\\Chłodnia"; }},
       {doc({{"data_dir", R"(" D:\\x ")"}}), [](AppSettings& s) { s.data_dir = " D:\\x "; }},
+      // Alarm sound: a truth value; a file from before it existed has it on.
+      {doc({{"alarm_sound", std::nullopt}}), sound(true)},
+      {doc({{"alarm_sound", "true"}}), sound(true)},
+      {doc({{"alarm_sound", "0"}}), sound(false)},
+      {doc({{"alarm_sound", "1"}}), sound(true)},
+      {doc({{"alarm_sound", "null"}}), sound(false)},
+      {doc({{"alarm_sound", R"("")"}}), sound(false)},
       // Alarms: objects by position, anything else a default probe.
       {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
        [](AppSettings& s) {

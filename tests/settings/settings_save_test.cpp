@@ -43,6 +43,7 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
   s.data_dir = "/srv/pomiary";
   s.interval_seconds = 7;  // written as held
   s.language = "ee";
+  s.alarm_sound = false;
   s.alarms = {AlarmSetting{true, -1.5, false, 1e-05}, AlarmSetting{}};
   save_settings(s);
   EXPECT_EQ(read_bytes(settings_file()),
@@ -50,6 +51,7 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"data_dir\": \"/srv/pomiary\",\r\n"
             "  \"interval_seconds\": 7,\r\n"
             "  \"language\": \"ET\",\r\n"
+            "  \"alarm_sound\": false,\r\n"
             "  \"alarms\": [\r\n"
             "    {\r\n"
             "      \"low_enabled\": true,\r\n"
@@ -67,6 +69,7 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "}");
 
   s.language = "xx";
+  s.alarm_sound = true;
   s.alarms.clear();
   save_settings(s);
   EXPECT_EQ(read_bytes(settings_file()),
@@ -74,6 +77,7 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"data_dir\": \"/srv/pomiary\",\r\n"
             "  \"interval_seconds\": 7,\r\n"
             "  \"language\": \"PL\",\r\n"
+            "  \"alarm_sound\": true,\r\n"
             "  \"alarms\": []\r\n"
             "}");
 }

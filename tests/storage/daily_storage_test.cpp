@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "common/file_error.h"
+#include "samples.h"
 #include "storage/day_reader.h"
 #include "storage_test_util.h"
 #include "test_env.h"
@@ -25,41 +27,36 @@ using test::ALARM_HEADER;
 using test::BOM;
 using test::DATA_HEADER;
 using testing::read_bytes;
+using testing::sample_of;
 using testing::TempDir;
 using testing::write_bytes;
 
+const std::vector<bool> FIXTURE_PRESENT{true, true, false, true, true, true, true, true};
+const std::vector<bool> FIXTURE_VALID{true, true, false, true, true, true, false, true};
+const std::vector<std::string> FIXTURE_STATUS{"OK", "ALARM DOLNY", "BRAK SONDY",   "OK",
+                                              "OK", "ALARM GÓRNY", "BŁĄD ODCZYTU", ""};
+
 // Every kind of probe slot: valid, alarms, missing, read error, the rounding
 // edges, no status yet.
-Sample fixture_sample(LocalTime at) {
-  Sample s;
-  s.timestamp = at;
-  s.model = "KALDO8";
-  s.port = "COM3";
-  s.temperatures = {23.456, -5.0, std::nullopt, -0.004, 0.005, 1234567.891, 0.0, -273.15};
-  s.present = {true, true, false, true, true, true, true, true};
-  s.valid = {true, true, false, true, true, true, false, true};
-  s.alarm_status = {"OK", "ALARM DOLNY", "BRAK SONDY",   "OK",
-                    "OK", "ALARM GÓRNY", "BŁĄD ODCZYTU", ""};
-  return s;
+Sample fixture_sample(LocalTime at, const std::string& model = "KALDO8") {
+  return sample_of(at, model, "COM3",
+                   {23.456, -5.0, std::nullopt, -0.004, 0.005, 1234567.891, 0.0, -273.15},
+                   FIXTURE_PRESENT, FIXTURE_VALID, FIXTURE_STATUS);
 }
 
 const std::string FIXTURE_ROW =
     "2026-01-31;14:05:09;KALDO8;COM3;23,46;1;1;OK;-5,00;1;1;ALARM DOLNY;;0;0;BRAK SONDY;"
     "-0,00;1;1;OK;0,01;1;1;OK;1234567,89;1;1;ALARM GÓRNY;0,00;1;0;BŁĄD ODCZYTU;-273,15;1;1;\n";
 
+// S1 reads t1, the other seven probes are missing.
 Sample plain_sample(LocalTime at, double t1 = 21.5) {
-  Sample s;
-  s.timestamp = at;
-  s.model = "KALDO8";
-  s.port = "COM3";
-  s.temperatures.assign(MAX_PROBES, std::nullopt);
-  s.temperatures[0] = t1;
-  s.present.assign(MAX_PROBES, false);
-  s.present[0] = true;
-  s.valid = s.present;
-  s.alarm_status.assign(MAX_PROBES, "BRAK SONDY");
-  s.alarm_status[0] = "OK";
-  return s;
+  std::vector<std::optional<double>> temperatures(MAX_PROBES);
+  temperatures[0] = t1;
+  std::vector<bool> present(MAX_PROBES, false);
+  present[0] = true;
+  std::vector<std::string> statuses(MAX_PROBES, "BRAK SONDY");
+  statuses[0] = "OK";
+  return sample_of(at, "KALDO8", "COM3", temperatures, present, present, statuses);
 }
 
 std::size_t count_lines(const std::string& text) {
@@ -90,13 +87,13 @@ TEST(DailyStorage, WritesExactBytesIntoANewFolder) {
                 "2026-01-31;14:05:09;S1;BRAK_SONDY;;;Sonda odłączona, sprawdź\n");
 }
 
-TEST(DailyStorage, ShortListsAreWrittenAsEmptySlots) {
+// A sample with one probe reported and no origin at all.
+TEST(DailyStorage, UnreportedProbesAreWrittenAsEmptySlots) {
   TempDir tmp;
   DailyStorage storage(tmp.path());
   Sample s;
   s.timestamp = make_local(2026, 1, 31, 8, 0, 0);
-  s.temperatures = {1.0};
-  s.present = {true};
+  s.readings = testing::readings_of({1.0}, {true}, {});
   storage.write_sample(s);
   std::string slots;
   for (int i = 1; i < MAX_PROBES; ++i) slots += ";;0;0;";
@@ -215,7 +212,7 @@ TEST(DailyStorage, PairFollowsTheTimestampsDate) {
   EXPECT_EQ(count_lines(read_bytes(tmp / "LOG_ALARMY_2026-02-01.csv")), 2u);
   const auto old_samples = load_day_samples(tmp / "LOG_2026-01-31.csv");
   ASSERT_EQ(old_samples.size(), 2u);
-  EXPECT_EQ(old_samples[1].temperatures[0], 19.0);
+  EXPECT_EQ(old_samples[1].temperature_at(0), 19.0);
 }
 
 TEST(DailyStorage, CopyWithoutACurrentFileFails) {
@@ -325,6 +322,138 @@ TEST(DailyStorage, FolderThatCannotBeMadeGivesTheSystemsMessage) {
   EXPECT_EQ(load_day_samples(*storage.current_data_path).size(), 1u);
 }
 
+// The folder or a day's file is deleted, renamed or replaced while logging:
+// the next row goes to the file at the path again (the folder made again, a
+// new file with its mark and header), never on into a file nobody can find.
+// Windows refuses to delete or rename a file that is open; then the rows go
+// on into the file that stays.
+TEST(DailyStorage, FilesGoneFromTheirPathsAreOpenedThereAnew) {
+  namespace fs = std::filesystem;
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  const auto row = [&](int i) { return plain_sample(at + std::chrono::seconds(5 * i), 20.0 + i); };
+  const auto alarm = [&](DailyStorage& storage, int i) {
+    storage.write_alarm_event(at + std::chrono::seconds(5 * i), 0, "ALARM_GORNY", 30.0 + i, 30.0,
+                              "Przekroczenie alarmu górnego");
+  };
+  // A day file of other rows to put in the data file's place.
+  TempDir elsewhere;
+  {
+    DailyStorage other(elsewhere.path());
+    other.write_sample(row(7));
+  }
+  const fs::path other_file = elsewhere / "KALDO8_2026-03-03.csv";
+
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& data, const fs::path& alarms,
+                       std::error_code& ec)>
+        change;
+    std::vector<int> data_rows;  // the rows the data file at its path then holds
+    std::size_t alarm_lines;     // header included
+  } cases[] = {
+      {"folder removed",
+       [](const fs::path& folder, const fs::path&, const fs::path&, std::error_code& ec) {
+         fs::remove_all(folder, ec);
+       },
+       {1},
+       2},
+      {"data file removed",
+       [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         fs::remove(data, ec);
+       },
+       {1},
+       3},
+      {"data file renamed",
+       [](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         fs::rename(data, data.string() + ".old", ec);
+       },
+       {1},
+       3},
+      {"data file replaced by another day file",
+       [&](const fs::path&, const fs::path& data, const fs::path&, std::error_code& ec) {
+         const fs::path copy = data.string() + ".new";
+         fs::copy_file(other_file, copy, ec);
+         if (!ec) fs::rename(copy, data, ec);
+       },
+       {7, 1},
+       3},
+      {"alarm file removed",
+       [](const fs::path&, const fs::path&, const fs::path& alarms, std::error_code& ec) {
+         fs::remove(alarms, ec);
+       },
+       {0, 1},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path folder = tmp / "data";
+    DailyStorage storage(folder);
+    storage.write_sample(row(0));
+    alarm(storage, 0);
+    EXPECT_FALSE(storage.reopened);
+    const fs::path data = *storage.current_data_path;
+    const fs::path alarms = *storage.current_alarm_path;
+
+    std::error_code ec;
+    c.change(folder, data, alarms, ec);
+    storage.write_sample(row(1));
+    alarm(storage, 1);
+
+    std::vector<Sample> expected;
+    if (ec) {
+      // The system kept the open files in place.
+      expected = {row(0), row(1)};
+      EXPECT_FALSE(storage.reopened);
+    } else {
+      for (const int i : c.data_rows) expected.push_back(row(i));
+      EXPECT_TRUE(storage.reopened);
+      EXPECT_EQ(read_bytes(data).rfind(BOM + DATA_HEADER, 0), 0u);
+      EXPECT_EQ(read_bytes(alarms).rfind(BOM + ALARM_HEADER, 0), 0u);
+      EXPECT_EQ(count_lines(read_bytes(alarms)), c.alarm_lines);
+    }
+    EXPECT_EQ(load_day_samples(data), expected);
+    EXPECT_EQ(storage.current_data_path, data);
+  }
+}
+
+// Nothing happened to the files: they stay open, and nothing is reported.
+TEST(DailyStorage, FilesInPlaceAreWrittenOnWithoutAReopen) {
+  TempDir tmp;
+  DailyStorage storage(tmp.path());
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  EXPECT_TRUE(storage.write_sample(plain_sample(at)));
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_FALSE(storage.write_sample(plain_sample(at + std::chrono::seconds(i))));
+    EXPECT_FALSE(storage.ensure_date(at + std::chrono::seconds(i)));
+  }
+  EXPECT_FALSE(storage.reopened);
+  EXPECT_EQ(load_day_samples(*storage.current_data_path).size(), 4u);
+}
+
+// The folder is gone and cannot be made again: the row fails with the
+// system's message, as any failed write does; once the folder can be made,
+// the next row starts a new file there.
+TEST(DailyStorage, AFolderThatCannotBeMadeAgainFailsTheRowUntilItCan) {
+  TempDir tmp;
+  const auto folder = tmp / "data";
+  DailyStorage storage(folder);
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  storage.write_sample(plain_sample(at));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+  write_bytes(folder, "x");  // a file where the folder was
+  EXPECT_THROW(storage.write_sample(plain_sample(at + std::chrono::seconds(5))), FileError);
+  EXPECT_THROW(storage.write_sample(plain_sample(at + std::chrono::seconds(10))), FileError);
+  EXPECT_EQ(read_bytes(folder), "x");
+
+  std::filesystem::remove(folder);
+  storage.write_sample(plain_sample(at + std::chrono::seconds(15)));
+  EXPECT_EQ(load_day_samples(folder / "KALDO8_2026-03-03.csv"),
+            std::vector<Sample>{plain_sample(at + std::chrono::seconds(15))});
+}
+
 #ifdef __linux__
 TEST(DailyStorage, FullDiskGivesTheSystemsMessageAndKeepsRowsWritten) {
   TempDir tmp;
@@ -365,8 +494,7 @@ TEST(DailyStorage, RowCutShortIsTakenBackOut) {
   TempDir tmp;
   DailyStorage storage(tmp.path());
   const auto at = make_local(2026, 1, 31, 12, 0, 0);
-  Sample awkward = fixture_sample(at);
-  awkward.model = "KAL;DO \"8\"";  // opens a quoted field early in the row
+  const Sample awkward = fixture_sample(at, "KAL;DO \"8\"");  // opens a quoted field early in the row
   storage.write_sample(awkward);
   const auto data = *storage.current_data_path;
   const std::string before = read_bytes(data);
@@ -391,41 +519,96 @@ TEST(DailyStorage, RowCutShortIsTakenBackOut) {
   storage.write_sample(plain_sample(at + std::chrono::seconds(5)));
   const auto samples = load_day_samples(data);
   ASSERT_EQ(samples.size(), 2u);
-  EXPECT_EQ(samples[0].model, awkward.model);
+  EXPECT_EQ(samples[0].model(), awkward.model());
   EXPECT_EQ(samples[1], plain_sample(at + std::chrono::seconds(5)));
 }
 #endif
 
 // A file left with an unfinished last row (a crash, a power cut) gets a row
-// end before the next row, closing an open quote first.
+// end before the next row, closing an open quote first. Under the program's
+// own header the reader then skips the fragment and reads every whole row.
 TEST(DailyStorage, UnfinishedLastRowIsClosedBeforeTheNextRow) {
   const auto at = make_local(2026, 2, 2, 9, 0, 0);
-  const std::string good = "2026-02-02;08:59:55;KALDO8;COM3;20,00;1;1;OK\n";
-  const struct {
-    const char* tail;
-    std::size_t samples_before;  // what the reader makes of the old rows and the tail
-  } cases[] = {
-      {"", 1},
-      {"2026-02-02;08:59:59;KALDO8;CO", 2},
-      {"2026-02-02;08:59:59;\"KALDO;8", 2},
-      {"2026-02-02;08:59:59;\"KALDO8\"\"", 2},
-      {"2026-02-02;08:5", 1},
-      {"2026-02-02;08:59:59;KALDO8;COM3\r", 2},
+  std::string good = "2026-02-02;08:59:55;KALDO8;COM3;20,00;1;1;OK";
+  for (int p = 1; p < MAX_PROBES; ++p) good += ";;0;0;BRAK SONDY";
+  good += "\n";
+  const std::vector<Sample> expected{plain_sample(at - std::chrono::seconds(5), 20.0),
+                                     plain_sample(at),
+                                     plain_sample(at + std::chrono::seconds(5))};
+  const char* tails[] = {
+      "",
+      "2026-02-02;08:59:59;KALDO8;CO",
+      "2026-02-02;08:59:59;\"KALDO;8",
+      "2026-02-02;08:59:59;\"KALDO8\"\"",
+      "2026-02-02;08:5",
+      "2026-02-02;08:59:59;KALDO8;COM3\r",
   };
-  for (const auto& c : cases) {
+  for (const char* tail : tails) {
+    SCOPED_TRACE(tail);
     TempDir tmp;
     const auto data = tmp / "KALDO8_2026-02-02.csv";
-    write_bytes(data, BOM + DATA_HEADER + good + c.tail);
+    write_bytes(data, BOM + DATA_HEADER + good + tail);
     {
       DailyStorage storage(tmp.path());
       storage.write_sample(plain_sample(at));
       storage.write_sample(plain_sample(at + std::chrono::seconds(5)));
     }
-    const auto samples = load_day_samples(data);
-    ASSERT_EQ(samples.size(), c.samples_before + 2) << c.tail;
-    EXPECT_EQ(samples[samples.size() - 2], plain_sample(at)) << c.tail;
-    EXPECT_EQ(samples.back(), plain_sample(at + std::chrono::seconds(5))) << c.tail;
-    EXPECT_EQ(read_bytes(data).rfind(BOM + DATA_HEADER + good + c.tail, 0), 0u) << c.tail;
+    EXPECT_EQ(load_day_samples(data), expected);
+    EXPECT_EQ(read_bytes(data).rfind(BOM + DATA_HEADER + good + tail, 0), 0u);
+  }
+}
+
+// The program dies while the last row is on its way to the disk; after the
+// restart new rows follow and the day reads back as exactly its whole rows.
+TEST(DailyStorage, RowCutByACrashIsSkippedAfterARestart) {
+  const auto at = make_local(2026, 3, 3, 10, 0, 0);
+  // S8 ends the row with "BŁĄD ODCZYTU", so a cut inside a letter leaves
+  // every field of the row in place.
+  const auto row = [&](int i) {
+    std::vector<std::optional<double>> temperatures(MAX_PROBES);
+    temperatures[0] = 20.25 + i;
+    std::vector<bool> present(MAX_PROBES, false);
+    present[0] = present[7] = true;
+    std::vector<std::string> statuses(MAX_PROBES, "BRAK SONDY");
+    statuses[0] = "OK";
+    statuses[7] = "BŁĄD ODCZYTU";
+    return sample_of(at + std::chrono::seconds(5 * i), "KALDO8", "COM3", temperatures, present,
+                     {true}, statuses);
+  };
+  const struct {
+    const char* name;
+    // How much of the last row stays, from its whole text.
+    std::function<std::size_t(const std::string&)> kept;
+    bool row_stays_whole;
+  } cases[] = {
+      {"a few bytes", [](const std::string&) { return std::size_t{3}; }, false},
+      {"half the row", [](const std::string& r) { return r.size() / 2; }, false},
+      {"inside Ł", [](const std::string& r) { return r.rfind("BŁ") + 2; }, false},
+      {"inside Ą", [](const std::string& r) { return r.rfind("BŁĄ") + 4; }, false},
+      {"after Ł", [](const std::string& r) { return r.rfind("BŁ") + 3; }, false},
+      {"before the last letter", [](const std::string& r) { return r.size() - 2; }, false},
+      {"all but the row end", [](const std::string& r) { return r.size() - 1; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    {
+      DailyStorage storage(tmp.path());
+      for (int i = 0; i < 3; ++i) storage.write_sample(row(i));
+    }
+    const auto data = tmp / "KALDO8_2026-03-03.csv";
+    const std::string text = read_bytes(data);
+    const std::size_t last_row = text.rfind('\n', text.size() - 2) + 1;
+    std::filesystem::resize_file(data, last_row + c.kept(text.substr(last_row)));
+    {
+      DailyStorage storage(tmp.path());  // as after a restart
+      for (int i = 3; i < 5; ++i) storage.write_sample(row(i));
+    }
+    std::vector<Sample> expected{row(0), row(1)};
+    if (c.row_stays_whole) expected.push_back(row(2));
+    expected.push_back(row(3));
+    expected.push_back(row(4));
+    EXPECT_EQ(load_day_samples(data), expected);
   }
 }
 
@@ -440,11 +623,11 @@ TEST(DailyStorage, RoundTripThroughTheReader) {
   int n = 0;
   for (const char* model : awkward) {
     for (const char* port : {"COM3", "a;\"b\"\n"}) {
-      Sample s = fixture_sample(at + std::chrono::seconds(n++));
-      s.model = model;
-      s.port = port;
-      s.temperatures = {23.45, -0.25, std::nullopt, 0.0, -40.0, 125.5, std::nullopt, 99.99};
-      s.alarm_status[7] = model;
+      std::vector<std::string> statuses = FIXTURE_STATUS;
+      statuses[7] = model;  // a status that is none of the program's own
+      Sample s = sample_of(at + std::chrono::seconds(n++), model, port,
+                           {23.45, -0.25, std::nullopt, 0.0, -40.0, 125.5, std::nullopt, 99.99},
+                           FIXTURE_PRESENT, FIXTURE_VALID, statuses);
       storage.write_sample(s);
       s.timestamp = std::chrono::floor<std::chrono::seconds>(s.timestamp);
       written.push_back(s);

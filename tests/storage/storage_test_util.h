@@ -2,6 +2,7 @@
 #pragma once
 
 #include <charconv>
+#include <ostream>
 #include <string>
 
 #include "storage/sample.h"
@@ -13,14 +14,18 @@ namespace test {
 // A sample as one line: time, model, port, then each probe that holds
 // anything as S<n>=temperature/present/valid/status.
 inline std::string show(const Sample& s) {
-  std::string out = format_date_time(s.timestamp) + "|" + s.model + "|" + s.port;
+  std::string out = format_date_time(s.timestamp) + "|";
+  out += s.model();
+  out += "|";
+  out += s.port();
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
     const auto t = s.temperature_at(i);
-    if (!t && !s.present_at(i) && !s.valid_at(i) && s.status_at(i).empty()) continue;
+    if (!t && !s.present_at(i) && !s.valid_at(i) && s.status_text(i).empty()) continue;
     char num[32] = "-";
     if (t) *std::to_chars(num, num + sizeof num - 1, *t).ptr = '\0';
     out += "|S" + std::to_string(i + 1) + "=" + num + "/" + (s.present_at(i) ? "1" : "0") + "/" +
-           (s.valid_at(i) ? "1" : "0") + "/" + s.status_at(i);
+           (s.valid_at(i) ? "1" : "0") + "/";
+    out += s.status_text(i);
   }
   return out;
 }

@@ -2,10 +2,13 @@
 // standard input, the probe finding it and printing its events.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "probe/event_json.h"
 #include "process.h"
 #include "test_env.h"
 
@@ -58,13 +61,89 @@ TEST(Programs, ProbeFindsTheSimulatorAndPrintsItsSamples) {
   EXPECT_EQ(sim.wait(3.0), 0);
 }
 
+// SIGTERM (a service manager, kill) ends it as Ctrl+C does.
 TEST(Programs, ProbeInterruptedBeforeItsSamplesEndsWithOne) {
-  Process probe({KALDO8_PROBE, "--port", "/nonexistent/ttyUSB0", "--samples", "1"});
-  EXPECT_EQ(parse(probe.read_line(5.0)),
-            nlohmann::json({{"event", "searching"}, {"ports", {"/nonexistent/ttyUSB0"}}}));
-  EXPECT_EQ(parse(probe.read_line(5.0)), nlohmann::json({{"event", "not_found"}}));
-  probe.signal(SIGINT);
-  EXPECT_EQ(probe.wait(3.0), 1);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Process probe({KALDO8_PROBE, "--port", "/nonexistent/ttyUSB0", "--samples", "1"});
+    EXPECT_EQ(parse(probe.read_line(5.0)),
+              nlohmann::json({{"event", "searching"}, {"ports", {"/nonexistent/ttyUSB0"}}}));
+    EXPECT_EQ(parse(probe.read_line(5.0)), nlohmann::json({{"event", "not_found"}}));
+    probe.signal(signal);
+    EXPECT_EQ(probe.wait(3.0), 1);
+  }
+}
+
+// Output on a full disk: the run ends at once with a code of its own and
+// says why, instead of going on (or ending well) with nothing written.
+TEST(Programs, ProbeOutputThatCannotBeWrittenEndsWithThree) {
+  const std::vector<std::vector<std::string>> runs = {
+      {KALDO8_PROBE, "--port", "/nonexistent/ttyUSB0"},
+      {KALDO8_PROBE, "--port", "/nonexistent/ttyUSB0", "--samples", "1"},
+      {KALDO8_PROBE, "--help"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    Process probe(args, {.output_file = "/dev/full", .capture_errors = true});
+    EXPECT_EQ(probe.wait(5.0), 3);
+    EXPECT_EQ(probe.read_error_line(2.0),
+              "kaldo8_probe: cannot write the output: " + std::string(std::strerror(ENOSPC)));
+  }
+}
+
+TEST(Programs, ProbeOptionErrorsSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--samples", "99999999999"}, "--samples 99999999999: out of range (1 to 2147483647)"},
+      {{"--samples", "0"}, "--samples 0: out of range (1 to 2147483647)"},
+      {{"--samples", "-3"}, "--samples -3: out of range (1 to 2147483647)"},
+      {{"--samples", "12x"}, "--samples needs a whole number, not '12x'"},
+      {{"--samples", ""}, "--samples needs a whole number, not ''"},
+      {{"--interval", "99999999999"}, "--interval 99999999999: out of range (0 to 2147483647)"},
+      {{"--interval", "five"}, "--interval needs a whole number of seconds, not 'five'"},
+      {{"--samples"}, "unknown or incomplete option '--samples'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args{KALDO8_PROBE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Process probe(args, {.output_file = {}, .capture_errors = true});
+    EXPECT_EQ(probe.wait(5.0), 2);
+    EXPECT_EQ(probe.read_error_line(2.0), "kaldo8_probe: " + c.message);
+    EXPECT_EQ(probe.read_line(1.0), std::nullopt);  // nothing on standard output
+  }
+}
+
+// A technician reading --help learns every line it can print.
+TEST(Programs, ProbeHelpNamesEveryEventAndKey) {
+  Process probe({KALDO8_PROBE, "--help"});
+  std::string help;
+  while (const auto line = probe.read_line(5.0)) help += *line + "\n";
+  EXPECT_EQ(probe.wait(3.0), 0);
+
+  auto device = std::make_shared<const DeviceInfo>(
+      DeviceInfo{"KALDO8", "K8-8T", "1.4.0", "B", "1.0", 2, 8, "COM3"});
+  StateSnapshot snapshot;
+  snapshot.device = device;
+  const Event events[] = {Searching{{"COM3"}}, NotFound{},    Connected{device},
+                          Sampled{snapshot},   PollWarning{1}, DebugError{"x"},
+                          Disconnected{"x"}};
+  for (const Event& event : events) {
+    const auto json = probe::event_to_json(event);
+    EXPECT_NE(help.find(json["event"].get<std::string>()), std::string::npos) << json;
+    for (const auto& [key, value] : json.items()) {
+      EXPECT_NE(help.find('"' + key + '"'), std::string::npos) << key;
+      if (value.is_object()) {
+        for (const auto& [inner, unused] : value.items())
+          EXPECT_NE(help.find('"' + inner + '"'), std::string::npos) << inner;
+      }
+    }
+  }
+  for (const char* words : {"SIGTERM", "Ctrl+C", "0 after N samples", "1 ended by", "2 wrong",
+                            "3 the output could not be"})
+    EXPECT_NE(help.find(words), std::string::npos) << words;
 }
 
 TEST(Programs, SimulatorKeepsItsLinkOnlyWhileItRuns) {

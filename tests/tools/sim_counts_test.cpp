@@ -1,10 +1,13 @@
-// The simulator's count of sound answers against what the real acquisition
-// code accepts: the reliability run compares data rows with this count, so
-// the two must agree for every fault.
+// The simulator's count of sound answers, and the answers it reports one by
+// one (its answer log), against what the real acquisition code accepts: the
+// reliability run checks data rows against them, so they must agree for
+// every fault.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
@@ -29,7 +32,9 @@ sim::Simulator::Counts settled(const sim::Simulator& sim, long get_all_answers) 
 }
 
 TEST(SimCounts, SoundAnswersAreExactlyThePollsTheHostAccepts) {
-  sim::Simulator sim;
+  // Filled under the simulator's lock, before the count it reads under it.
+  std::vector<sim::InstrumentState> answered;
+  sim::Simulator sim({}, [&answered](const sim::InstrumentState& s) { answered.push_back(s); });
   EventQueue queue;
   AcquisitionWorker worker(
       queue, 5, [path = sim.path()] { return std::vector{path}; }, {}, short_windows());
@@ -49,16 +54,23 @@ TEST(SimCounts, SoundAnswersAreExactlyThePollsTheHostAccepts) {
       {"garbage 64", true}, {"split 7 10", true}, {"decoys on", true}, {"delay 200", true},
       {"frames 1", true},   {"faults off", true},
   };
+  int centi = 1000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     ASSERT_TRUE(sim.command("faults off").ok);
     ASSERT_TRUE(sim.command(c.fault).ok) << sim.command(c.fault).message;
+    ASSERT_TRUE(sim.command("temp 1 " + std::to_string(++centi / 100.0)).ok);
     const auto before = sim.counts();
-    const bool accepted = worker._poll().has_value();
-    EXPECT_EQ(accepted, c.accepted);
-    const auto after = settled(sim, before.get_all_answers + (accepted ? 1 : 0));
+    const auto snapshot = worker._poll();
+    EXPECT_EQ(snapshot.has_value(), c.accepted);
+    const auto after = settled(sim, before.get_all_answers + (snapshot ? 1 : 0));
     EXPECT_EQ(after.get_all_requests, before.get_all_requests + 1);
-    EXPECT_EQ(after.get_all_answers - before.get_all_answers, accepted ? 1 : 0);
+    EXPECT_EQ(after.get_all_answers - before.get_all_answers, snapshot ? 1 : 0);
+    ASSERT_EQ(static_cast<long>(answered.size()), after.get_all_answers);
+    if (snapshot) {
+      EXPECT_EQ(answered.back().probes[0].centi, centi);
+      EXPECT_EQ(snapshot->readings.temperature(0), centi / 100.0);
+    }
   }
 }
 

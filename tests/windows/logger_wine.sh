@@ -7,15 +7,16 @@
 # data folder, and a threshold crossing writes its alarm row; WM_CLOSE (what
 # Windows sends when a window is closed) ends it within 2 s with every row
 # on disk.
-#   logger_wine.sh ZIP SIM READER SHOTS PORT
+#   logger_wine.sh ZIP SIM READER ROW_CHECK SHOTS PORT
 # Run by scripts/windows-gui-check.sh only: it needs the private /dev, the
 # prefix with PORT mapped to $WINEPREFIX/kaldo-<port> and an X display.
 set -u
 ZIP=$1
 SIM=$2
 READER=$3
-SHOTS=$4
-PORT=$5
+CHECK=$4
+SHOTS=$5
+PORT=$6
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 wine="$root/scripts/wine-run.sh"
@@ -27,6 +28,7 @@ source "$root/tests/e2e/harness.bash"
 }
 
 WORK="$WINEPREFIX/kaldo-test"
+ANSWERS="$WORK/answers.log"
 mkdir -p "$WORK" "$SHOTS"
 LINK="$WINEPREFIX/kaldo-${PORT,,}"
 trap 'stop_all' EXIT
@@ -201,7 +203,9 @@ rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after WM_CL
 read_back=$("$READER" "$file")
 ((read_back == $(rows))) || fail "load_day_samples reads $read_back of $(rows) rows"
 (($(alarm_rows) == 1)) || fail "$(alarm_rows) alarm rows, expected 1"
-note "after WM_CLOSE: $(rows) rows for $POLL_ANS answered polls, all read back"
+"$CHECK" "$ANSWERS" "$file" >"$WORK/row-check.out" ||
+  fail "answered polls against rows:"$'\n'"$(cat "$WORK/row-check.out")"
+note "after WM_CLOSE: $(rows) rows, each for its own answered poll, all read back"
 
 # --- kaldo8_probe.exe from the package lists the port -----------------------
 "$wine" "$APP/kaldo8_probe.exe" --list | tr -d '\r' >"$WORK/probe.out" ||

@@ -15,12 +15,14 @@ nlohmann::ordered_json device_json(const DeviceInfo& d) {
 
 nlohmann::ordered_json sample_json(const StateSnapshot& s) {
   nlohmann::ordered_json temperatures = nlohmann::ordered_json::array();
-  for (const auto& t : s.temperatures)
-    temperatures.push_back(t ? nlohmann::ordered_json(*t) : nullptr);
   nlohmann::ordered_json valid = nlohmann::ordered_json::array();
-  for (const bool v : s.valid) valid.push_back(v);
   nlohmann::ordered_json present = nlohmann::ordered_json::array();
-  for (const bool p : s.present) present.push_back(p);
+  for (std::size_t i = 0; i < s.readings.count(); ++i) {
+    const auto t = s.readings.temperature(i);
+    temperatures.push_back(t ? nlohmann::ordered_json(*t) : nullptr);
+    valid.push_back(s.readings.valid(i));
+    present.push_back(s.readings.present(i));
+  }
   nlohmann::ordered_json out{{"event", "sample"},
                              {"timestamp", format_iso(s.timestamp)},
                              {"temperatures", std::move(temperatures)},
@@ -33,27 +35,19 @@ nlohmann::ordered_json sample_json(const StateSnapshot& s) {
 }  // namespace
 
 nlohmann::ordered_json event_to_json(const Event& event) {
-  const EventPayload& p = event.payload;
-  const std::string& kind = event.kind;
-  if (kind == "sample") {
-    if (const auto* snapshot = std::get_if<StateSnapshot>(&p)) return sample_json(*snapshot);
-  }
-  nlohmann::ordered_json out{{"event", kind}};
-  if (kind == "searching") {
-    const auto* ports = std::get_if<std::vector<std::string>>(&p);
-    out["ports"] = ports ? *ports : std::vector<std::string>{};
-  } else if (kind == "connected") {
-    if (const auto* device = std::get_if<std::shared_ptr<const DeviceInfo>>(&p);
-        device && *device) {
-      out["device"] = device_json(**device);
-    }
-  } else if (kind == "poll_warning") {
-    if (const auto* count = std::get_if<int>(&p)) out["count"] = *count;
-  } else if (kind == "debug_error" || kind == "disconnected") {
-    if (const auto* text = std::get_if<std::string>(&p)) {
-      out[kind == "debug_error" ? "message" : "reason"] = *text;
-    }
-  }
+  nlohmann::ordered_json out{{"event", event_kind(event)}};
+  std::visit(Overloaded{
+                 [&](const Searching& e) { out["ports"] = e.ports; },
+                 [](const NotFound&) {},
+                 [&](const Connected& e) {
+                   if (e.device) out["device"] = device_json(*e.device);
+                 },
+                 [&](const Sampled& e) { out = sample_json(e.snapshot); },
+                 [&](const PollWarning& e) { out["count"] = e.failures; },
+                 [&](const DebugError& e) { out["message"] = e.message; },
+                 [&](const Disconnected& e) { out["reason"] = e.reason; },
+             },
+             event);
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "common/decimal_text.h"
+
 namespace kaldo::sim {
 
 namespace {
@@ -134,11 +136,9 @@ std::vector<int> probes_arg(std::string_view word) {
 
 std::optional<std::int16_t> temperature_arg(std::string_view word) {
   if (word == "none") return std::nullopt;
-  double celsius = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), celsius);
-  const double centi = std::round(celsius * 100.0);
-  if (ec != std::errc() || end != word.data() + word.size() || !(centi >= -32768.0) ||
-      !(centi <= 32767.0)) {
+  const auto celsius = parse_decimal(word);
+  const double centi = celsius ? std::round(*celsius * 100.0) : 0.0;
+  if (!celsius || !(centi >= -32768.0) || !(centi <= 32767.0)) {
     throw Invalid{"expected degrees Celsius from -327.68 to 327.67 or none, got '" +
                   std::string(word) + "'"};
   }

@@ -32,7 +32,8 @@ double line_seconds(std::size_t bytes, int baud) {
 
 }  // namespace
 
-Simulator::Simulator(InstrumentState initial) : state_(std::move(initial)) {
+Simulator::Simulator(InstrumentState initial, PollAnswered on_poll_answered)
+    : state_(std::move(initial)), on_poll_answered_(std::move(on_poll_answered)) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) fail("posix_openpt");
   try {
@@ -157,7 +158,10 @@ void Simulator::_serve() {
       if (_respond(request, state) && sound) {
         std::lock_guard lock(mutex_);
         if (request.message_type == MSG_HELLO) ++counts_.hello_answers;
-        if (request.message_type == MSG_GET_ALL) ++counts_.get_all_answers;
+        if (request.message_type == MSG_GET_ALL) {
+          if (on_poll_answered_) on_poll_answered_(state);
+          ++counts_.get_all_answers;
+        }
       }
       if (!_sleep(0)) return;
     }

@@ -23,9 +23,15 @@ class Simulator {
     std::uint8_t sequence = 0;
   };
 
+  // Called for each GET_ALL answered soundly and written whole, with the
+  // state it was answered from: on the answering thread, under the
+  // simulator's lock and before the answer is counted, so a count never runs
+  // ahead of it. It must not call the simulator.
+  using PollAnswered = std::function<void(const InstrumentState&)>;
+
   // Opens a pseudo-terminal and starts answering at once. Throws
   // std::runtime_error when no pseudo-terminal can be had.
-  explicit Simulator(InstrumentState initial = {});
+  explicit Simulator(InstrumentState initial = {}, PollAnswered on_poll_answered = {});
   // Stops answering and closes the pseudo-terminal.
   ~Simulator();
   Simulator(const Simulator&) = delete;
@@ -78,6 +84,7 @@ class Simulator {
   InstrumentState state_;
   std::vector<Request> requests_;
   Counts counts_;
+  PollAnswered on_poll_answered_;
   std::thread thread_;
 };
 

@@ -56,7 +56,7 @@ std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
     }
     const double t = times[i];
     if (t < m.x0 || t > m.x1) continue;
-    points.append(QPointF(m.x(t), m.y(*s.temperatures[probe])));
+    points.append(QPointF(m.x(t), m.y(*s.readings.temperature(probe))));
   }
   if (points.size() >= 2) lines.push_back(points);
   return lines;

@@ -1,0 +1,49 @@
+#include "common/utf8_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace kaldo {
+
+namespace {
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {  // runs of ASCII, eight bytes at a time
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (c < 0xC2) {
+      return false;
+    } else if (c < 0xE0) {
+      if (n - i < 2 || !is_continuation(s[i + 1])) return false;
+      i += 2;
+    } else if (c < 0xF0) {
+      if (n - i < 3 || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2])) return false;
+      if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return false;
+      i += 3;
+    } else if (c < 0xF5) {
+      if (n - i < 4 || !is_continuation(s[i + 1]) || !is_continuation(s[i + 2]) ||
+          !is_continuation(s[i + 3]))
+        return false;
+      if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,16 @@
+// UTF-8 as the program's files hold it.
+#pragma once
+
+#include <string_view>
+
+namespace kaldo {
+
+// The byte-order mark that starts the day files (and that the settings file
+// must not have).
+inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace kaldo

@@ -1,0 +1,112 @@
+#include "logger/alarm_alerts.h"
+
+#include <algorithm>
+
+#include "logger/logger_session.h"
+
+namespace kaldo {
+
+namespace {
+
+bool alerts(ProbeStatus status) {
+  return is_alarm(status) || status == ProbeStatus::missing || status == ProbeStatus::read_error;
+}
+
+// A probe that answered at all: a missing one after this is an alarm.
+bool seen(ProbeStatus status) {
+  return status == ProbeStatus::ok || status == ProbeStatus::read_error || is_alarm(status);
+}
+
+bool same_alarm(const Alarm& a, const Alarm& b) {
+  return a.probe == b.probe && a.status == b.status;
+}
+
+}  // namespace
+
+AlertInput alert_input(const LoggerSession& session) {
+  AlertInput input;
+  input.demo = session.demo_mode();
+  if (input.demo) return input;
+  if (session.instrument_lost()) {
+    input.instrument_lost = session.logging_active();
+    return input;
+  }
+  const std::optional<Sample>& sample = session.live_sample();
+  if (!sample) return input;
+  const auto& thresholds = session.settings().alarms;
+  for (std::size_t i = 0; i < input.probes.size(); ++i) {
+    ProbeAlertState& probe = input.probes[i];
+    probe.status = sample->status_at(i);
+    if (sample->valid_at(i)) probe.reading = sample->temperature_at(i);
+    if (i < thresholds.size()) {
+      if (probe.status == ProbeStatus::alarm_high) probe.threshold = thresholds[i].high;
+      if (probe.status == ProbeStatus::alarm_low) probe.threshold = thresholds[i].low;
+    }
+  }
+  return input;
+}
+
+AlertLevel alert_level(const Alarm& alarm) {
+  if (alarm.probe == INSTRUMENT_ALERT || is_alarm(alarm.status)) return AlertLevel::red;
+  return AlertLevel::amber;
+}
+
+AlertStep AlarmAlerts::update(const AlertInput& input, double now) {
+  std::vector<Alarm> standing;
+  if (!input.demo) {
+    if (input.instrument_lost) standing.push_back({INSTRUMENT_ALERT, ProbeStatus::none, {}, {}});
+    for (std::size_t i = 0; i < input.probes.size(); ++i) {
+      const ProbeAlertState& probe = input.probes[i];
+      if (seen(probe.status)) _seen[i] = true;
+      if (!alerts(probe.status) || (probe.status == ProbeStatus::missing && !_seen[i])) continue;
+      standing.push_back({static_cast<int>(i), probe.status, probe.reading, probe.threshold});
+    }
+  }
+
+  AlertStep step;
+  for (Alarm& alarm : standing) {
+    const auto before = std::find_if(_alarms.begin(), _alarms.end(),
+                                     [&](const Alarm& a) { return same_alarm(a, alarm); });
+    if (before != _alarms.end()) {
+      alarm.since = before->since;
+      alarm.acknowledged = before->acknowledged;
+    } else {
+      alarm.since = now;
+      step.began.push_back(alarm);
+    }
+  }
+  _alarms = std::move(standing);
+
+  if (!unacknowledged()) {
+    _next_sound.reset();
+  } else if (!step.began.empty() || !_next_sound || now >= *_next_sound) {
+    // A new alarm sounds at once and starts the repeat over.
+    step.sound = true;
+    _next_sound = now + REPEAT_SECONDS;
+  }
+  return step;
+}
+
+std::vector<Alarm> AlarmAlerts::acknowledge() {
+  std::vector<Alarm> waiting;
+  for (Alarm& alarm : _alarms) {
+    if (alarm.acknowledged) continue;
+    alarm.acknowledged = true;
+    waiting.push_back(alarm);
+  }
+  _next_sound.reset();
+  return waiting;
+}
+
+bool AlarmAlerts::unacknowledged() const {
+  return std::any_of(_alarms.begin(), _alarms.end(),
+                     [](const Alarm& a) { return !a.acknowledged; });
+}
+
+AlertLevel AlarmAlerts::level() const {
+  AlertLevel worst = AlertLevel::none;
+  for (const Alarm& alarm : _alarms) worst = std::max(worst, alert_level(alarm));
+  return worst;
+}
+
+}  // namespace kaldo

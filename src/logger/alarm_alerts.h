@@ -1,0 +1,94 @@
+// The rules of alarms that reach a person: which alarms stand now, which of
+// them began with the latest change (announce them), which are still waiting
+// for a person to acknowledge them, when the audible signal is due again and
+// how bad things are overall. Fed with the session's state after every change
+// and a monotonic clock; the window turns the answers into a flashing taskbar
+// entry, a tray icon, notifications and sound.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "core/probe_readings.h"
+#include "logger/probe_status.h"
+
+namespace kaldo {
+
+class LoggerSession;
+
+// The worst standing alarm: none (green), a probe missing or unreadable
+// (amber), a threshold crossed or the instrument lost (red).
+enum class AlertLevel { none, amber, red };
+
+// What an alarm is about: probe 0 to 7, or the instrument itself.
+inline constexpr int INSTRUMENT_ALERT = -1;
+
+// One probe as the alerts see it.
+struct ProbeAlertState {
+  ProbeStatus status = ProbeStatus::none;
+  std::optional<double> reading;    // degrees Celsius, when valid
+  std::optional<double> threshold;  // the one crossed, with a high or low alarm
+};
+
+// The state the alerts follow, taken after a change of the session.
+struct AlertInput {
+  bool demo = false;             // synthetic data: nothing ever alerts
+  bool instrument_lost = false;  // a found instrument is gone while logging
+  std::array<ProbeAlertState, MAX_PROBES> probes{};
+};
+
+// The session's state as the alerts take it: the statuses of the connected
+// instrument's newest live sample; while a found instrument is lost, only
+// the loss (and only while logging), since its probes' state is not known.
+AlertInput alert_input(const LoggerSession& session);
+
+struct Alarm {
+  int probe = INSTRUMENT_ALERT;            // 0 to 7, or INSTRUMENT_ALERT
+  ProbeStatus status = ProbeStatus::none;  // none for the instrument
+  std::optional<double> reading;           // the latest one
+  std::optional<double> threshold;
+  double since = 0.0;  // monotonic seconds when it began
+  bool acknowledged = false;
+
+  bool operator==(const Alarm&) const = default;
+};
+
+// What one update asks the window to do.
+struct AlertStep {
+  std::vector<Alarm> began;  // new alarms: flash, one notification each
+  bool sound = false;        // play the signal now
+};
+
+class AlarmAlerts {
+ public:
+  static constexpr double REPEAT_SECONDS = 10.0;
+
+  // The state after a change, at monotonic `now`. An alarm is a probe and its
+  // status (or the lost instrument): a change of status is a new alarm, an
+  // alarm that is gone is forgotten with its acknowledgement. A missing probe
+  // counts only once the probe has been seen: a socket that never had one is
+  // not an alarm.
+  AlertStep update(const AlertInput& input, double now);
+
+  // Acknowledges every alarm standing now; returns those that were waiting.
+  // Alarms that begin later alert again.
+  std::vector<Alarm> acknowledge();
+
+  // Standing alarms: the instrument first, then by probe.
+  const std::vector<Alarm>& alarms() const { return _alarms; }
+  bool unacknowledged() const;
+  AlertLevel level() const;
+  // When the signal sounds next; nothing while no alarm waits.
+  std::optional<double> next_sound() const { return _next_sound; }
+
+ private:
+  std::vector<Alarm> _alarms;
+  std::array<bool, MAX_PROBES> _seen{};
+  std::optional<double> _next_sound;
+};
+
+// The level an alarm of this kind stands for.
+AlertLevel alert_level(const Alarm& alarm);
+
+}  // namespace kaldo

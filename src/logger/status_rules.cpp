@@ -1,0 +1,72 @@
+#include "logger/status_rules.h"
+
+namespace kaldo {
+
+ProbeStatus evaluate_status(std::optional<double> temperature, bool present, bool valid,
+                            const AlarmSetting& alarm) {
+  if (!present) return ProbeStatus::missing;
+  if (!valid || !temperature) return ProbeStatus::read_error;
+  if (alarm.high_enabled && *temperature >= alarm.high) return ProbeStatus::alarm_high;
+  if (alarm.low_enabled && *temperature <= alarm.low) return ProbeStatus::alarm_low;
+  return ProbeStatus::ok;
+}
+
+std::array<ProbeStatus, MAX_PROBES> evaluate_statuses(const ProbeReadings& readings,
+                                                      std::span<const AlarmSetting> alarms) {
+  std::array<ProbeStatus, MAX_PROBES> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const AlarmSetting alarm = i < alarms.size() ? alarms[i] : AlarmSetting{};
+    out[i] =
+        evaluate_status(readings.temperature(i), readings.present(i), readings.valid(i), alarm);
+  }
+  return out;
+}
+
+RowLook status_look(ProbeStatus status, std::string_view text) {
+  switch (status) {
+    case ProbeStatus::alarm_high:
+    case ProbeStatus::alarm_low:
+      return RowLook::alarm;
+    case ProbeStatus::missing:
+      return RowLook::missing;
+    case ProbeStatus::read_error:
+      return RowLook::invalid;
+    case ProbeStatus::other:
+      return text.starts_with("ALARM") ? RowLook::alarm : RowLook::ok;
+    case ProbeStatus::none:
+    case ProbeStatus::ok:
+      break;
+  }
+  return RowLook::ok;
+}
+
+std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
+                                                const AlarmSetting& alarm) {
+  if (now == before) return std::nullopt;
+  switch (now) {
+    case ProbeStatus::alarm_high:
+      return AlarmTransition{"alarm_high_event", EntryTag::alarm, "ALARM_GORNY", alarm.high,
+                             "Przekroczenie alarmu górnego"};
+    case ProbeStatus::alarm_low:
+      return AlarmTransition{"alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", alarm.low,
+                             "Przekroczenie alarmu dolnego"};
+    case ProbeStatus::missing:
+      // A probe that was never seen is not reported as lost.
+      if (before == ProbeStatus::none) return std::nullopt;
+      return AlarmTransition{"missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt,
+                             "Sonda nieobecna"};
+    case ProbeStatus::read_error:
+      return AlarmTransition{"read_error_event", EntryTag::warn, "BLAD_ODCZYTU", std::nullopt,
+                             "Sonda obecna, ale odczyt nieważny"};
+    case ProbeStatus::ok:
+      if (!is_alarm(before)) return std::nullopt;
+      return AlarmTransition{"alarm_clear", EntryTag::info, "ALARM_USTAPIL", std::nullopt,
+                             "Temperatura wróciła do zakresu"};
+    case ProbeStatus::none:
+    case ProbeStatus::other:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kaldo

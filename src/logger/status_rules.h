@@ -1,0 +1,49 @@
+// The probe status rules and the alarm transition table: which status a
+// reading gets, how it looks in the table, and which status changes are
+// reported (event list) and recorded (alarm file). Plain functions.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/probe_readings.h"
+#include "logger/log_entry.h"
+#include "logger/probe_status.h"
+#include "settings/settings.h"
+
+namespace kaldo {
+
+// Presence first, then validity; a reading on a threshold is an alarm, and
+// the high threshold wins when both are met.
+ProbeStatus evaluate_status(std::optional<double> temperature, bool present, bool valid,
+                            const AlarmSetting& alarm);
+
+// All eight probes; a probe the reading does not report is missing, and a
+// probe without thresholds uses the defaults (both off).
+std::array<ProbeStatus, MAX_PROBES> evaluate_statuses(const ProbeReadings& readings,
+                                                      std::span<const AlarmSetting> alarms);
+
+// How a probe table row looks. A foreign status text (from a file) looks
+// like an alarm when it begins with "ALARM", else ok.
+enum class RowLook { ok, alarm, missing, invalid };
+RowLook status_look(ProbeStatus status, std::string_view text);
+
+// A status change worth reporting, and the alarm-file row it makes.
+struct AlarmTransition {
+  std::string_view entry_key;  // event-list text
+  EntryTag tag;
+  std::string_view kind;  // alarm-file kind: "ALARM_GORNY", ...
+  std::optional<double> threshold;
+  std::string_view description;
+};
+
+// The change from `before` to `now` of a probe with thresholds `alarm`, or
+// nothing when it is not reported: entering a high or low alarm, a probe that
+// disappears after having had a status, every start of a read error, and the
+// return from an alarm to OK.
+std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
+                                                const AlarmSetting& alarm);
+
+}  // namespace kaldo

@@ -1,0 +1,116 @@
+// The window connected to the simulated instrument with alarms standing, for
+// screenshots of the alarm alerts: app_alarm_screenshots <folder> [language].
+// Prints "alarm" with the first alarm (its notification shows for three
+// seconds), saves the window with its acknowledge button at the default and
+// the minimum size, prints "ready" and keeps
+// running, so that a script can photograph the tray icon, its notification
+// and its menu on a real display, until the tray menu closes the program
+// (exit code 0) or two minutes pass (exit code 3).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <iostream>
+
+#include "app/alarm_notifier.h"
+#include "app/main_window.h"
+#include "screenshot_run.h"
+#include "sim/simulator.h"
+
+namespace {
+
+// Runs the event loop until `done` or the time-out; false on the time-out.
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > timeout_ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: app_alarm_screenshots <folder> [language]\n";
+    return 2;
+  }
+  const kaldo::testing::ScreenshotRun run(argc, argv);
+  const std::string language = argc > 2 ? argv[2] : "EN";
+
+  // The three tray icons, side by side at the usual sizes.
+  {
+    QPixmap icons(3 * (64 + 32 + 16 + 12), 64);
+    icons.fill(Qt::white);
+    QPainter p(&icons);
+    int x = 0;
+    for (const auto level :
+         {kaldo::AlertLevel::none, kaldo::AlertLevel::amber, kaldo::AlertLevel::red}) {
+      for (const int size : {64, 32, 16}) {
+        p.drawPixmap(x, 0, kaldo::alert_icon(level).pixmap(size));
+        x += size + 4;
+      }
+    }
+    p.end();
+    icons.save(QString::fromLocal8Bit(argv[1]) + "/tray_icons.png");
+  }
+
+  kaldo::AppSettings settings = kaldo::AppSettings::defaults();
+  settings.language = language;
+  settings.alarms[0] = {true, 2.0, true, 8.0};
+  settings.alarms[1] = {true, 2.0, true, 8.0};
+  kaldo::save_settings(settings);
+
+  kaldo::sim::Simulator sim;
+  sim.command("temp 1 9.4");
+  sim.command("temp 2 4.1");
+  kaldo::MainWindow::Options options;
+  options.port_lister = [path = sim.path()] { return std::vector<std::string>{path}; };
+  kaldo::MainWindow window(options);
+  window.resize(1420, 900);
+  window.show();
+
+  if (!run_until([&] { return window.session().measurement_count() >= 1; }, 30000)) {
+    std::cerr << "no sample from the simulator\n";
+    return 1;
+  }
+  // Time for a picture of the first notification.
+  std::cout << "alarm" << std::endl;
+  run_until([] { return false; }, 3000);
+  // A probe that was there and is gone: an amber alarm beside the red one.
+  sim.command("present 3 off");
+  const auto s3_missing = [&] {
+    const auto& live = window.session().live_sample();
+    return live && live->status_at(2) == kaldo::ProbeStatus::missing;
+  };
+  if (!run_until(s3_missing, 30000)) {
+    std::cerr << "S3 not missing\n";
+    return 1;
+  }
+  run_until([] { return false; }, 1200);
+  auto* acknowledge = window.findChild<QPushButton*>("acknowledge_button");
+  if (acknowledge == nullptr || !acknowledge->isVisible()) {
+    std::cerr << "no acknowledge button\n";
+    return 1;
+  }
+  run.save(&window, QString::fromStdString("alarm_window_" + language + ".png"));
+  window.resize(window.minimumSize());
+  run_until([] { return false; }, 500);
+  run.save(&window, QString::fromStdString("alarm_window_" + language + "_minimum.png"));
+  window.resize(1420, 900);
+  run_until([] { return false; }, 500);
+  std::cout << "ready" << std::endl;
+
+  bool timed_out = false;
+  QTimer::singleShot(120000, [&] {
+    timed_out = true;
+    window.close();
+  });
+  QApplication::exec();
+  return timed_out ? 3 : 0;
+}

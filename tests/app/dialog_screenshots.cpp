@@ -1,0 +1,127 @@
+// Photographs the dialogs the window opens, in the languages given (LT, CZ
+// and UA when none are): the folder chooser, the save dialog, the question
+// before a copy replaces a file, the alarm dialog's error box and the alarm
+// dialog with the field at fault focused. Each dialog is opened for real,
+// by its button, and photographed while it runs:
+//   app_dialog_screenshots <folder> [language...]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "app/alarm_dialog.h"
+#include "app/main_window.h"
+#include "common/file_error.h"
+#include "core/events.h"
+#include "readings.h"
+#include "screenshot_run.h"
+#include "test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void wait_ms(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs `act` on the next modal dialog once it is open and has settled (a
+// file list fills in the background); `act` closes it, or it is cancelled.
+void when_open(std::function<void(QDialog*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    wait_ms(800);
+    act(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  timer->start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: app_dialog_screenshots <folder> [language...]\n";
+    return 2;
+  }
+  const kaldo::testing::ScreenshotRun run(argc, argv);
+  std::vector<std::string> languages(argv + 2, argv + argc);
+  if (languages.empty()) languages = {"LT", "CZ", "UA"};
+
+  const fs::path profile = kaldo::path_from_utf8(*kaldo::testing::get_env("USERPROFILE"));
+  const fs::path documents = profile / "Documents";
+  kaldo::testing::write_bytes(documents / "raport_marzec.csv", "x");
+  kaldo::testing::write_bytes(documents / "notatki.txt", "x");
+  fs::create_directories(documents / "Archiwum");
+
+  for (const std::string& lang : languages) {
+    const QString tag = QString::fromStdString(lang);
+    kaldo::AppSettings settings = kaldo::AppSettings::defaults();
+    settings.language = lang;
+    settings.data_dir = kaldo::path_to_utf8(profile / ("data_" + lang));
+    kaldo::save_settings(settings);
+    fs::create_directories(profile / ("data_" + lang) / "2025");
+
+    kaldo::MainWindow::Options options;
+    options.port_lister = [] { return std::vector<std::string>{}; };
+    auto window = std::make_unique<kaldo::MainWindow>(options);
+    window->resize(1420, 900);
+    window->show();
+    // Connected and logging, so that there is a day file to copy.
+    auto device = std::make_shared<kaldo::DeviceInfo>();
+    device->model = "KALDO8";
+    device->port = "/dev/ttyUSB3";
+    device->temp_count = 8;
+    window->event_queue().put(kaldo::Connected{device});
+    kaldo::StateSnapshot snapshot;
+    snapshot.timestamp = kaldo::local_now();
+    snapshot.readings = kaldo::testing::eight_readings({20, 21, 22, 23, 24, 25, 26, 27});
+    snapshot.device = device;
+    window->event_queue().put(kaldo::Sampled{snapshot});
+    window->pump_events();
+    wait_ms(300);
+
+    when_open([&](QDialog* d) { run.save(d, "folder_chooser_" + tag + ".png"); });
+    window->findChild<QPushButton*>("choose_folder_button")->click();
+
+    // The save dialog, then a name that exists: the question.
+    kaldo::testing::write_bytes(documents / "kopia.csv", "x");
+    when_open([&](QDialog* d) {
+      run.save(d, "save_dialog_" + tag + ".png");
+      // Typed, as a user would.
+      d->findChild<QLineEdit*>("fileNameEdit")->setText("kopia.csv");
+      when_open([&](QDialog* question) {
+        run.save(question, "replace_question_" + tag + ".png");
+        static_cast<QMessageBox*>(question)->button(QMessageBox::No)->click();
+      });
+      d->accept();  // QDialog's public slot; QFileDialog's own is protected
+    });
+    window->findChild<QPushButton*>("save_as_button")->click();
+
+    window->findChild<QPushButton*>("alarms_button")->click();
+    wait_ms(300);
+    auto* alarms = window->findChild<kaldo::AlarmDialog*>("alarm_dialog");
+    alarms->rows[2].low->setText("abc");
+    when_open([&](QDialog* box) { run.save(box, "alarm_error_" + tag + ".png"); });
+    alarms->_save();
+    wait_ms(300);
+    run.save(alarms, "alarm_dialog_focus_" + tag + ".png");
+    alarms->reject();
+    window->close();
+  }
+  return 0;
+}

@@ -1,0 +1,148 @@
+// The probe status rules and the transition table, without a window.
+#include <gtest/gtest.h>
+
+#include "logger/probe_status.h"
+#include "logger/status_rules.h"
+#include "readings.h"
+
+namespace kaldo::testing {
+namespace {
+
+constexpr auto NONE = ProbeStatus::none;
+constexpr auto OK = ProbeStatus::ok;
+constexpr auto HIGH = ProbeStatus::alarm_high;
+constexpr auto LOW = ProbeStatus::alarm_low;
+constexpr auto MISSING = ProbeStatus::missing;
+constexpr auto READ_ERROR = ProbeStatus::read_error;
+
+TEST(StatusRules, EvaluatesOneProbe) {
+  const struct {
+    std::optional<double> t;
+    bool present;
+    bool valid;
+    AlarmSetting alarm;
+    ProbeStatus expected;
+  } cases[] = {
+      {25.0, false, true, {}, MISSING},
+      {std::nullopt, false, false, {}, MISSING},
+      {25.0, true, false, {}, READ_ERROR},
+      {std::nullopt, true, true, {}, READ_ERROR},
+      {1000.0, true, true, {}, OK},  // both thresholds off
+      {-50.0, true, true, {}, OK},
+      {40.0, true, true, {false, 0, true, 40.0}, HIGH},  // equal to the threshold
+      {39.99, true, true, {false, 0, true, 40.0}, OK},
+      {10.0, true, true, {true, 10.0, false, 0}, LOW},
+      {10.01, true, true, {true, 10.0, false, 0}, OK},
+      {45.0, true, true, {true, 50.0, true, 40.0}, HIGH},  // both met: high wins
+      {45.0, true, true, {true, 50.0, false, 40.0}, LOW},  // high threshold off
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.t ? *c.t : -999) << " " << c.present << c.valid);
+    EXPECT_EQ(evaluate_status(c.t, c.present, c.valid, c.alarm), c.expected);
+    // The same through the whole reading, on probe S6.
+    ProbeReadings r = eight_readings(std::vector<double>(8, 20.0));
+    r.set(5, c.t, c.present, c.valid);
+    std::vector<AlarmSetting> alarms(8);
+    alarms[5] = c.alarm;
+    const auto all = evaluate_statuses(r, alarms);
+    EXPECT_EQ(all[5], c.expected);
+    EXPECT_EQ(all[0], OK);
+  }
+}
+
+TEST(StatusRules, ProbesTheReadingDoesNotReportAreMissing) {
+  const auto statuses =
+      evaluate_statuses(readings_of({21.0, 22.0}, {true, true, true}, {true}), {});
+  EXPECT_EQ(statuses, (std::array<ProbeStatus, 8>{OK, READ_ERROR, READ_ERROR, MISSING, MISSING,
+                                                  MISSING, MISSING, MISSING}));
+}
+
+TEST(StatusRules, FileTextsAndCatalogueKeys) {
+  const struct {
+    ProbeStatus status;
+    const char* text;
+    const char* key;
+  } cases[] = {{OK, "OK", "ok"},
+               {MISSING, "BRAK SONDY", "missing_probe"},
+               {READ_ERROR, "BŁĄD ODCZYTU", "read_error"},
+               {HIGH, "ALARM GÓRNY", "alarm_high"},
+               {LOW, "ALARM DOLNY", "alarm_low"},
+               {NONE, "", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(status_file_text(c.status), c.text);
+    EXPECT_EQ(status_catalogue_key(c.status), c.key);
+    EXPECT_EQ(status_from_file_text(c.text), c.status);
+  }
+  for (const char* foreign : {"ok", " OK", "ALARM X", "BLAD ODCZYTU"})
+    EXPECT_EQ(status_from_file_text(foreign), ProbeStatus::other) << foreign;
+}
+
+TEST(StatusRules, RowLooks) {
+  const struct {
+    ProbeStatus status;
+    const char* text;
+    RowLook look;
+  } cases[] = {{OK, "OK", RowLook::ok},
+               {NONE, "", RowLook::ok},
+               {HIGH, "ALARM GÓRNY", RowLook::alarm},
+               {LOW, "ALARM DOLNY", RowLook::alarm},
+               {MISSING, "BRAK SONDY", RowLook::missing},
+               {READ_ERROR, "BŁĄD ODCZYTU", RowLook::invalid},
+               {ProbeStatus::other, "ALARM X", RowLook::alarm},
+               {ProbeStatus::other, "custom", RowLook::ok},
+               {ProbeStatus::other, " ALARM", RowLook::ok}};
+  for (const auto& c : cases) EXPECT_EQ(status_look(c.status, c.text), c.look) << c.text;
+}
+
+TEST(StatusRules, TransitionTable) {
+  const AlarmSetting alarm{true, 5.0, true, 30.0};
+  const struct {
+    ProbeStatus before;
+    ProbeStatus now;
+    const char* key;  // nullptr: nothing reported
+    EntryTag tag;
+    const char* kind;
+    std::optional<double> threshold;
+    const char* description;
+  } cases[] = {
+      {NONE, HIGH, "alarm_high_event", EntryTag::alarm, "ALARM_GORNY", 30.0,
+       "Przekroczenie alarmu górnego"},
+      {OK, HIGH, "alarm_high_event", EntryTag::alarm, "ALARM_GORNY", 30.0, nullptr},
+      {LOW, HIGH, "alarm_high_event", EntryTag::alarm, "ALARM_GORNY", 30.0, nullptr},
+      {NONE, LOW, "alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", 5.0,
+       "Przekroczenie alarmu dolnego"},
+      {HIGH, LOW, "alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", 5.0, nullptr},
+      {OK, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt,
+       "Sonda nieobecna"},
+      {READ_ERROR, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt, nullptr},
+      {HIGH, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt, nullptr},
+      {NONE, MISSING, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      {NONE, READ_ERROR, "read_error_event", EntryTag::warn, "BLAD_ODCZYTU", std::nullopt,
+       "Sonda obecna, ale odczyt nieważny"},
+      {MISSING, READ_ERROR, "read_error_event", EntryTag::warn, "BLAD_ODCZYTU", std::nullopt,
+       nullptr},
+      {HIGH, OK, "alarm_clear", EntryTag::info, "ALARM_USTAPIL", std::nullopt,
+       "Temperatura wróciła do zakresu"},
+      {LOW, OK, "alarm_clear", EntryTag::info, "ALARM_USTAPIL", std::nullopt, nullptr},
+      {NONE, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      {MISSING, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      {READ_ERROR, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      {HIGH, HIGH, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      {OK, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << status_file_text(c.before) << " -> "
+                                    << status_file_text(c.now));
+    const auto t = alarm_transition(c.now, c.before, alarm);
+    ASSERT_EQ(t.has_value(), c.key != nullptr);
+    if (!t) continue;
+    EXPECT_EQ(t->entry_key, c.key);
+    EXPECT_EQ(t->tag, c.tag);
+    EXPECT_EQ(t->kind, c.kind);
+    EXPECT_EQ(t->threshold, c.threshold);
+    if (c.description) EXPECT_EQ(t->description, c.description);
+  }
+}
+
+}  // namespace
+}  // namespace kaldo::testing
