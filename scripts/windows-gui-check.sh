@@ -34,9 +34,10 @@ outside() {
   zip="$root/dist/KALDO8_PC_Logger-$version-win64.zip"
   [[ -f "$zip" ]] || die "step 'package': $zip is missing after scripts/windows-package.sh"
 
-  # The simulator and the day file reader, for Linux: from ./build when
-  # ./test.sh has built them there, else from a build of their own (the
-  # reader belongs to the end-to-end tests, which come with the GUI).
+  # The simulator, the day file reader and the row check, for Linux: from
+  # ./build when ./test.sh has built them there, else from a build of their
+  # own (the reader and the check belong to the end-to-end tests, which come
+  # with the GUI).
   local host="$out/host"
   if [[ -x build/kaldo8_sim && -x build/tests/e2e/e2e_day_rows && -x build/tests/e2e/e2e_row_check ]]; then
     host="$root/build"
