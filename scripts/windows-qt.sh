@@ -40,7 +40,10 @@ die() {
 # stays out. OpenGL goes as configure's -no-opengl does it (INPUT_opengl=no):
 # FEATURE_opengl=OFF alone leaves dynamic GL on, and the windows plugin then
 # does not compile. Third-party libraries are Qt's bundled copies: there are
-# no MinGW builds of them on the machine.
+# no MinGW builds of them on the machine. Direct2D stays on: Gui compiles its
+# DirectWrite font database only with it, and the windows plugin uses that
+# database whenever DirectWrite is there; direct2d1_1 off leaves out just the
+# separate direct2d platform plugin.
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -53,7 +56,7 @@ qt_options=(
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF
   -DINPUT_opengl=no
   -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
-  -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
+  -DFEATURE_vulkan=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_freetype=OFF
   -DFEATURE_tabletevent=OFF
 )
@@ -257,11 +260,11 @@ build_qt() {
       "$(sed -n '/Manually-specified variables were not used/,/^-- /p' "$build/configure.log" |
         grep -E '^ +[A-Z]')"
   fi
-  for feature in gui widgets; do
+  for feature in gui widgets direct2d directwrite3; do
     grep -qE "^QT_FEATURE_$feature:INTERNAL=ON" "$build/CMakeCache.txt" ||
       die "step 'configure': Qt's $feature feature came out off; see $build/configure.log"
   done
-  for feature in opengl dynamicgl tabletevent; do
+  for feature in opengl dynamicgl tabletevent direct2d1_1; do
     grep -qE "^QT_FEATURE_$feature:INTERNAL=OFF" "$build/CMakeCache.txt" ||
       die "step 'configure': Qt's $feature feature came out on; see $build/configure.log" \
         "to start afresh, remove $build"
