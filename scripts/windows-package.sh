@@ -105,7 +105,9 @@ build() {
   say "Windows program (build-win-gui) against $qt"
   local t=$SECONDS
   # Qt's toolchain file puts its prefix on the search path and loads ours.
-  cmake -S . -B "$out" -G Ninja \
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$out" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
