@@ -76,6 +76,15 @@ inside() {
   traced_or_plain --wine-stages
 }
 
+# No window manager on the virtual display: Wine's X11 driver would wait 2 s
+# for one at every window it hides (the main window, explorer.exe's tray
+# window), which no Windows desktop does. Unmanaged windows are never waited
+# for; Wine draws their frames itself.
+prefix_setup_hook() {
+  "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
+    /d N /f >/dev/null
+}
+
 wine_stages() {
   start_prefix "$PORT"
   local t=$SECONDS

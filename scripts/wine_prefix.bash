@@ -83,19 +83,24 @@ prefix_environment() {
   export HOME="$WINEPREFIX/home" WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
   unset DISPLAY WAYLAND_DISPLAY
-  trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
-        if declare -F wine_cleanup_hook >/dev/null; then wine_cleanup_hook; fi
-        rm -rf "$WINEPREFIX"' EXIT
+  # Under set -e a failing command here would turn a passed run into a
+  # failed one: the server is often gone already.
+  trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
+        if declare -F wine_cleanup_hook >/dev/null; then wine_cleanup_hook || true; fi
+        rm -rf "$WINEPREFIX" || true' EXIT
 }
 
 # start_prefix PORT...: creates the prefix, maps each COM port to the link
 # $WINEPREFIX/kaldo-<port> and keeps one wineserver running from then on.
+# prefix_setup_hook, when defined, runs before that server starts, so that
+# every Wine process (explorer.exe too) sees what it sets.
 start_prefix() {
   local t=$SECONDS port
   "$root/scripts/wine-run.sh" wineboot --init >/dev/null 2>&1
   wineserver -w
   say "prefix created in $((SECONDS - t)) s: $WINEPREFIX"
   [[ -z "$(com_links)" ]] || die "the new prefix maps COM ports: $(com_links)"
+  if declare -F prefix_setup_hook >/dev/null; then prefix_setup_hook; fi
 
   local expected=""
   for port in "$@"; do

@@ -104,37 +104,47 @@ window_shown() {
   [[ -n $id ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'
 }
 
-# shot NAME: the window as X shows it, at 1420 x 900, in colour.
+# shot NAME: what the program draws, in colour: the 1420 x 900 client area,
+# cut out of the frame and caption that Wine draws itself (there is no window
+# manager; Wine's caption buttons come out in a stand-in font).
 shot() {
-  local id file="$SHOTS/$1.png"
+  local id file="$SHOTS/$1.png" whole="$WORK/$1-window.png"
   id=$(window_id)
   [[ -n $id ]] || fail "no window to photograph"
-  import -window "$id" "$file" || fail "import could not photograph window $id"
-  local size colours
-  size=$(identify -format '%wx%h' "$file")
-  [[ $size == 1420x900 ]] || fail "$file is $size, not 1420x900"
+  import -window "$id" "$whole" || fail "import could not photograph window $id"
+  local width height border top colours
+  read -r width height < <(identify -format '%w %h' "$whole")
+  border=$(((width - 1420) / 2))
+  top=$((height - 900 - border))
+  ((border >= 0 && border <= 10 && width == 1420 + 2 * border && top >= border && top <= border + 40)) ||
+    fail "the window is ${width}x$height: no 1420x900 client area in a frame"
+  convert "$whole" -crop "1420x900+$border+$top" +repage "$file" || fail "convert could not cut $whole"
   colours=$(identify -format '%k' "$file")
   ((colours > 50)) || fail "$file has only $colours colours: nothing drawn"
-  note "screenshot $file ($size, $colours colours)"
+  note "screenshot $file (1420x900, $colours colours)"
 }
 
 # close_window LIMIT_MS: WM_CLOSE through Wine's taskkill (no /f), then the
-# process must end within the limit with exit status 0.
+# process must end within the limit with exit status 0. The limit counts from
+# taskkill's return, by when the message is posted: starting taskkill is a
+# Wine process start of its own, seconds on a busy machine.
 close_window() {
-  local limit=$1 start_ns elapsed_ms status
+  local limit=$1 start_ns posted_ns elapsed_ms status
   start_ns=$(date +%s%N)
   "$wine" taskkill /im kaldo8_logger.exe >>"$WORK/logger.out" 2>&1 ||
     fail "taskkill found no kaldo8_logger.exe"
-  while logger_alive && (($(date +%s%N) - start_ns < (limit + 3000) * 1000000)); do
+  posted_ns=$(date +%s%N)
+  while logger_alive && (($(date +%s%N) - posted_ns < (limit + 3000) * 1000000)); do
     sleep 0.05
   done
-  elapsed_ms=$((($(date +%s%N) - start_ns) / 1000000))
+  elapsed_ms=$((($(date +%s%N) - posted_ns) / 1000000))
+  TASKKILL_MS=$(((posted_ns - start_ns) / 1000000))
   logger_alive && fail "still running ${elapsed_ms} ms after WM_CLOSE"
   wait "$LOGGER_PID"
   status=$?
   LOGGER_PID=""
   ((status == 0)) || fail "exit status $status after WM_CLOSE"
-  ((elapsed_ms <= limit)) || fail "WM_CLOSE took ${elapsed_ms} ms (at most ${limit} ms)"
+  ((elapsed_ms <= limit)) || fail "WM_CLOSE took ${elapsed_ms} ms (at most ${limit} ms; taskkill itself ${TASKKILL_MS} ms)"
   CLOSE_MS=$elapsed_ms
 }
 
@@ -149,7 +159,7 @@ for language in PL UA; do
   logger_alive || fail "the logger ended by itself ($language)"
   shot "demo-$language"
   close_window 2000
-  note "demo $language: closed in ${CLOSE_MS} ms"
+  note "demo $language: ended ${CLOSE_MS} ms after WM_CLOSE (taskkill took ${TASKKILL_MS} ms)"
 done
 [[ -z $(find "$DATA" -type f 2>/dev/null) ]] || fail "demo mode wrote into $DATA: $(ls "$DATA")"
 
@@ -197,7 +207,7 @@ note "alarm row: $alarm_row"
 # --- WM_CLOSE while logging: ends within 2 s, every row on disk -------------
 wait_until 20 has_rows $(($(rows) + 1)) || fail "rows stop before the close"
 close_window 2000
-note "WM_CLOSE: ended in ${CLOSE_MS} ms"
+note "WM_CLOSE: ended ${CLOSE_MS} ms after it (taskkill took ${TASKKILL_MS} ms)"
 for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after WM_CLOSE"
 read_back=$("$READER" "$file")
