@@ -13,9 +13,10 @@
 // folder as its home, so it starts from the default settings and in demo mode.
 //
 //   bench_app [--benchmark_...]   ratio_ms = main / bare, cold, wall clock;
+//                                 ratio_to_text_ms = main / (bare + one label);
 //                                 ratio_cpu_ms the same in CPU time; warm_...
 //                                 the second window
-//   bench_app --child main|bare [cold]
+//   bench_app --child main|bare|text [cold]
 //                                 one sample: "<cold_us> <warm_us> <cold_cpu_us>
 //                                 <warm_cpu_us>"
 //
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -70,6 +72,9 @@ std::unique_ptr<QMainWindow> make_window(const std::string& kind) {
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle(QString::fromUtf8(APP_NAME));
   window->resize(1420, 900);
+  // "text": the same window with one line of text, what any window that
+  // draws a letter pays for the font system on top of the bare one.
+  if (kind == "text") window->setCentralWidget(new QLabel(QString::fromUtf8(APP_NAME)));
   return window;
 }
 
@@ -161,15 +166,17 @@ std::optional<Sample> run_child(const std::string& kind) {
 // same machine. The time is the main window's cold start-up. The CPU times
 // are the process's: on a busy machine they vary less than the wall clock.
 void StartupToFirstPaint(benchmark::State& state) {
-  std::vector<Sample> bare, main;
+  std::vector<Sample> bare, text, main;
   for (auto _ : state) {
     const auto b = run_child("bare");
+    const auto t = run_child("text");
     const auto m = run_child("main");
-    if (!b || !m) {
+    if (!b || !t || !m) {
       state.SkipWithError("a child failed");
       return;
     }
     bare.push_back(*b);
+    text.push_back(*t);
     main.push_back(*m);
     state.SetIterationTime(m->cold_ms / 1000.0);
   }
@@ -185,6 +192,11 @@ void StartupToFirstPaint(benchmark::State& state) {
     state.counters["bare_" + name] = b;
     state.counters["main_" + name] = m;
     state.counters["ratio_" + name] = m / b;
+    if (name == "ms" || name == "cpu_ms") {
+      const double t = median(text, field);
+      state.counters["text_" + name] = t;
+      state.counters["ratio_to_text_" + name] = m / t;
+    }
   };
   report("ms", &Sample::cold_ms);
   report("cpu_ms", &Sample::cold_cpu_ms);

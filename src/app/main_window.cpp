@@ -77,6 +77,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   measurements_var_.set("0");
 
   _build_ui();
+  _update_chart_gap();
   session_->begin();
   worker_->start();
 

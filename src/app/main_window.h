@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow, private SessionView {
   void chart_append(const Sample& sample) override;
   void chart_show_24h() override;
   void chart_set_alarms(const std::vector<AlarmSetting>& alarms) override;
+  // Outages on the chart: three save intervals in force, at least 15 s; none
+  // among demo data, whose history is ten minutes apart.
+  void _update_chart_gap();
   void show_sample(const Sample& sample) override;
   void state_changed() override;
   std::string _status_display(const Sample& sample, std::size_t probe) const;
@@ -179,7 +182,7 @@ class MainWindow : public QMainWindow, private SessionView {
   QPushButton* toggle_btn_ = nullptr;
   RowTable* table_ = nullptr;
   RowTable* events_ = nullptr;
-  TemperatureChart* chart_ = nullptr;
+  TemperatureChart* chart_ = nullptr;  // built once, kept across language switches
   QLabel* banner_ = nullptr;       // a lost instrument, above the table
   QLabel* footer_mark_ = nullptr;  // ✓ while saving works, ⚠ otherwise
   QLabel* footer_text_ = nullptr;

@@ -36,6 +36,7 @@ void MainWindow::_change_interval() {
   // The choice is in force for this run even when it could not be kept, so
   // the worker's pace and the countdown agree with what the window shows.
   worker_->set_interval_seconds(value);
+  _update_chart_gap();
   if (failure) _show_save_failure(*failure);
 }
 

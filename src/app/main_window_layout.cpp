@@ -301,9 +301,14 @@ void MainWindow::_build_ui() {
   add(tools, hint, 8, 8);
   tools->addStretch(1);
   frame_column->addLayout(tools);
-  chart_ = new TemperatureChart(frame, session_->settings().language);
-  chart_->setObjectName("chart");
+  if (!chart_) {
+    chart_ = new TemperatureChart(frame, session_->settings().language);
+    chart_->setObjectName("chart");
+  } else {
+    chart_->set_language(session_->settings().language);
+  }
   frame_column->addWidget(chart_, 1);
+  chart_->show();
   chart_area_column->addWidget(frame);
   column->addWidget(chart_area, 1);
 
@@ -343,16 +348,13 @@ void MainWindow::_change_language() {
   const std::string language = normalize_language(language_combo_->currentText().toStdString());
   if (language == session_->settings().language) return;
 
-  std::vector<Sample> samples = chart_->samples();
-  const auto view_start = chart_->view_start;
-  const auto view_end = chart_->view_end;
-  const bool follow_latest = chart_->follow_latest;
-
   // The switch goes on; the box at the end tells the user it was not kept.
   const std::optional<std::string> save_failure = session_->change_language(language);
   use_qt_translation(language);
   setWindowTitle(qs(std::string(APP_NAME) + " — " + _t("app_suffix")));
 
+  // The chart, its samples and view stay; the new tree takes it in.
+  chart_->setParent(nullptr);
   // The drop-down that called us lives in the old tree: delete it later.
   if (QWidget* old = takeCentralWidget()) {
     old->hide();
@@ -360,12 +362,6 @@ void MainWindow::_change_language() {
   }
   _build_ui();
 
-  chart_->set_alarms(session_->settings().alarms);
-  chart_->set_samples(std::move(samples));
-  chart_->view_start = view_start;
-  chart_->view_end = view_end;
-  chart_->follow_latest = follow_latest;
-  chart_->redraw();
   state_changed();
   if (session_->last_sample()) _refresh_table(*session_->last_sample());
   // The list keeps what happened, now in the new language.
@@ -385,11 +381,15 @@ void MainWindow::_fit_rows_to_height() {
   if (!table_ || !events_ || !centralWidget() || !centralWidget()->layout()) return;
   QWidget* root = centralWidget();
   const auto with_rows = [&](int row) {
-    table_->set_row_height(row);
-    events_->set_row_height(row);
-    // Size hints are cached per layout; the new row height must reach them now.
-    for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
-    root->layout()->invalidate();
+    // Size hints are cached per layout; a new row height must reach them now.
+    // An unchanged one keeps the cache: a whole layout pass is most of what
+    // this costs at start-up and on every resize.
+    if (row != table_->row_height() || row != events_->row_height()) {
+      table_->set_row_height(row);
+      events_->set_row_height(row);
+      for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
+      root->layout()->invalidate();
+    }
     return root->layout()->sizeHint().height();
   };
   const int available = height();

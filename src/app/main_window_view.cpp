@@ -99,20 +99,25 @@ void MainWindow::_render_entries() {
 }
 
 void MainWindow::chart_set_samples(std::vector<Sample> samples, bool keep_view) {
-  const bool following = keep_view && chart_->follow_latest && chart_->view_start &&
-                         chart_->view_end && !samples.empty();
-  const double span = following ? *chart_->view_end - *chart_->view_start : 0.0;
+  // Demo mode begins and ends with a new list.
+  _update_chart_gap();
+  const bool following = keep_view && chart_->follow_latest() && chart_->view_start() &&
+                         chart_->view_end() && !samples.empty();
+  const double span = following ? *chart_->view_end() - *chart_->view_start() : 0.0;
   const std::optional<double> newest =
       following ? std::optional<double>(to_epoch_seconds(samples.back().timestamp))
                 : std::nullopt;
   chart_->set_samples(std::move(samples), keep_view);
   // A view that follows the newest sample keeps following it, as it does
   // with every appended sample.
-  if (newest) {
-    chart_->view_end = *newest;
-    chart_->view_start = *newest - span;
-    chart_->redraw();
-  }
+  if (newest) chart_->set_view(*newest - span, *newest, true);
+}
+
+void MainWindow::_update_chart_gap() {
+  chart_->set_gap_seconds(
+      session_->demo_mode()
+          ? ChartModel::NO_GAPS
+          : std::max(15.0, 3.0 * static_cast<double>(session_->settings().interval_seconds)));
 }
 
 void MainWindow::chart_append(const Sample& sample) { chart_->append_sample(sample); }

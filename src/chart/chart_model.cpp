@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/local_time.h"
+
 namespace kaldo {
 
 namespace {
@@ -74,56 +76,41 @@ double wall_clock_seconds() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-PointKind point_kind(const Sample& sample, std::size_t probe) {
-  if (probe >= sample.readings.count()) return PointKind::skip;
-  const auto t = sample.readings.temperature(probe);
-  // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
-  return PointKind::gap;
-}
-
 ChartModel::ChartModel() : now(wall_clock_seconds) {}
 
 ChartModel::~ChartModel() = default;
 
+void ChartModel::changed() {
+  if (on_change_) on_change_();
+}
+
 void ChartModel::clear_data() {
   samples_.clear();
   timestamps_.clear();
-  for (auto& s : series_) {
-    s.value.clear();
-    s.kind.clear();
-  }
+  lod_.clear();
+  times_ascend_ = true;
 }
 
-void ChartModel::push_back(Sample sample, double t) {
-  for (std::size_t p = 0; p < series_.size(); ++p) {
-    const PointKind kind = point_kind(sample, p);
-    series_[p].kind.push_back(kind);
-    series_[p].value.push_back(kind == PointKind::point ? *sample.readings.temperature(p) : 0.0);
-  }
-  samples_.push_back(std::move(sample));
-  timestamps_.push_back(t);
-}
-
-void ChartModel::set_samples(std::vector<Sample> samples, bool keep_view) {
-  clear_data();
-  samples_.reserve(samples.size());
-  timestamps_.reserve(samples.size());
-  for (auto& s : series_) {
-    s.value.reserve(samples.size());
-    s.kind.reserve(samples.size());
-  }
+void ChartModel::set_samples(std::vector<Sample>&& samples, bool keep_view) {
+  samples_ = std::move(samples);
+  samples.clear();
+  timestamps_.clear();
+  timestamps_.shrink_to_fit();
+  timestamps_.reserve(samples_.size());
   BatchTimeValues time_value;
-  for (auto& sample : samples) {
+  times_ascend_ = true;
+  for (const auto& sample : samples_) {
     const double t = time_value(sample.timestamp);
-    push_back(std::move(sample), t);
+    if (!timestamps_.empty() && t < timestamps_.back()) times_ascend_ = false;
+    timestamps_.push_back(t);
   }
+  lod_.build(samples_, timestamps_);
   if (!keep_view) {
     view_start.reset();
     view_end.reset();
     follow_latest = false;
   }
-  redraw();
+  changed();
 }
 
 void ChartModel::append_sample(const Sample& sample) {
@@ -133,18 +120,29 @@ void ChartModel::append_sample(const Sample& sample) {
     view_end.reset();
   }
   const double t = to_epoch_seconds(sample.timestamp);
-  push_back(sample, t);
+  if (!timestamps_.empty() && t < timestamps_.back()) times_ascend_ = false;
+  samples_.push_back(sample);
+  timestamps_.push_back(t);
+  lod_.append(samples_, timestamps_);
   if (follow_latest && view_start && view_end) {
     const double span = *view_end - *view_start;
     view_end = t;
     view_start = t - span;
   }
-  redraw();
+  changed();
 }
 
 void ChartModel::set_alarms(std::vector<AlarmSetting> new_alarms) {
   alarms = std::move(new_alarms);
-  redraw();
+  changed();
+}
+
+void ChartModel::set_gap_seconds(double seconds) {
+  // Not a number would make every comparison false: no outages, as unset.
+  if (std::isnan(seconds)) seconds = NO_GAPS;
+  if (seconds == gap_seconds_) return;
+  gap_seconds_ = seconds;
+  changed();
 }
 
 void ChartModel::zoom(double factor, std::optional<double> center_ts) {
@@ -155,7 +153,7 @@ void ChartModel::zoom(double factor, std::optional<double> center_ts) {
   view_start = center - ratio * new_span;
   view_end = *view_start + new_span;
   follow_latest = false;
-  redraw();
+  changed();
 }
 
 void ChartModel::pan(double fraction) {
@@ -164,7 +162,7 @@ void ChartModel::pan(double fraction) {
   view_start = x0 + shift;
   view_end = x1 + shift;
   follow_latest = false;
-  redraw();
+  changed();
 }
 
 void ChartModel::show_24h() {
@@ -172,14 +170,21 @@ void ChartModel::show_24h() {
   view_end = end;
   view_start = end - DAY_SECONDS;
   follow_latest = true;
-  redraw();
+  changed();
 }
 
 void ChartModel::show_all() {
   view_start.reset();
   view_end.reset();
   follow_latest = false;
-  redraw();
+  changed();
+}
+
+void ChartModel::set_view(std::optional<double> start, std::optional<double> end, bool follow) {
+  view_start = start;
+  view_end = end;
+  follow_latest = follow;
+  changed();
 }
 
 std::pair<double, double> ChartModel::_data_time_bounds() const {
@@ -254,24 +259,9 @@ std::pair<double, double> ChartModel::_y_bounds(std::span<const Sample> visible)
 
 std::pair<double, double> ChartModel::_y_bounds_of_range(std::size_t first,
                                                          std::size_t last) const {
-  last = std::min(last, timestamps_.size());
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
-  bool any = false;
-  for (const auto& s : series_) {
-    for (std::size_t i = first; i < last; ++i) {
-      if (s.kind[i] != PointKind::point) continue;
-      lo = std::min(lo, s.value[i]);
-      hi = std::max(hi, s.value[i]);
-      any = true;
-    }
-  }
-  return value_range(lo, hi, any);
-}
-
-double ChartModel::_map(double value, double a0, double a1, double b0, double b1) {
-  if (a1 == a0) return (b0 + b1) / 2.0;
-  return b0 + (value - a0) * (b1 - b0) / (a1 - a0);
+  const auto range = lod_.value_range(samples_, first, std::min(last, samples_.size()));
+  if (!range) return value_range(0, 0, false);
+  return value_range(range->first, range->second, true);
 }
 
 std::tuple<double, double, double> ChartModel::_current_span() const {
@@ -287,6 +277,17 @@ std::optional<std::size_t> ChartModel::_nearest_index(double ts) const {
   // Equal distances choose the later sample.
   if (std::abs(ts - timestamps_[k - 1]) < std::abs(timestamps_[k] - ts)) return k - 1;
   return k;
+}
+
+std::optional<std::size_t> ChartModel::_cursor_index(double ts, double reach) const {
+  const auto nearest = _nearest_index(ts);
+  if (!nearest) return std::nullopt;
+  const std::size_t k = first_not_before(timestamps_, ts);
+  // The step the pointer lies in; beyond either end of the list it has no end.
+  const bool in_gap = k == 0 || k == timestamps_.size() || _gap_before(k);
+  if (!in_gap) return nearest;
+  if (std::abs(ts - timestamps_[*nearest]) <= std::max(gap_seconds_ / 2, reach)) return nearest;
+  return std::nullopt;
 }
 
 }  // namespace kaldo

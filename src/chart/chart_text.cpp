@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <algorithm>
 
 #include "common/local_time.h"
 
 namespace kaldo {
 
 namespace {
+
+constexpr double DAY_SECONDS = 86400.0;
 
 std::string fixed(double value, int decimals) {
   char buf[64];
@@ -19,22 +23,92 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-std::string chart_time_label(double time_value, bool with_date) {
+std::string chart_time_label(double time_value, TimeUnit unit, bool with_date) {
   using namespace std::chrono;
   const LocalTime t = local_from_epoch(time_value);
   const auto day = floor<days>(t);
   const year_month_day ymd{day};
   const hh_mm_ss<microseconds> tod{t - day};
+  const unsigned dd = static_cast<unsigned>(ymd.day());
+  const unsigned mo = static_cast<unsigned>(ymd.month());
   const int hh = static_cast<int>(tod.hours().count());
   const int mm = static_cast<int>(tod.minutes().count());
+  const int ss = static_cast<int>(tod.seconds().count());
   char buf[32];
-  if (with_date) {
-    std::snprintf(buf, sizeof buf, "%02u.%02u %02d:%02d", static_cast<unsigned>(ymd.day()),
-                  static_cast<unsigned>(ymd.month()), hh, mm);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d:%02d", hh, mm);
+  switch (unit) {
+    case TimeUnit::day:
+      std::snprintf(buf, sizeof buf, "%02u.%02u", dd, mo);
+      break;
+    case TimeUnit::minute:
+      if (with_date)
+        std::snprintf(buf, sizeof buf, "%02u.%02u %02d:%02d", dd, mo, hh, mm);
+      else
+        std::snprintf(buf, sizeof buf, "%02d:%02d", hh, mm);
+      break;
+    case TimeUnit::second:
+      if (with_date)
+        std::snprintf(buf, sizeof buf, "%02u.%02u %02d:%02d:%02d", dd, mo, hh, mm, ss);
+      else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mm, ss);
+      break;
   }
   return buf;
+}
+
+TimeUnit time_unit_of_step(double step) {
+  if (step < 60) return TimeUnit::second;
+  if (step < DAY_SECONDS) return TimeUnit::minute;
+  return TimeUnit::day;
+}
+
+double time_tick_step(double x0, double x1, double plot_width, const LabelWidth& label_width) {
+  const double span = std::max(x1 - x0, 1.0);
+  const bool dated = local_date(local_from_epoch(x0)) != local_date(local_from_epoch(x1));
+  const auto fits = [&](double step) {
+    if (span / step > MAX_TIME_STEPS) return false;
+    const TimeUnit unit = time_unit_of_step(step);
+    const double room = label_width(unit, dated && unit != TimeUnit::day) + 16;
+    return span / step * room <= plot_width;
+  };
+  for (double step : TIME_STEPS) {
+    if (fits(step)) return step;
+  }
+  double days = 2;
+  while (!fits(days * DAY_SECONDS) && days < 1e6) days *= 2;
+  return days * DAY_SECONDS;
+}
+
+std::vector<TimeTick> time_ticks(double x0, double x1, double step) {
+  using namespace std::chrono;
+  std::vector<TimeTick> out;
+  if (!(x1 >= x0) || !(step > 0) || !std::isfinite(x0) || !std::isfinite(x1)) return out;
+  const TimeUnit unit = time_unit_of_step(step);
+  const bool dated = local_date(local_from_epoch(x0)) != local_date(local_from_epoch(x1));
+  // Counted in local time from the midnight before x0, so ticks fall on
+  // whole minutes, hours and days of the clock on the wall.
+  const LocalTime start = local_from_epoch(x0);
+  const auto midnight = floor<days>(start);
+  const double offset = duration<double>(start - midnight).count();
+  const double whole_days = std::floor(step / DAY_SECONDS);
+  std::optional<LocalDate> previous_date;
+  std::string previous_label;
+  for (double k = std::ceil(offset / step); out.size() < 1000; ++k) {
+    const auto since_midnight = duration_cast<microseconds>(duration<double>(
+        unit == TimeUnit::day ? k * whole_days * DAY_SECONDS : k * step));
+    const double t = to_epoch_seconds(LocalTime{midnight} + since_midnight);
+    if (t > x1) break;
+    // A local time that a clock change skips or repeats maps back out of order.
+    if (t < x0 || (!out.empty() && t <= out.back().time)) continue;
+    const LocalDate date = local_date(local_from_epoch(t));
+    const bool with_date = unit != TimeUnit::day &&
+                           (previous_date ? date != *previous_date : dated);
+    std::string label = chart_time_label(t, unit, with_date);
+    previous_date = date;
+    if (label == previous_label) continue;
+    previous_label = label;
+    out.push_back({t, std::move(label)});
+  }
+  return out;
 }
 
 std::string chart_value_label(double value) {

@@ -103,9 +103,11 @@ void LoggerSession::handle(const Event& event) {
                    if (e.device) _handle_connected(*e.device);
                  },
                  [&](const Disconnected&) {
-                   _add_entry("disconnected", EntryTag::warn);
                    // Synthetic readings only before the first instrument:
-                   // after that they would pass for the lost one's.
+                   // after that they would pass for the lost one's, and the
+                   // list must not announce a demo that does not come.
+                   _add_entry(_device ? "disconnected_searching" : "disconnected",
+                              EntryTag::warn);
                    if (_device) _enter_lost();
                  },
                  [&](const PollWarning& e) {

@@ -238,7 +238,7 @@ TEST_F(LiveTest, TheAlarmDialogSavesThroughTheSession) {
   const AlarmSetting expected{true, 25.5, false, 100.0};
   EXPECT_EQ(w->session().settings().alarms[1], expected);
   EXPECT_EQ(load_settings().alarms[1], expected);
-  EXPECT_EQ(chart(*w)->alarms[1], expected);
+  EXPECT_EQ(chart(*w)->alarms()[1], expected);
   EXPECT_EQ(text(table(*w)->topLevelItem(1), 2), "25.50 °C");
   EXPECT_EQ(tag(table(*w)->topLevelItem(1)), "alarm");
   EXPECT_EQ(entries(*w)[0], (std::vector<std::string>{"—", tr("EN", "thresholds_saved"), "info"}));

@@ -1,13 +1,19 @@
 // Writes PNG screenshots of the window at work: connected to the simulated
-// instrument with a probe in alarm and one missing, the alarm dialog, and the
-// error box it shows for a bad threshold: app_live_screenshots <folder>.
+// instrument with a probe in alarm and one missing, the alarm dialog, the
+// error box it shows for a bad threshold, logging while the data folder
+// cannot be written, and the instrument lost after that:
+// app_live_screenshots <folder> [language].
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <iostream>
 
 #include "app/alarm_dialog.h"
@@ -42,7 +48,8 @@ int main(int argc, char** argv) {
   settings.alarms[2] = {true, 5.0, true, 25.0};
   kaldo::save_settings(settings);
 
-  kaldo::sim::Simulator sim;
+  auto instrument = std::make_unique<kaldo::sim::Simulator>();
+  kaldo::sim::Simulator& sim = *instrument;
   kaldo::MainWindow::Options options;
   options.port_lister = [path = sim.path()] { return std::vector<std::string>{path}; };
   // Boxes are shown without a modal loop and photographed.
@@ -81,5 +88,36 @@ int main(int argc, char** argv) {
   dialog->rows[0].high->setText("30,5");
   dialog->_save();
   dialog->reject();
+
+  // Logging into a data folder that a file has taken the place of: every row
+  // fails until the folder is back.
+  sim.command("temp 3 20");
+  if (!window.session().logging_active())
+    window.findChild<QPushButton*>("toggle_button")->click();
+  const std::filesystem::path folder = window.session().storage().data_dir;
+  auto* mark = window.findChild<QLabel*>("footer_mark");
+  const QString ok_mark = mark->text();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder\n";
+  if (!run_until([&] { return mark->text() != ok_mark; }, 30000)) {
+    std::cerr << "no sample while the folder is gone\n";
+    return 1;
+  }
+  run_until([] { return false; }, 6000);  // a second failed poll, counted in one entry
+  run.save(&window, "save_error.png");
+  std::filesystem::remove(folder);
+  if (!run_until([&] { return mark->text() == ok_mark; }, 30000)) {
+    std::cerr << "no sample after the folder came back\n";
+    return 1;
+  }
+
+  // The cable pulled: the last readings stay, greyed, with the banner.
+  instrument.reset();
+  if (!run_until([&] { return window.session().instrument_lost(); }, 30000)) {
+    std::cerr << "the lost instrument was not noticed\n";
+    return 1;
+  }
+  run_until([] { return false; }, 1200);
+  run.save(&window, "lost_instrument.png");
   return 0;
 }

@@ -51,7 +51,7 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
             tr("EN", "stop_logging"));
 
   EXPECT_EQ(chart(*w)->samples().size(), 145u);
-  EXPECT_TRUE(chart(*w)->follow_latest);
+  EXPECT_TRUE(chart(*w)->follow_latest());
   ASSERT_EQ(table(*w)->topLevelItemCount(), MAX_PROBES);
   for (int i = 0; i < MAX_PROBES; ++i) {
     const QTreeWidgetItem* row = table(*w)->topLevelItem(i);
@@ -213,7 +213,7 @@ TEST_F(LiveTest, ThePumpHandlesEveryEventInOrderAndKeepsGoingAfterAFailure) {
   EXPECT_EQ(list[0][1],
             tr("EN", "connected_event", {{"model", "KALDO8"}, {"port", "/dev/ttyACM0"}}));
   EXPECT_EQ(list[1][1], tr("EN", "poll_retry"));
-  EXPECT_EQ(list[2][1], tr("EN", "disconnected"));
+  EXPECT_EQ(list[2][1], tr("EN", "disconnected_searching"));
   EXPECT_EQ(shown(*w, "port_text"), "/dev/ttyACM0");
 }
 
@@ -231,6 +231,19 @@ TEST_F(LiveTest, AnIntervalChoiceReachesTheWorkerAndTheSettings) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
+}
+
+// The chart broke no line at an outage: it was never told the interval.
+TEST_F(LiveTest, TheChartTakesOutagesFromThreeIntervalsInForce) {
+  configured_.interval_seconds = 60;
+  auto w = open_window();
+  EXPECT_EQ(chart(*w)->model().gap_seconds(), ChartModel::NO_GAPS);  // demo history
+  connect(*w);
+  EXPECT_EQ(chart(*w)->model().gap_seconds(), 180);
+  choose_index(*w, "interval_combo", 0);  // 5 s: three are less than 15 s
+  EXPECT_EQ(chart(*w)->model().gap_seconds(), 15);
+  choose_index(*w, "interval_combo", 4);  // 10 min
+  EXPECT_EQ(chart(*w)->model().gap_seconds(), 1800);
 }
 
 TEST_F(LiveTest, TheEventListKeepsTheNewestHundredOnTop) {
@@ -356,12 +369,12 @@ TEST_F(AppTest, LongEventTextsWrapWholeAtTheDefaultSize) {
   EXPECT_EQ(first->toolTip(2), first->text(2));
 }
 
-TEST_F(AppTest, LanguageSwitchRebuildsAndKeepsTheChart) {
+TEST_F(AppTest, LanguageSwitchRebuildsAroundTheSameChart) {
   Window w = make_window();
   chart(*w)->zoom(0.5);
   chart(*w)->pan(-0.25);
-  const auto view_start = chart(*w)->view_start;
-  const auto view_end = chart(*w)->view_end;
+  const auto view_start = chart(*w)->view_start();
+  const auto view_end = chart(*w)->view_end();
   const std::size_t samples = chart(*w)->samples().size();
   QWidget* old_chart = chart(*w);
 
@@ -371,11 +384,14 @@ TEST_F(AppTest, LanguageSwitchRebuildsAndKeepsTheChart) {
   EXPECT_EQ(w->session().settings().language, "DE");
   EXPECT_EQ(load_settings().language, "DE");
   EXPECT_EQ(title_of(*w), "ORVIK KALDO8 PC Logger — " + tr("DE", "app_suffix"));
-  EXPECT_NE(static_cast<QWidget*>(chart(*w)), old_chart);
+  // The same widget, with its list and view, in the new tree and language.
+  EXPECT_EQ(static_cast<QWidget*>(chart(*w)), old_chart);
+  EXPECT_TRUE(chart(*w)->isVisibleTo(w.get()));
+  EXPECT_EQ(chart(*w)->language(), "DE");
   EXPECT_EQ(chart(*w)->samples().size(), samples);
-  EXPECT_EQ(chart(*w)->view_start, view_start);
-  EXPECT_EQ(chart(*w)->view_end, view_end);
-  EXPECT_FALSE(chart(*w)->follow_latest);
+  EXPECT_EQ(chart(*w)->view_start(), view_start);
+  EXPECT_EQ(chart(*w)->view_end(), view_end);
+  EXPECT_FALSE(chart(*w)->follow_latest());
   ASSERT_EQ(entries(*w).size(), 1u);
   EXPECT_EQ(entries(*w)[0][1], tr("DE", "program_started"));
   EXPECT_EQ(part<QComboBox>(*w, "language_combo")->currentText().toStdString(), "DE");
@@ -390,14 +406,14 @@ TEST_F(AppTest, LanguageSwitchRebuildsAndKeepsTheChart) {
 
 TEST_F(AppTest, LanguageSwitchKeepsAFollowingChartFollowing) {
   Window w = make_window();
-  ASSERT_TRUE(chart(*w)->follow_latest);
+  ASSERT_TRUE(chart(*w)->follow_latest());
   choose(*w, "language_combo", "EN");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(chart(*w)->follow_latest);
-  const double end_before = *chart(*w)->view_end;
+  EXPECT_TRUE(chart(*w)->follow_latest());
+  const double end_before = *chart(*w)->view_end();
   clock_ += 2.0;
   w->tick();
-  EXPECT_GT(*chart(*w)->view_end, end_before);
+  EXPECT_GT(*chart(*w)->view_end(), end_before);
 }
 
 TEST_F(AppTest, ChoosingTheActiveLanguageChangesNothing) {

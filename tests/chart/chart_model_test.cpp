@@ -32,11 +32,13 @@ Sample all_probes(LocalTime ts, double celsius) {
   return sample_at(ts, std::vector<std::optional<double>>(8, celsius));
 }
 
-// Counts redraws instead of painting.
+// Counts the changes a drawn chart would repaint for.
 class CountingModel : public ChartModel {
  public:
+  CountingModel() {
+    set_on_change([this] { ++redraws; });
+  }
   int redraws = 0;
-  void redraw() override { ++redraws; }
 };
 
 class ChartModelTest : public ::testing::Test {
@@ -49,7 +51,7 @@ class ChartModelTest : public ::testing::Test {
   void load(int n, int step, double celsius = 25.0) {
     std::vector<Sample> list;
     for (int i = 0; i < n; ++i) list.push_back(all_probes(T0 + seconds(i * step), celsius));
-    chart.set_samples(list);
+    chart.set_samples(std::move(list));
   }
 
   static double tv(LocalTime t) { return to_epoch_seconds(t); }
@@ -82,7 +84,7 @@ TEST_F(ChartModelTest, OneInstantGetsAMinuteWindow) {
   for (int n : {1, 3}) {
     SCOPED_TRACE(n);
     std::vector<Sample> list(n, all_probes(T0, 20.0));
-    chart.set_samples(list);
+    chart.set_samples(std::move(list));
     EXPECT_EQ(chart._time_bounds(), (std::pair{tv(T0), tv(T0) + 60.0}));
   }
 }
@@ -208,7 +210,7 @@ TEST_F(ChartModelTest, NeighboursJustOutsideTheWindowWidenTheRangeAndNoOthers) {
   std::vector<Sample> list;
   const double readings[] = {-1000, -1000, -50, 20, 21, 22, 23, 150, 1000, 1000};
   for (int i = 0; i < 10; ++i) list.push_back(sample_at(T0 + seconds(60 * i), {readings[i]}));
-  chart.set_samples(list);
+  chart.set_samples(std::move(list));
   chart.view_start = tv(T0) + 180;
   chart.view_end = tv(T0) + 360;
   const auto [x0, x1] = chart._time_bounds();
@@ -231,7 +233,7 @@ TEST_F(ChartModelTest, RangeOfTheFlatSeriesMatchesTheSamples) {
     }
     list.push_back(sample_at(T0 + seconds(i), t, valid));
   }
-  chart.set_samples(list);
+  chart.set_samples(std::move(list));
   for (int i = 0; i < 50; ++i) {
     const double a = tv(T0) + roll(rng) * 50, b = a + roll(rng) * 7;
     const auto [first, last] = chart._visible_range(a, b);
@@ -298,6 +300,8 @@ TEST_F(ChartModelTest, EveryChangeEndsWithOneRedraw) {
       {"pan", [&] { chart.pan(0.25); }},
       {"show_24h", [&] { chart.show_24h(); }},
       {"show_all", [&] { chart.show_all(); }},
+      {"set_view", [&] { chart.set_view(1.0, 2.0, false); }},
+      {"set_gap_seconds", [&] { chart.set_gap_seconds(30.0); }},
   };
   for (const auto& [name, op] : ops) {
     SCOPED_TRACE(name);
@@ -320,10 +324,61 @@ TEST_F(ChartModelTest, NearestSampleTakesTheLaterOneOnATie) {
   }
 }
 
+TEST_F(ChartModelTest, OutagesAreStepsLongerThanTheThreshold) {
+  // 5 s apart, then 15 s, then 15.5 s, then 40 minutes.
+  const int offsets[] = {0, 5, 20, 35, 2435};
+  std::vector<Sample> list;
+  for (int s : offsets) list.push_back(all_probes(T0 + seconds(s), 20));
+  list[3].timestamp += std::chrono::milliseconds(500);
+  chart.set_samples(std::move(list));
+  EXPECT_FALSE(chart._gap_before(2));  // unset: none
+  chart.set_gap_seconds(15);
+  const bool expected[] = {false, false, false, true, true};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(chart._gap_before(i), expected[i]) << i;
+  EXPECT_FALSE(chart._gap_before(99));
+}
+
+TEST_F(ChartModelTest, CursorShowsNothingInsideAnOutage) {
+  // Every 5 s for a minute, 40 minutes without samples, a minute again.
+  std::vector<Sample> list;
+  for (int i = 0; i <= 12; ++i) list.push_back(all_probes(T0 + seconds(5 * i), 20));
+  for (int i = 0; i <= 12; ++i) list.push_back(all_probes(T0 + seconds(2460 + 5 * i), 20));
+  chart.set_samples(std::move(list));
+  const double x = tv(T0);
+  struct Case {
+    double offset, reach;
+    std::optional<std::size_t> shown;
+  };
+  const auto none = std::optional<std::size_t>();
+  const Case cases[] = {
+      {30, 0, 6},         // between samples 5 s apart: the nearest
+      {62.5, 0, 12},      // 2.5 s into the outage
+      {67.5, 0, 12},      // half the threshold: still the last before it
+      {67.6, 0, none},    // beyond it: nothing is there
+      {1250, 0, none},    // the middle of the outage
+      {1250, 1300, 12},   // within reach of the pointer (a few pixels at a wide zoom)
+      {2452.4, 0, none},  // 7.6 s before the first after it
+      {2452.5, 0, 13},
+      {-7.6, 0, none},    // before the first sample
+      {-7.5, 0, 0},
+      {2527.5, 0, 25},    // after the last
+      {2527.6, 0, none},
+  };
+  chart.set_gap_seconds(15);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(chart._cursor_index(x + c.offset, c.reach), c.shown);
+  }
+  // Without a threshold the nearest sample is shown everywhere, as before.
+  chart.set_gap_seconds(ChartModel::NO_GAPS);
+  EXPECT_EQ(chart._cursor_index(x + 1250, 0), 12u);
+  EXPECT_EQ(chart._cursor_index(x - 1e6, 0), 0u);
+}
+
 TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
   std::vector<Sample> list;
   for (int i = 0; i < 20; ++i) list.push_back(all_probes(T0 + seconds((i * 7) % 20 * 60), 1.0));
-  chart.set_samples(list);
+  chart.set_samples(std::vector<Sample>(list));
   for (int a = -2; a < 22; ++a) {
     for (int b = a; b < 22; b += 3) {
       const auto [first, last] = chart._visible_range(tv(T0) + a * 60, tv(T0) + b * 60);
@@ -348,7 +403,7 @@ TEST_F(ChartModelTest, TimeValuesOfAListEqualTheDirectConversionAcrossClockChang
     for (int i = 0; i < 600; ++i) {
       list.push_back(all_probes(start + std::chrono::microseconds(37'250'001LL * i), 20.0));
     }
-    chart.set_samples(list);
+    chart.set_samples(std::vector<Sample>(list));
     const LocalTime repeated = make_local(2026, 10, 25, 2);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const LocalTime ts = list[i].timestamp;

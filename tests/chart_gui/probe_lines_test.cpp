@@ -39,18 +39,21 @@ struct Lines {
 
 // Both ways over the model's visible slice of a 0..1000 s window on a box
 // 0..1000 px wide and 0..100 px high.
-Lines draw(const std::vector<Sample>& samples) {
+Lines draw(std::vector<Sample> samples, double gap = ChartModel::NO_GAPS) {
   ChartModel model;
-  model.set_samples(samples);
+  model.set_samples(std::move(samples));
+  model.set_gap_seconds(gap);
   const double x0 = to_epoch_seconds(T0);
-  const LineMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
+  const PlotMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
   const auto [first, last] = model._visible_range(m.x0, m.x1);
   const std::span<const double> times(model._timestamps());
   Lines out;
-  out.polylines =
-      probe_polylines(model._visible_samples(m.x0, m.x1), times.subspan(first, last - first), 0, m);
+  out.polylines = probe_polylines(model._visible_samples(m.x0, m.x1),
+                                  times.subspan(first, last - first), 0, m, gap);
   append_segments(out.polylines, out.segments);
-  probe_segments_reduced(model._series(0), times, first, last, m, out.reduced);
+  ProbeSegments reduced;
+  reduced_probe_lines(model, first, last, m, reduced);
+  append_segments(reduced[0], out.reduced);
   return out;
 }
 
@@ -60,6 +63,7 @@ TEST(ProbeLines, BreaksAndNeighbours) {
     std::vector<Reading> readings;
     int first_offset;
     std::vector<std::size_t> points_per_line;
+    double gap = ChartModel::NO_GAPS;  // samples are 100 s apart
   };
   const Case cases[] = {
       {"a lone valid reading leaves no mark", {invalid, ok, absent}, 100, {}},
@@ -67,10 +71,12 @@ TEST(ProbeLines, BreaksAndNeighbours) {
       {"not valid breaks like absent", {ok, ok, invalid, ok, ok, absent, ok}, 100, {2, 2}},
       {"a sample without the probe is passed over", {ok, missing, ok}, 100, {2}},
       {"neighbours outside the window add no point", std::vector<Reading>(12, ok), -50, {10}},
+      {"a step as long as the outage threshold is none", {ok, ok, ok}, 100, {3}, 100},
+      {"every step longer than it is one", {ok, ok, ok}, 100, {}, 99.9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Lines lines = draw(samples_of(c.readings, c.first_offset));
+    const Lines lines = draw(samples_of(c.readings, c.first_offset), c.gap);
     std::vector<std::size_t> sizes;
     for (const auto& l : lines.polylines) sizes.push_back(static_cast<std::size_t>(l.size()));
     EXPECT_EQ(sizes, c.points_per_line);
@@ -82,17 +88,20 @@ TEST(ProbeLines, BreaksAndNeighbours) {
 TEST(ProbeLines, ReducedToAtMostTwoSegmentsPerColumn) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> value(0, 100);
-  ProbeSeries series;
-  std::vector<double> times;
+  std::vector<Sample> samples;
   for (int i = 0; i < 40000; ++i) {
-    series.value.push_back(value(rng));
-    series.kind.push_back(PointKind::point);
-    times.push_back(i / 40.0);
+    Sample s;
+    s.timestamp = T0 + std::chrono::microseconds(25000LL * i);
+    s.readings = testing::readings_of({value(rng)}, {true}, {true});
+    samples.push_back(s);
   }
-  const LineMapping m{0, 1000, 0, 1000, 0, 100, 100, 0};
-  std::vector<QLineF> out;
-  probe_segments_reduced(series, times, 0, times.size(), m, out);
-  EXPECT_LE(out.size(), 2u * 1001);
+  ChartModel model;
+  model.set_samples(std::move(samples));
+  const double x0 = to_epoch_seconds(T0);
+  const PlotMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
+  ProbeSegments out;
+  reduced_probe_lines(model, 0, model.samples().size(), m, out);
+  EXPECT_LE(out[0].size(), 2u * 1001);
 }
 
 }  // namespace

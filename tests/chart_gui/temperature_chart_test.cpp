@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <set>
 
 #include "chart/chart_text.h"
+#include "chart_samples.h"
 #include "samples.h"
 
 namespace kaldo {
@@ -25,6 +27,11 @@ using std::chrono::seconds;
 
 const LocalTime DAY = make_local(2026, 3, 10);
 double tv(LocalTime t) { return to_epoch_seconds(t); }
+
+// The chart's linear scale, worked out here: a0..a1 onto b0..b1.
+double linear(double value, double a0, double a1, double b0, double b1) {
+  return b0 + (value - a0) * (b1 - b0) / (a1 - a0);
+}
 
 Sample all_probes(LocalTime ts, double celsius) { return testing::flat_sample(ts, celsius); }
 
@@ -94,7 +101,7 @@ void send_mouse(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButton butt
 class ChartTest : public ::testing::Test {
  protected:
   ChartTest() {
-    chart.now = [] { return tv(DAY + std::chrono::hours(12)); };
+    chart.model().now = [] { return tv(DAY + std::chrono::hours(12)); };
     chart.resize(1420, 650);
     chart.redraw();
   }
@@ -104,12 +111,12 @@ class ChartTest : public ::testing::Test {
     std::vector<Sample> list;
     for (int i = 0; i < n; ++i)
       list.push_back(all_probes(DAY + seconds(3600 + i * step), 20 + i % 7));
-    chart.set_samples(list);
+    chart.set_samples(std::move(list));
   }
 
   double x_of(double t) const {
-    const auto [x0, x1] = chart._time_bounds();
-    return ChartModel::_map(t, x0, x1, chart._plot_box.left, chart._plot_box.right);
+    const auto [x0, x1] = chart.model()._time_bounds();
+    return linear(t, x0, x1, chart._plot_box.left, chart._plot_box.right);
   }
   double mid_y() const { return (chart._plot_box.top + chart._plot_box.bottom) / 2; }
 
@@ -135,22 +142,58 @@ TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
   }
 }
 
-TEST_F(ChartTest, TimeLabelsCarryTheDateFrom36Hours) {
-  load(3, 60);
-  const QRegularExpression date_time("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"), time("^\\d\\d:\\d\\d$");
-  const double start = tv(DAY);
-  for (const auto& [span, re] : {std::pair{129600.0, &date_time}, {129599.0, &time}}) {
-    SCOPED_TRACE(span);
-    chart.view_start = start;
-    chart.view_end = start + span;
-    chart.redraw();
+// Labels at seven fixed fractions of the window once read "09:28" seven times
+// just after connecting and at the 60 s zoom.
+TEST_F(ChartTest, TimeLabelsNeverRepeatAndShowSecondsInShortWindows) {
+  const QRegularExpression seconds_only("^\\d\\d:\\d\\d:\\d\\d$");
+  struct Case {
+    const char* name;
+    LocalTime first;
+    int n, step;
+    std::optional<std::pair<double, double>> view;  // offsets from `first`
+    bool show_24h;
+    std::vector<std::string> labels;
+  };
+  const LocalTime morning = DAY + std::chrono::hours(9) + std::chrono::minutes(28);
+  const LocalTime midnight = DAY + std::chrono::hours(24);
+  const Case cases[] = {
+      {"three samples after connecting",
+       morning,
+       3,
+       5,
+       {},
+       false,
+       {"09:28:00", "09:28:02", "09:28:04", "09:28:06", "09:28:08", "09:28:10"}},
+      {"the 60 s zoom",
+       morning - std::chrono::minutes(30),
+       3600,
+       1,
+       std::pair{1770.0, 1830.0},
+       false,
+       {"09:27:30", "09:27:40", "09:27:50", "09:28:00", "09:28:10", "09:28:20", "09:28:30"}},
+      {"24 h just after midnight",
+       midnight,
+       3,
+       5,
+       {},
+       true,
+       {"10.03 03:00", "06:00", "09:00", "12:00", "15:00", "18:00", "21:00", "11.03 00:00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Sample> list;
+    for (int i = 0; i < c.n; ++i) list.push_back(all_probes(c.first + seconds(i * c.step), 20));
+    chart.set_samples(std::move(list));
+    if (c.view) chart.set_view(tv(c.first) + c.view->first, tv(c.first) + c.view->second, false);
+    if (c.show_24h) chart.show_24h();
     const auto labels = chart._time_labels();
-    ASSERT_EQ(labels.size(), 7u);
-    for (const auto& l : labels) EXPECT_TRUE(re->match(QString::fromStdString(l)).hasMatch()) << l;
-    EXPECT_EQ(labels.front(), chart_time_label(start, span >= 129600.0));
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
+    if (!c.show_24h) {
+      for (const auto& l : labels)
+        EXPECT_TRUE(seconds_only.match(QString::fromStdString(l)).hasMatch()) << l;
+    }
   }
-  chart.show_24h();
-  EXPECT_TRUE(time.match(QString::fromStdString(chart._time_labels()[3])).hasMatch());
 }
 
 TEST_F(ChartTest, ValueLabelsRunFromTheTopOfTheRangeDown) {
@@ -160,7 +203,7 @@ TEST_F(ChartTest, ValueLabelsRunFromTheTopOfTheRangeDown) {
 
 TEST_F(ChartTest, CursorSnapsToTheNearestSample) {
   load(11, 60);
-  const double t0 = chart._timestamps()[0];
+  const double t0 = chart.model()._timestamps()[0];
   const std::pair<double, std::size_t> cases[] = {{0, 0},  {29.5, 0}, {30.5, 1},
                                                   {60, 1}, {599, 10}, {600, 10}};
   for (const auto& [offset, index] : cases) {
@@ -171,7 +214,7 @@ TEST_F(ChartTest, CursorSnapsToTheNearestSample) {
     const auto c = chart._cursor_placement(*chart._cursor_ts);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->index, index);
-    EXPECT_EQ(c->x, x_of(chart._timestamps()[index]));
+    EXPECT_EQ(c->x, x_of(chart.model()._timestamps()[index]));
   }
   // Exactly halfway: the later sample.
   EXPECT_EQ(chart._cursor_placement(t0 + 30)->index, 1u);
@@ -181,9 +224,9 @@ TEST_F(ChartTest, CursorSnapsToTheNearestSample) {
 
 TEST_F(ChartTest, TooltipGoesRightOfALineAtTheMiddleAndLeftBeyondIt) {
   load(3601, 1);
-  const double t = chart._timestamps()[0];
-  chart.view_start = t;
-  chart.view_end = t + 3600;
+  const double t = chart.model()._timestamps()[0];
+  chart.model().view_start = t;
+  chart.model().view_end = t + 3600;
   chart.redraw();
   const double middle = (chart._plot_box.left + chart._plot_box.right) / 2;
   const auto at_middle = chart._cursor_placement(t + 1800);
@@ -202,9 +245,9 @@ TEST_F(ChartTest, TooltipGoesRightOfALineAtTheMiddleAndLeftBeyondIt) {
 
 TEST_F(ChartTest, CursorOnANeighbourOutsideTheWindowLiesOutsideTheBox) {
   load(2, 60);
-  const double t = chart._timestamps()[0];
-  chart.view_start = t + 10;
-  chart.view_end = t + 50;
+  const double t = chart.model()._timestamps()[0];
+  chart.model().view_start = t + 10;
+  chart.model().view_end = t + 50;
   chart.redraw();
   const auto c = chart._cursor_placement(t + 20);
   ASSERT_TRUE(c);
@@ -230,6 +273,46 @@ TEST_F(ChartTest, CursorOnlyOverAPlotWithSamples) {
   EXPECT_FALSE(chart._cursor_ts);
 }
 
+// Samples every 5 s for an hour from 11:00, then none for 40 minutes, then
+// another hour; outages from 15 s on.
+std::vector<Sample> with_outage() {
+  std::vector<Sample> list;
+  const LocalTime start = DAY + std::chrono::hours(11);
+  for (int i = 0; i <= 720; ++i) {
+    const int s = i * 5 + (i > 360 ? 2400 : 0);
+    Sample sample = all_probes(start + seconds(s), 0);
+    sample.readings = testing::eight_readings({22 + 3 * std::sin(i / 50.0), 30 + 0.01 * i,
+                                               41 + 2 * std::cos(i / 80.0), 55, 24 - 0.004 * i,
+                                               33 + std::sin(i / 20.0), 47, 61 - 0.01 * i});
+    list.push_back(sample);
+  }
+  return list;
+}
+
+TEST_F(ChartTest, CursorShowsNothingInsideAnOutage) {
+  chart.set_samples(with_outage());
+  chart.set_gap_seconds(15);
+  const auto& times = chart.model()._timestamps();
+  const double before = times[360], after = times[361];
+  ASSERT_EQ(after - before, 2405);
+  const double y = mid_y();
+  // The middle of the outage: a cursor time, but nothing drawn for it.
+  chart._on_motion({x_of((before + after) / 2), y});
+  ASSERT_TRUE(chart._cursor_ts);
+  EXPECT_FALSE(chart._cursor_placement(*chart._cursor_ts));
+  // At the line's ends the samples there are shown.
+  for (const auto& [t, index] : {std::pair{before, 360u}, {after, 361u}}) {
+    chart._on_motion({x_of(t), y});
+    const auto c = chart._cursor_placement(*chart._cursor_ts);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->index, index);
+  }
+  // A pointer a pixel past the last sample before the outage still shows it.
+  chart._on_motion({x_of(before) + 1, y});
+  ASSERT_TRUE(chart._cursor_placement(*chart._cursor_ts));
+  EXPECT_EQ(chart._cursor_placement(*chart._cursor_ts)->index, 360u);
+}
+
 // Counts the wheel events that reach the chart's parent.
 class WheelCounter : public QWidget {
  public:
@@ -246,9 +329,9 @@ TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
   chart->resize(1420, 650);
   std::vector<Sample> list;
   for (int i = 0; i < 100; ++i) list.push_back(all_probes(DAY + seconds(60 * i), 20));
-  chart->set_samples(list);
+  chart->set_samples(std::move(list));
   chart->redraw();
-  const auto bounds = chart->_time_bounds();
+  const auto bounds = chart->model()._time_bounds();
 
   auto wheel = [&](QPointF pos, int delta) {
     QWheelEvent e(pos, chart->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -260,28 +343,28 @@ TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
   for (const QPointF outside : {QPointF(700, 10), QPointF(box.right + 30, box.top + 10),
                                 QPointF(30, 300), QPointF(700, box.bottom + 18)}) {
     wheel(outside, 120);
-    EXPECT_EQ(chart->_time_bounds(), bounds);
-    EXPECT_FALSE(chart->view_start);
+    EXPECT_EQ(chart->model()._time_bounds(), bounds);
+    EXPECT_FALSE(chart->view_start());
   }
   EXPECT_EQ(parent.wheels, 0);
 
   const QPointF at(box.left + 0.3 * (box.right - box.left), 300);
   auto time_at = [&] {
-    const auto [x0, x1] = chart->_time_bounds();
-    return ChartModel::_map(at.x(), box.left, box.right, x0, x1);
+    const auto [x0, x1] = chart->model()._time_bounds();
+    return linear(at.x(), box.left, box.right, x0, x1);
   };
   const double under_pointer = time_at();
   const double width = bounds.second - bounds.first;
   wheel(at, 120);
-  EXPECT_DOUBLE_EQ(*chart->view_end - *chart->view_start, 0.75 * width);
+  EXPECT_DOUBLE_EQ(*chart->view_end() - *chart->view_start(), 0.75 * width);
   EXPECT_NEAR(time_at(), under_pointer, 1e-6);
   wheel(at, -120);
-  EXPECT_DOUBLE_EQ(*chart->view_end - *chart->view_start, 0.75 * 1.35 * width);
+  EXPECT_DOUBLE_EQ(*chart->view_end() - *chart->view_start(), 0.75 * 1.35 * width);
   EXPECT_NEAR(time_at(), under_pointer, 1e-6);
   chart->_on_mousewheel(at, 0);  // no delta zooms out
-  EXPECT_NEAR(*chart->view_end - *chart->view_start, 0.75 * 1.35 * 1.35 * width, 1e-6);
+  EXPECT_NEAR(*chart->view_end() - *chart->view_start(), 0.75 * 1.35 * 1.35 * width, 1e-6);
   chart->_wheel_linux(at, 1);
-  EXPECT_NEAR(*chart->view_end - *chart->view_start, 0.75 * 0.75 * 1.35 * 1.35 * width, 1e-6);
+  EXPECT_NEAR(*chart->view_end() - *chart->view_start(), 0.75 * 0.75 * 1.35 * 1.35 * width, 1e-6);
   EXPECT_EQ(parent.wheels, 0);
 }
 
@@ -292,10 +375,10 @@ TEST_F(ChartTest, DragStartedOutsideThePlotMovesNothing) {
   for (double x : {100.0, 400.0, 900.0}) {
     send_mouse(chart, QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
   }
-  EXPECT_FALSE(chart.view_start);
+  EXPECT_FALSE(chart.view_start());
   EXPECT_FALSE(chart._cursor_ts);  // the cursor does not follow while the button is held
   send_mouse(chart, QEvent::MouseButtonRelease, {900, y}, Qt::LeftButton, Qt::NoButton);
-  EXPECT_FALSE(chart.view_start);
+  EXPECT_FALSE(chart.view_start());
   EXPECT_FALSE(chart._drag_x);
 }
 
@@ -308,16 +391,16 @@ TEST_F(ChartTest, DragMovesTheWindowWithThePointer) {
   const auto cursor = chart._cursor_ts;
   ASSERT_TRUE(cursor);
 
-  const auto [x0, x1] = chart._time_bounds();
+  const auto [x0, x1] = chart.model()._time_bounds();
   send_mouse(chart, QEvent::MouseButtonPress, {500, y}, Qt::LeftButton, Qt::LeftButton);
   send_mouse(chart, QEvent::MouseMove, {500 + 0.1 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
   // Right shows earlier times, by the fraction of the plot width moved.
-  EXPECT_DOUBLE_EQ(*chart.view_start, x0 - 8640);
-  EXPECT_DOUBLE_EQ(*chart.view_end, x1 - 8640);
-  EXPECT_FALSE(chart.follow_latest);
+  EXPECT_DOUBLE_EQ(*chart.view_start(), x0 - 8640);
+  EXPECT_DOUBLE_EQ(*chart.view_end(), x1 - 8640);
+  EXPECT_FALSE(chart.follow_latest());
   // Far outside the widget the drag goes on.
   send_mouse(chart, QEvent::MouseMove, {500 - 2 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
-  EXPECT_NEAR(*chart.view_start, x0 + 2 * 86400, 1e-6);
+  EXPECT_NEAR(*chart.view_start(), x0 + 2 * 86400, 1e-6);
   EXPECT_EQ(chart._cursor_ts, cursor);  // stays at its time value
   send_mouse(chart, QEvent::MouseButtonRelease, {0, y}, Qt::LeftButton, Qt::NoButton);
 
@@ -329,7 +412,7 @@ TEST_F(ChartTest, ClickWithoutMovementChangesNothing) {
   load(100, 60);
   send_mouse(chart, QEvent::MouseButtonPress, {500, mid_y()}, Qt::LeftButton, Qt::LeftButton);
   send_mouse(chart, QEvent::MouseButtonRelease, {500, mid_y()}, Qt::LeftButton, Qt::NoButton);
-  EXPECT_FALSE(chart.view_start || chart.view_end || chart.follow_latest);
+  EXPECT_FALSE(chart.view_start() || chart.view_end() || chart.follow_latest());
 }
 
 QImage render(TemperatureChart& chart, TemperatureChart::LineDrawing mode) {
@@ -357,11 +440,18 @@ std::vector<Sample> stepped_day(int n) {
 
 // The per-column reduction is only a shortcut: the picture must not change.
 TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
+  testing::ChartDataShape rough;
+  rough.step_seconds = 1.7;
+  rough.break_per_mille = 20;
+  rough.break_run = 9;
+  rough.short_per_mille = 5;
+  rough.outage_per_mille = 3;
   struct Case {
     const char* name;
     int width, height;
     std::vector<Sample> samples;
     double zoom;  // fraction of the day shown, around its middle
+    double gap = ChartModel::NO_GAPS;
   };
   const Case cases[] = {
       {"full day", 1420, 650, dense_day(50000, 1), 1.0},
@@ -370,14 +460,21 @@ TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
       {"narrow widget", 350, 300, dense_day(20000, 4), 1.0},
       {"demo day", 1420, 650, demo_day(DAY + std::chrono::hours(20)), 1.0},
       {"whole degrees", 1420, 650, stepped_day(30000), 1.0},
+      {"a day at 5 s with outages", 1420, 650, testing::chart_data(17280, 7), 1.0, 15},
+      {"outages, zoomed in", 1420, 650, testing::chart_data(17280, 8), 1.0 / 24, 15},
+      {"breaks, short samples and outages", 1420, 650, testing::chart_data(40000, 9, rough), 1.0,
+       15},
+      {"the same, a few per column", 900, 400, testing::chart_data(40000, 10, rough), 1.0 / 200,
+       15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TemperatureChart chart;
     chart.resize(c.width, c.height);
-    chart.set_samples(c.samples);
+    chart.set_samples(std::vector<Sample>(c.samples));
+    chart.set_gap_seconds(c.gap);
     if (c.zoom < 1.0) chart.zoom(c.zoom);
-    chart._cursor_ts = chart._timestamps()[c.samples.size() / 2];
+    chart._cursor_ts = chart.model()._timestamps()[c.samples.size() / 2];
     const QImage all = render(chart, TemperatureChart::LineDrawing::every_segment);
     const QImage reduced = render(chart, TemperatureChart::LineDrawing::reduced);
     ASSERT_EQ(all.size(), reduced.size());
@@ -399,7 +496,7 @@ TEST(ChartPicture, Screenshots) {
   const LocalTime end = DAY + std::chrono::hours(20) + std::chrono::minutes(7);
   {
     TemperatureChart chart;
-    chart.now = [&] { return tv(end); };
+    chart.model().now = [&] { return tv(end); };
     chart.resize(1420, 650);
     EXPECT_TRUE(chart.grab().save(dir + "/empty.png"));
   }
@@ -431,6 +528,33 @@ TEST(ChartPicture, Screenshots) {
     chart.resize(380, 300);
     chart.redraw();
     EXPECT_TRUE(chart.grab().save(dir + "/narrow.png"));
+  }
+  // An outage of 40 minutes, the 60 s window and windows at and across
+  // midnight, in Polish and, through a language switch of the same chart,
+  // in German.
+  TemperatureChart chart;
+  chart.resize(1420, 650);
+  chart.set_gap_seconds(15);
+  for (const char* language : {"PL", "DE"}) {
+    chart.set_language(language);
+    chart.set_samples(with_outage());
+    chart._on_motion({chart.mapping().x_exact(chart.model()._timestamps()[300]), 300});
+    EXPECT_TRUE(chart.grab().save(dir + "/outage_40min_" + language + ".png"));
+    const double t = chart.model()._timestamps()[200];
+    chart.set_view(t - 30, t + 30, false);
+    chart._on_motion({700, 300});
+    EXPECT_TRUE(chart.grab().save(dir + "/window_60s_" + language + ".png"));
+    chart.set_samples(dense_day(50000, 6));
+    chart.show_24h();
+    chart.model().append_sample(all_probes(DAY + std::chrono::hours(24) + seconds(5), 30));
+    chart.show_24h();
+    chart._clear_cursor();
+    EXPECT_TRUE(chart.grab().save(dir + "/after_midnight_" + language + ".png"));
+    // Eight hours at 5 s across midnight: the date in the label where it changes.
+    testing::ChartDataShape night;
+    night.outage_per_mille = 0;
+    chart.set_samples(testing::chart_data(5760, 11, night, DAY + std::chrono::hours(20)));
+    EXPECT_TRUE(chart.grab().save(dir + "/across_midnight_" + language + ".png"));
   }
 }
 

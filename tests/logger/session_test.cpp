@@ -599,7 +599,7 @@ TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
   EXPECT_EQ(view_.shown, last_real);
   EXPECT_EQ(s->current_file().name, day_file().filename().string());
   EXPECT_EQ(s->footer().kind, Footer::Kind::lost);
-  EXPECT_EQ(view_.last(), entry(-1, "disconnected", Tag::warn));
+  EXPECT_EQ(view_.last(), entry(-1, "disconnected_searching", Tag::warn));
 
   // Time passes: no synthetic sample, no row, no countdown.
   for (int i = 0; i < 5; ++i) {

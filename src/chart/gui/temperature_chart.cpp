@@ -10,6 +10,7 @@
 
 #include "chart/chart_colors.h"
 #include "chart/chart_text.h"
+#include "chart/gui/line_raster.h"
 #include "chart/gui/probe_lines.h"
 #include "chart/gui/ui_fonts.h"
 #include "i18n/i18n.h"
@@ -24,7 +25,8 @@ constexpr std::string_view TIP_FILL = "#fffff2";
 constexpr std::string_view TIP_OUTLINE = "#777777";
 
 constexpr int HORIZONTAL_LINES = 5;  // six lines, top edge to bottom edge
-constexpr int VERTICAL_LINES = 6;    // seven lines, left edge to right edge
+// How near (in pixels) to a sample the pointer shows it even across an outage.
+constexpr double CURSOR_REACH = 3;
 
 QColor color(std::string_view hex) {
   return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
@@ -64,7 +66,7 @@ PlotBox chart_plot_box(int width, int height) {
 
 TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
     : QWidget(parent),
-      language(normalize_language(lang)),
+      language_(normalize_language(lang)),
       title_font_(ui_font("Segoe UI", 11, QFont::Bold)),
       label_font_(ui_font("Segoe UI", 9)),
       time_font_(ui_font("Segoe UI", 8)),
@@ -76,6 +78,13 @@ TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, color(BG));
   setPalette(pal);
+  model_.set_on_change([this] { redraw(); });
+  compute_layout();
+}
+
+void TemperatureChart::set_language(std::string_view lang) {
+  language_ = normalize_language(lang);
+  redraw();
 }
 
 TemperatureChart::~TemperatureChart() = default;
@@ -89,14 +98,32 @@ void TemperatureChart::set_line_drawing(LineDrawing mode) {
 }
 
 void TemperatureChart::compute_layout() {
-  layout_.width = width();
-  layout_.height = height();
-  layout_.w = std::max(400, width());
-  layout_.h = std::max(260, height());
+  auto& L = layout_;
+  L.width = width();
+  L.height = height();
+  L.w = std::max(400, width());
+  L.h = std::max(260, height());
   _plot_box = chart_plot_box(width(), height());
-  std::tie(layout_.x0, layout_.x1) = _time_bounds();
-  std::tie(layout_.first, layout_.last) = _visible_range(layout_.x0, layout_.x1);
-  std::tie(layout_.y0, layout_.y1) = _y_bounds_of_range(layout_.first, layout_.last);
+  std::tie(L.x0, L.x1) = model_._time_bounds();
+  std::tie(L.first, L.last) = model_._visible_range(L.x0, L.x1);
+  std::tie(L.y0, L.y1) = model_._y_bounds_of_range(L.first, L.last);
+  // A whole number of device pixels wide, with vertices placed so that the
+  // line's edges fall between pixel centres: crisp at any screen scale.
+  const double dpr = devicePixelRatioF();
+  L.line_width = std::max(1.0, std::round(2.0 * dpr));
+  L.map = PlotMapping(L.x0, L.x1, _plot_box.left, _plot_box.right, L.y0, L.y1, _plot_box.bottom,
+                      _plot_box.top, std::fmod(L.line_width / 2, 1.0), dpr);
+
+  const QFontMetricsF fm(time_font_, this);
+  const auto label_width = [&](TimeUnit unit, bool with_date) {
+    static constexpr const char* widest[] = {"00:00:00", "00:00", "00.00"};
+    static constexpr const char* widest_dated[] = {"00.00 00:00:00", "00.00 00:00", "00.00"};
+    const auto i = static_cast<std::size_t>(unit);
+    return fm.horizontalAdvance(QString::fromLatin1(with_date ? widest_dated[i] : widest[i]));
+  };
+  const double step =
+      time_tick_step(L.x0, L.x1, _plot_box.right - _plot_box.left, label_width);
+  L.ticks = time_ticks(L.x0, L.x1, step);
 }
 
 void TemperatureChart::redraw() {
@@ -107,11 +134,7 @@ void TemperatureChart::redraw() {
 
 std::vector<std::string> TemperatureChart::_time_labels() const {
   std::vector<std::string> out;
-  const bool with_date = layout_.x1 - layout_.x0 >= DATE_LABEL_SPAN_SECONDS;
-  for (int i = 0; i <= VERTICAL_LINES; ++i) {
-    const double f = static_cast<double>(i) / VERTICAL_LINES;
-    out.push_back(chart_time_label(layout_.x0 + f * (layout_.x1 - layout_.x0), with_date));
-  }
+  for (const auto& tick : layout_.ticks) out.push_back(tick.label);
   return out;
 }
 
@@ -138,8 +161,11 @@ void TemperatureChart::paintEvent(QPaintEvent*) {
     // Fonts in points come out the same size in the image as on the widget.
     base_.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
     base_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    QPainter bp(&base_);
-    paint_base(bp);
+    {
+      QPainter bp(&base_);
+      paint_base(bp);
+    }
+    draw_probe_lines(base_);
     base_valid_ = true;
   }
   QPainter p(this);
@@ -155,7 +181,8 @@ void TemperatureChart::paint_base(QPainter& p) const {
 
   p.setPen(color(TEXT));
   p.setFont(title_font_);
-  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter, qstr(kaldo::tr(language, "chart_title")));
+  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter,
+            qstr(kaldo::tr(language_, "chart_title")));
 
   p.setFont(label_font_);
   const auto values = _value_labels();
@@ -168,13 +195,12 @@ void TemperatureChart::paint_base(QPainter& p) const {
   }
 
   p.setFont(time_font_);
-  const auto times = _time_labels();
-  for (int i = 0; i <= VERTICAL_LINES; ++i) {
-    const double x = left + static_cast<double>(i) / VERTICAL_LINES * (right - left);
+  for (const auto& tick : L.ticks) {
+    const double x = L.map.x_exact(tick.time);
     p.setPen(pen(GRID, 1, {2, 3}));
     p.drawLine(QPointF(x, top), QPointF(x, bottom));
     p.setPen(color(TEXT));
-    draw_text(p, {x, bottom + 18}, Qt::AlignCenter, qstr(times[i]));
+    draw_text(p, {x, bottom + 18}, Qt::AlignCenter, qstr(tick.label));
   }
 
   p.setPen(pen(AXIS, 1));
@@ -186,24 +212,23 @@ void TemperatureChart::paint_base(QPainter& p) const {
   p.save();
   p.translate(18, (top + bottom) / 2);
   p.rotate(-90);  // reads upwards
-  draw_text(p, {0, 0}, Qt::AlignCenter, qstr(kaldo::tr(language, "chart_temp")));
+  draw_text(p, {0, 0}, Qt::AlignCenter, qstr(kaldo::tr(language_, "chart_temp")));
   p.restore();
   draw_text(p, {(left + right) / 2, L.h - 16}, Qt::AlignCenter,
-            qstr(kaldo::tr(language, "chart_time")));
+            qstr(kaldo::tr(language_, "chart_time")));
 
+  const auto& alarms = model_.alarms;
   const std::size_t probes = std::min<std::size_t>(alarms.size(), COLORS.size());
   for (std::size_t i = 0; i < probes; ++i) {
     const AlarmSetting& a = alarms[i];
     const std::pair<bool, double> limits[] = {{a.low_enabled, a.low}, {a.high_enabled, a.high}};
     for (const auto& [enabled, value] : limits) {
       if (!enabled || value < L.y0 || value > L.y1) continue;
-      const double y = _map(value, L.y0, L.y1, bottom, top);
+      const double y = L.map.y(value);
       p.setPen(pen(COLORS[i], 1, {6, 4}));
       p.drawLine(QPointF(left, y), QPointF(right, y));
     }
   }
-
-  draw_probe_lines(p);
 
   const double lx = right + 14;
   for (std::size_t i = 0; i < COLORS.size(); ++i) {
@@ -215,59 +240,63 @@ void TemperatureChart::paint_base(QPainter& p) const {
   }
 }
 
-void TemperatureChart::draw_probe_lines(QPainter& p) const {
+void TemperatureChart::draw_probe_lines(QImage& image) const {
   const auto& L = layout_;
-  // A whole number of device pixels wide, with vertices placed so that the
-  // line's edges fall between pixel centres: crisp at any screen scale.
-  const double dpr = p.device()->devicePixelRatioF();
-  const double device_width = std::max(1.0, std::round(2.0 * dpr));
-  const LineMapping m{L.x0,
-                      L.x1,
-                      _plot_box.left,
-                      _plot_box.right,
-                      L.y0,
-                      L.y1,
-                      _plot_box.bottom,
-                      _plot_box.top,
-                      std::fmod(device_width / 2, 1.0),
-                      dpr};
-  const std::size_t last = std::min(L.last, samples().size());
+  const auto& samples = model_.samples();
+  const std::size_t last = std::min(L.last, samples.size());
   const std::size_t first = std::min(L.first, last);
-  const std::span<const double> times(_timestamps());
-  const auto visible = std::span<const Sample>(samples()).subspan(first, last - first);
-  std::vector<QLineF> segments;
-  for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
-    p.setPen(pen(COLORS[probe], device_width / dpr));
-    segments.clear();
-    switch (line_drawing_) {
-      case LineDrawing::reduced:
-        probe_segments_reduced(_series(probe), times, first, last, m, segments);
-        break;
-      case LineDrawing::every_segment:
-        append_segments(probe_polylines(visible, times.subspan(first, last - first), probe, m),
-                        segments);
-        break;
-      case LineDrawing::polyline:
-        for (const auto& line :
-             probe_polylines(visible, times.subspan(first, last - first), probe, m)) {
-          p.drawPolyline(line);
-        }
-        break;
+  const std::span<const double> times(model_._timestamps());
+  const auto visible = std::span<const Sample>(samples).subspan(first, last - first);
+  const auto visible_times = times.subspan(first, last - first);
+  LineRaster raster(image, L.line_width);
+  if (line_drawing_ == LineDrawing::polyline || !raster.usable()) {
+    QPainter p(&image);
+    for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
+      for (const auto& line :
+           probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds())) {
+        p.drawPolyline(line);
+      }
     }
-    if (!segments.empty()) p.drawLines(segments.data(), static_cast<int>(segments.size()));
+    return;
+  }
+  if (line_drawing_ == LineDrawing::reduced || line_drawing_ == LineDrawing::reduced_qpainter) {
+    for (auto& s : segments_) s.clear();
+    reduced_probe_lines(model_, first, last, L.map, segments_);
+  }
+  if (line_drawing_ == LineDrawing::reduced_qpainter) {
+    QPainter p(&image);
+    for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
+      qlines_.clear();
+      append_segments(segments_[probe], qlines_);
+      if (!qlines_.empty()) p.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
+    }
+    return;
+  }
+  for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+    const QRgb rgb = color(COLORS[probe]).rgba();
+    if (line_drawing_ == LineDrawing::reduced) {
+      for (const auto& s : segments_[probe]) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), rgb);
+    } else {
+      qlines_.clear();
+      append_segments(
+          probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()), qlines_);
+      for (const auto& line : qlines_) raster.draw(line, rgb);
+    }
   }
 }
 
 std::optional<CursorPlacement> TemperatureChart::_cursor_placement(double ts) const {
-  const auto nearest = _nearest_index(ts);
-  if (!nearest) return std::nullopt;
-  const auto [x0, x1] = _time_bounds();
-  if (ts < x0 || ts > x1) return std::nullopt;
+  const PlotMapping& m = layout_.map;
+  if (ts < m.x0 || ts > m.x1) return std::nullopt;
+  const auto shown = model_._cursor_index(ts, CURSOR_REACH * m.seconds_per_unit());
+  if (!shown) return std::nullopt;
   const auto& [left, top, right, bottom] = _plot_box;
 
   CursorPlacement c;
-  c.index = *nearest;
-  c.x = _map(_timestamps()[c.index], x0, x1, left, right);  // snaps to the sample
+  c.index = *shown;
+  c.x = m.x_exact(model_._timestamps()[c.index]);  // snaps to the sample
   c.lines = qstr(cursor_text(samples()[c.index]));
   const QFontMetricsF fm(tip_font_, const_cast<TemperatureChart*>(this));
   const QSizeF size = fm.boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, c.lines).size();
@@ -303,8 +332,7 @@ void TemperatureChart::_on_motion(QPointF pos) {
     _clear_cursor();
     return;
   }
-  const auto [x0, x1] = _time_bounds();
-  _cursor_ts = _map(pos.x(), _plot_box.left, _plot_box.right, x0, x1);
+  _cursor_ts = layout_.map.time_at(pos.x());
   cursor_changed();
 }
 
@@ -316,9 +344,7 @@ void TemperatureChart::_clear_cursor() {
 
 void TemperatureChart::_on_mousewheel(QPointF pos, int delta) {
   if (!_plot_box.contains(pos)) return;
-  const auto [x0, x1] = _time_bounds();
-  const double center = _map(pos.x(), _plot_box.left, _plot_box.right, x0, x1);
-  zoom(delta > 0 ? 0.75 : 1.35, center);
+  zoom(delta > 0 ? 0.75 : 1.35, layout_.map.time_at(pos.x()));
 }
 
 void TemperatureChart::_wheel_linux(QPointF pos, int direction) {
@@ -338,13 +364,10 @@ void TemperatureChart::_drag_move(QPointF pos) {
   const double plot_width = std::max(1.0, _plot_box.right - _plot_box.left);
   const double d = pos.x() - *_drag_x;
   _drag_x = pos.x();
-  const auto [x0, x1, span] = _current_span();
+  const auto [x0, x1, span] = model_._current_span();
   // Moving right shows earlier times: the curves follow the pointer.
   const double shift = -(d / plot_width) * span;
-  view_start = x0 + shift;
-  view_end = x1 + shift;
-  follow_latest = false;
-  redraw();
+  model_.set_view(x0 + shift, x1 + shift, false);
 }
 
 void TemperatureChart::_drag_end() { _drag_x.reset(); }

@@ -1,6 +1,6 @@
 // The main window's chart of the eight probe temperatures over time: the
-// time-window model drawn with QPainter, a value cursor with a tooltip for the
-// sample nearest the pointer, wheel zoom and drag pan.
+// time-window model (which it holds) drawn with QPainter, a value cursor with
+// a tooltip for the sample nearest the pointer, wheel zoom and drag pan.
 //
 // Everything but the cursor is kept in a cached image between redraws, so a
 // pointer move only repaints the image and the cursor on top of it.
@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "chart/chart_model.h"
+#include "chart/chart_text.h"
+#include "chart/line_reduction.h"
+#include "chart/plot_mapping.h"
 
 class QPainter;
 
@@ -47,24 +50,54 @@ struct CursorPlacement {
   QString lines;           // the tooltip text
 };
 
-class TemperatureChart : public QWidget, public ChartModel {
+class TemperatureChart : public QWidget {
   Q_OBJECT
 
  public:
   explicit TemperatureChart(QWidget* parent = nullptr, std::string_view language = "PL");
   ~TemperatureChart() override;
 
-  // Language of the drawn texts; a language switch builds a new chart.
-  const std::string language;
+  // The model behind the picture; every change made through it repaints.
+  ChartModel& model() { return model_; }
+  const ChartModel& model() const { return model_; }
+
+  // The model's operations the window and tests use, forwarded.
+  const std::vector<Sample>& samples() const { return model_.samples(); }
+  void set_samples(std::vector<Sample>&& samples, bool keep_view = false) {
+    model_.set_samples(std::move(samples), keep_view);
+  }
+  void append_sample(const Sample& sample) { model_.append_sample(sample); }
+  const std::vector<AlarmSetting>& alarms() const { return model_.alarms; }
+  void set_alarms(std::vector<AlarmSetting> alarms) { model_.set_alarms(std::move(alarms)); }
+  void set_gap_seconds(double seconds) { model_.set_gap_seconds(seconds); }
+  void zoom(double factor, std::optional<double> center_ts = std::nullopt) {
+    model_.zoom(factor, center_ts);
+  }
+  void pan(double fraction) { model_.pan(fraction); }
+  void show_24h() { model_.show_24h(); }
+  void show_all() { model_.show_all(); }
+  std::optional<double> view_start() const { return model_.view_start; }
+  std::optional<double> view_end() const { return model_.view_end; }
+  bool follow_latest() const { return model_.follow_latest; }
+  void set_view(std::optional<double> start, std::optional<double> end, bool follow) {
+    model_.set_view(start, end, follow);
+  }
+
+  // Language of the drawn texts; a switch keeps everything else.
+  const std::string& language() const { return language_; }
+  void set_language(std::string_view language);
+
   // The plot area of the last redraw; mouse tests use it.
   PlotBox _plot_box{70, 25, 800, 450};
   // The time under the pointer; absent means no cursor.
   std::optional<double> _cursor_ts;
   // Pointer x at the previous drag step; absent means no drag in progress.
   std::optional<double> _drag_x;
+  // Times and readings to the plot's pixels, as of the last redraw.
+  const PlotMapping& mapping() const { return layout_.map; }
 
   // Recomputes the layout from the model, drops the cached picture, repaints.
-  void redraw() override;
+  void redraw();
 
   void _on_motion(QPointF pos);
   void _clear_cursor();
@@ -78,18 +111,20 @@ class TemperatureChart : public QWidget, public ChartModel {
   void _drag_end();
   void _draw_cursor_at_timestamp(QPainter& painter, double ts) const;
 
-  // Where the cursor for ts would be drawn; absent when none is drawn.
+  // Where the cursor for ts would be drawn; absent when none is drawn
+  // (outside the window, or inside an outage with no sample near).
   std::optional<CursorPlacement> _cursor_placement(double ts) const;
   // Time-axis labels of the last redraw, left to right.
   std::vector<std::string> _time_labels() const;
   // Value-axis labels of the last redraw, top to bottom.
   std::vector<std::string> _value_labels() const;
 
-  // How the probe lines are drawn: reduced per pixel column (the default);
-  // every segment between visible readings (the same pixels, drawn slowly; the
-  // reference for tests); or one joined polyline through every visible reading
-  // (the plain way, for comparison in benchmarks).
-  enum class LineDrawing { reduced, every_segment, polyline };
+  // How the probe lines are drawn: reduced per pixel column and written
+  // straight into the picture (the default); every segment between visible
+  // readings (the same pixels, drawn slowly; the reference for tests); for
+  // comparison in benchmarks, the reduced segments through QPainter, or one
+  // joined QPainter polyline through every visible reading (the plain way).
+  enum class LineDrawing { reduced, every_segment, reduced_qpainter, polyline };
   void set_line_drawing(LineDrawing mode);
 
   QSize sizeHint() const override;
@@ -110,18 +145,27 @@ class TemperatureChart : public QWidget, public ChartModel {
     double w = 0, h = 0;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::size_t first = 0, last = 0;  // visible samples
+    double line_width = 2;            // probe lines, in device pixels
+    PlotMapping map;
+    std::vector<TimeTick> ticks;
   };
 
   void compute_layout();
   void paint_base(QPainter& p) const;
-  void draw_probe_lines(QPainter& p) const;
+  // Over what paint_base drew, straight into the image.
+  void draw_probe_lines(QImage& image) const;
   void cursor_changed();
 
+  ChartModel model_;
+  std::string language_;
   Layout layout_;
   QImage base_;
   bool base_valid_ = false;
   LineDrawing line_drawing_ = LineDrawing::reduced;
   QFont title_font_, label_font_, time_font_, tip_font_;
+  // Kept between redraws so that their memory is reused.
+  mutable ProbeSegments segments_;
+  mutable std::vector<QLineF> qlines_;
 };
 
 }  // namespace kaldo
