@@ -10,3 +10,11 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 # The Windows build of the core, its tests and kaldo8_probe, run under Wine (serial ports included).
 scripts/windows-check.sh
+# The Windows program itself, packaged and run under Wine. Building its Qt
+# takes longer than the rest of this script, so it runs only once that Qt is
+# in the cache.
+if scripts/windows-qt.sh --check; then
+  scripts/windows-gui-check.sh
+else
+  echo "Windows GUI check skipped: no Qt for Windows in the cache yet; run scripts/windows-qt.sh once (15-40 min)."
+fi

@@ -5,7 +5,8 @@
 # whose /dev holds only null, zero, full, random, urandom, a new devpts
 # instance (with ptmx) and a private shm: no serial device, console or
 # virtual terminal exists there, only the pseudo-terminals made inside.
-# Sourced by scripts/windows-check.sh and tests/e2e/harness.bash.
+# Sourced by scripts/wine_prefix.bash (every Wine run) and
+# tests/e2e/harness.bash.
 
 # Sets PRIVATE_NAMESPACE to the command that runs what follows it in a new
 # mount namespace (and, when not root, a new user namespace where the caller

@@ -7,50 +7,30 @@
 #   - kaldo8_probe.exe against kaldo8_sim, when both are built.
 # Installs what it needs with apt-get (through sudo when not root).
 #
-# Serial devices: Wine's mount manager maps every /dev/ttyS<n>, ttyUSB<n> and
-# ttyACM<n> that exists to a COM port each time a prefix starts, and programs
-# that open such a port open the device. /dev/ttyS0 may be the kernel console,
-# which must never be opened. So everything that runs Wine runs in a private
-# mount namespace whose /dev holds only null, zero, full, random, urandom, a
-# new devpts instance (with ptmx) and a private shm: no serial device, console
-# or virtual terminal exists there, and Wine finds no port of its own. The
-# only COM ports are the ones this script maps in the registry
-# (HKLM\Software\Wine\Ports) to links in the prefix. scripts/wine-run.sh
-# refuses to start Wine anywhere else.
+# Wine runs only in the private /dev of scripts/private_dev.bash, in the
+# prefix of scripts/wine_prefix.bash (no serial device, console or terminal;
+# COM ports only where the registry maps them).
 #
 # KALDO_WINE_STRACE=<file> records every open/stat/access of the Wine side
 # with strace and lists each /dev path that was touched.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
+self="$root/scripts/windows-check.sh"
+tool=windows-check
 out="$root/build-wine"
 host="${KALDO_HOST_BUILD:-$out/host}"
+source "$root/scripts/wine_prefix.bash"
 
 # Windows side of the COM pair: the port under test, then the far end.
 PORT_A=COM7
 PORT_B=COM8
 
-export KALDO_CHECK_START="${KALDO_CHECK_START:-$EPOCHSECONDS}"
-say() { printf '== [%3d s] %s\n' "$((EPOCHSECONDS - KALDO_CHECK_START))" "$*"; }
-die() { printf 'windows-check: %s\n' "$*" >&2; exit 1; }
-
 outside() {
   local packages=(cmake ninja-build g++ nlohmann-json3-dev libgtest-dev libgmock-dev
                   g++-mingw-w64-x86-64-posix googletest wine64 wine util-linux)
   [[ -n "${KALDO_WINE_STRACE:-}" ]] && packages+=(strace)
-  local missing=()
-  for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
-  done
-  if ((${#missing[@]})); then
-    local sudo=""
-    [[ "$(id -u)" -ne 0 ]] && sudo="sudo"
-    say "installing ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"
-  fi
+  install_missing packages "${packages[@]}"
 
   # GoogleTest for MinGW, once per version of Debian's sources.
   local gtest_version gtest_prefix="$out/googletest-install"
@@ -90,20 +70,8 @@ outside() {
   cmake --build "$host" --target "${targets[@]}"
   export KALDO_HOST_BUILD="$host"
 
-  in_private_namespace "$root/scripts/windows-check.sh" --inside
+  enter_private_namespace --inside
   say "windows-check passed"
-}
-
-# in_private_namespace and private_dev.
-source "$root/scripts/private_dev.bash"
-
-# Every COM link in the prefix, as "comN -> target" lines.
-com_links() {
-  local link
-  for link in "$WINEPREFIX"/dosdevices/com*; do
-    [[ -L "$link" ]] && echo "${link##*/} -> $(readlink "$link")"
-  done
-  return 0
 }
 
 peer_pid=""
@@ -116,50 +84,15 @@ stop_peer() {
 }
 
 inside() {
-  private_dev || die "no private /dev"
-  say "private /dev: $(cd /dev && echo *)"
-
-  export WINEPREFIX
-  WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/kaldo-wine.XXXXXX")"
-  : >"$WINEPREFIX/.kaldo-private-prefix"
-  mkdir "$WINEPREFIX/home"
-  export HOME="$WINEPREFIX/home" WINEARCH=win64 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
-  unset DISPLAY WAYLAND_DISPLAY
-  trap 'stop_peer; wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-
-  if [[ -n "${KALDO_WINE_STRACE:-}" ]]; then
-    strace -f -qq -o "$KALDO_WINE_STRACE" \
-      -e trace=open,openat,openat2,creat,access,faccessat,faccessat2,stat,lstat,newfstatat,statx \
-      "$root/scripts/windows-check.sh" --wine-stages
-    say "paths under /dev that were looked at or opened (count, path, call, result):"
-    sed -nE 's/^[0-9]+ +([a-z0-9_]+)\((AT_FDCWD, )?"(\/dev\/[^"]*)".* = (-?[0-9]+)( [A-Z]+)?.*/\3  \1 \4\5/p' \
-      "$KALDO_WINE_STRACE" | sed -E 's/ [0-9]+$/ ok/' | sort | uniq -c
-  else
-    wine_stages
-  fi
+  enter_private_dev
+  prefix_environment
+  wine_cleanup_hook() { stop_peer; }
+  traced_or_plain --wine-stages
 }
 
 wine_stages() {
-  local wine="$root/scripts/wine-run.sh" t=$SECONDS
-  "$wine" wineboot --init >/dev/null 2>&1
-  wineserver -w
-  say "prefix created in $((SECONDS - t)) s: $WINEPREFIX"
-  [[ -z "$(com_links)" ]] || die "the new prefix maps COM ports: $(com_links)"
-
-  for port in "$PORT_A" "$PORT_B"; do
-    "$wine" reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ \
-      /d "$WINEPREFIX/kaldo-${port,,}" /f >/dev/null
-  done
-  wineserver -w
-  # From here on one server: the mount manager maps the ports as it starts.
-  wineserver -p 2>"$out/wineserver.log"  # it lists its objects on stderr when killed
-  "$wine" reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' | tr -d '\r' | grep -v '^$'
-  local expected
-  expected="$(printf '%s -> %s\n' "${PORT_A,,}" "$WINEPREFIX/kaldo-${PORT_A,,}" \
-    "${PORT_B,,}" "$WINEPREFIX/kaldo-${PORT_B,,}")"
-  [[ "$(com_links)" == "$expected" ]] || die "unexpected COM links: $(com_links)"
-  say "COM links: $(com_links | tr '\n' ' ')"
+  local t
+  start_prefix "$PORT_A" "$PORT_B"
 
   "$host/tests/serial/kaldo_null_modem" "$WINEPREFIX/kaldo-${PORT_A,,}" \
     "$WINEPREFIX/kaldo-${PORT_B,,}" &

@@ -449,7 +449,9 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
     ASSERT_EQ(lines_of(day_file()).size(), 3u);
     const std::size_t before = view_.entries.size();
 
-    std::filesystem::remove_all(data_);
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
+    if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
     if (tick_first) {
       mono_ += 1.0;
       s->_clock_tick();
@@ -486,7 +488,9 @@ TEST_F(SessionTest, ADeletedFolderThatCannotBeMadeAgainIsASaveError) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  std::filesystem::remove_all(data_);
+  std::error_code ec;
+  std::filesystem::remove_all(data_, ec);
+  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
   write_bytes(data_, "x");
   mono_ += 1.0;
   s->_clock_tick();
