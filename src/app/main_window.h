@@ -4,13 +4,15 @@
 // timers, shutdown), main_window_layout.cpp (widgets and the language switch),
 // main_window_view.cpp (what the session shows), main_window_dialogs.cpp (the
 // toolbar's dialogs and file actions), main_window_alerts.cpp (alarm alerts
-// and the tray).
+// and the tray), main_window_history.cpp (past days in place of the live
+// panes, and their exports).
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "app/text_var.h"
 #include "core/acquisition_worker.h"
 #include "core/event_queue.h"
+#include "history/history_range.h"
 #include "i18n/i18n.h"
 #include "logger/logger_session.h"
 
@@ -30,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTreeWidgetItem;
 
 namespace kaldo {
@@ -37,6 +41,8 @@ namespace kaldo {
 class AlarmDialog;
 class AlarmNotifier;
 class AlertPlatform;
+class HistoryChooser;
+class HistoryView;
 class RowTable;
 class TemperatureChart;
 
@@ -150,12 +156,48 @@ class MainWindow : public QMainWindow, private SessionView {
   bool _save_alarms(const std::vector<AlarmSetting>& alarms);
   void _choose_data_dir();
   void _save_as();
+  // What a save dialog's refusal and replace question say.
+  struct SaveTexts {
+    const char* not_saved;         // the refusal's title
+    const char* is_day_file;       // its body
+    const char* replace_question;  // "{name}" exists: replace it?
+  };
+  // The one way a copy or an export is given its target: the save dialog
+  // opened where the session's rules say, a day file refused before anything
+  // is asked, any other existing file replaced only when the user agrees.
+  // Absent when cancelled, refused or the window closed.
+  std::optional<std::filesystem::path> _choose_save_target(SaveFileRequest request,
+                                                           const SaveTexts& texts);
   void _open_folder();
   void _show_about();
   void _message(MessageIcon icon, const std::string& title, const std::string& body,
                 QWidget* owner = nullptr);
   // A settings file that could not be written: a box titled with the save error.
   void _show_save_failure(const std::string& message, QWidget* owner = nullptr);
+
+  // --- past days (main_window_history.cpp) -------------------------------------------
+  void _open_history();
+  // Reads the range and shows it in place of the live panes; they go on
+  // receiving samples meanwhile.
+  void _show_history(DayRange range);
+  void _back_to_live();
+  void _drop_history_view();
+  // The history page's state across a rebuild of the widgets (a language
+  // switch): taken before, put back after.
+  struct HistoryState {
+    DayRange range;
+    std::optional<double> view_start, view_end;
+    bool follow_latest = false;
+  };
+  std::optional<HistoryState> _history_state() const;
+  void _restore_history(const std::optional<HistoryState>& state);
+  // The live probes in alarm, named on the history page.
+  void _refresh_live_alarms();
+  void _export_history_png();
+  void _export_history_csv();
+  // Asks where under the rules of "Save as…", writes the export and names it
+  // in the event list; a failure in a box.
+  void _save_export(SaveFileRequest request, std::string_view bytes);
 
   Options options_;
   std::unique_ptr<EventQueue> queue_;
@@ -189,6 +231,10 @@ class MainWindow : public QMainWindow, private SessionView {
   QLabel* file_label_ = nullptr;
   QCheckBox* sound_box_ = nullptr;
   QPushButton* acknowledge_btn_ = nullptr;  // shown while an alarm waits
+  // The live panes (page 0) and, while past days are shown, the history page.
+  QStackedWidget* pages_ = nullptr;
+  HistoryView* history_view_ = nullptr;
+  QPointer<HistoryChooser> history_chooser_;
   // The alarm dialog while it is open.
   QPointer<AlarmDialog> alarm_dialog_;
   // The event list as what happened, newest first; it outlives the widgets

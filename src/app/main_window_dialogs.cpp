@@ -98,29 +98,13 @@ void MainWindow::_save_as() {
   }
   SaveFileRequest request;
   request.title = _t("save_copy");
-  request.start_folder = path_to_utf8(session_->copy_start_folder());
   request.proposed_name = path_to_utf8(source.filename());
   request.default_suffix = "csv";
   request.filters = {{"CSV", "*.csv"}, {_t("all_files"), "*.*"}};
-  const std::optional<std::string> chosen = options_.choose_save_file(this, request);
-  if (!chosen || chosen->empty() || closed_) return;
-  const std::filesystem::path destination = path_from_utf8(*chosen);
-  // Refused before anything is asked: replacing a day file loses its rows.
-  switch (session_->copy_target(destination)) {
-    case LoggerSession::CopyTarget::day_file:
-      _message(MessageIcon::warning, _t("copy_not_saved"),
-               _t("copy_is_day_file") + "\n" + path_to_utf8(destination));
-      return;
-    case LoggerSession::CopyTarget::existing_file:
-      if (!options_.ask_question(this, _t("replace_title"),
-                                 _t("replace_question",
-                                    {{"name", path_to_utf8(destination.filename())}})) ||
-          closed_)
-        return;
-      break;
-    case LoggerSession::CopyTarget::new_file:
-      break;
-  }
+  const std::optional<std::filesystem::path> chosen = _choose_save_target(
+      std::move(request), {"copy_not_saved", "copy_is_day_file", "replace_question"});
+  if (!chosen) return;
+  const std::filesystem::path& destination = *chosen;
   try {
     session_->copy_day_file(destination);
     add_entry({session_->local_now(), -1, EntryTag::info, "saved_copy",
@@ -128,6 +112,31 @@ void MainWindow::_save_as() {
   } catch (const std::exception& e) {
     _message(MessageIcon::error, _t("save_error"), e.what());
   }
+}
+
+std::optional<std::filesystem::path> MainWindow::_choose_save_target(SaveFileRequest request,
+                                                                     const SaveTexts& texts) {
+  request.start_folder = path_to_utf8(session_->copy_start_folder());
+  const std::optional<std::string> chosen = options_.choose_save_file(this, request);
+  if (!chosen || chosen->empty() || closed_) return std::nullopt;
+  const std::filesystem::path destination = path_from_utf8(*chosen);
+  // Refused before anything is asked: replacing a day file loses its rows.
+  switch (session_->copy_target(destination)) {
+    case LoggerSession::CopyTarget::day_file:
+      _message(MessageIcon::warning, _t(texts.not_saved),
+               _t(texts.is_day_file) + "\n" + path_to_utf8(destination));
+      return std::nullopt;
+    case LoggerSession::CopyTarget::existing_file:
+      if (!options_.ask_question(
+              this, _t("replace_title"),
+              _t(texts.replace_question, {{"name", path_to_utf8(destination.filename())}})) ||
+          closed_)
+        return std::nullopt;
+      break;
+    case LoggerSession::CopyTarget::new_file:
+      break;
+  }
+  return destination;
 }
 
 void MainWindow::_open_folder() {

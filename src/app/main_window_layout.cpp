@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -165,6 +166,7 @@ void MainWindow::_build_ui() {
       {"alarms", &MainWindow::_open_alarm_dialog},
       {"choose_folder", &MainWindow::_choose_data_dir},
       {"save_as", &MainWindow::_save_as},
+      {"history", &MainWindow::_open_history},
       {"open_folder", &MainWindow::_open_folder},
       {"about", &MainWindow::_show_about}};
   for (std::size_t i = 0; i < std::size(actions); ++i) {
@@ -265,7 +267,12 @@ void MainWindow::_build_ui() {
   splitter->setStretchFactor(1, 2);
   panes_row->addWidget(splitter);
   panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  column->addWidget(panes);
+  // The live panes and chart are one page; past days take their place.
+  auto* live_page = new QWidget;
+  auto* live_column = new QVBoxLayout(live_page);
+  live_column->setContentsMargins(0, 0, 0, 0);
+  live_column->setSpacing(0);
+  live_column->addWidget(panes);
 
   // Chart frame: the tool row above the chart, all remaining height.
   auto* chart_area = new QWidget;
@@ -310,7 +317,12 @@ void MainWindow::_build_ui() {
   frame_column->addWidget(chart_, 1);
   chart_->show();
   chart_area_column->addWidget(frame);
-  column->addWidget(chart_area, 1);
+  live_column->addWidget(chart_area, 1);
+  pages_ = new QStackedWidget;
+  pages_->setObjectName("pages");
+  pages_->addWidget(live_page);
+  history_view_ = nullptr;
+  column->addWidget(pages_, 1);
 
   // Footer.
   auto* footer = new QFrame;
@@ -348,6 +360,8 @@ void MainWindow::_change_language() {
   const std::string language = normalize_language(language_combo_->currentText().toStdString());
   if (language == session_->settings().language) return;
 
+  const std::optional<HistoryState> history = _history_state();
+
   // The switch goes on; the box at the end tells the user it was not kept.
   const std::optional<std::string> save_failure = session_->change_language(language);
   use_qt_translation(language);
@@ -366,6 +380,7 @@ void MainWindow::_change_language() {
   if (session_->last_sample()) _refresh_table(*session_->last_sample());
   // The list keeps what happened, now in the new language.
   _render_entries();
+  _restore_history(history);
   if (save_failure) _show_save_failure(*save_failure);
 }
 

@@ -128,7 +128,10 @@ void MainWindow::chart_set_alarms(const std::vector<AlarmSetting>& alarms) {
   chart_->set_alarms(alarms);
 }
 
-void MainWindow::show_sample(const Sample& sample) { _refresh_table(sample); }
+void MainWindow::show_sample(const Sample& sample) {
+  _refresh_table(sample);
+  _refresh_live_alarms();
+}
 
 void MainWindow::state_changed() {
   const LoggerSession& s = *session_;

@@ -42,6 +42,7 @@ const FeatureTexts& texts_live_state();
 const FeatureTexts& texts_alarms();
 const FeatureTexts& texts_dialogs();
 const FeatureTexts& texts_files();
+const FeatureTexts& texts_history();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

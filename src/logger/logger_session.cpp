@@ -9,6 +9,7 @@
 
 #include "common/file_error.h"
 #include "common/same_path.h"
+#include "history/export_file.h"
 #include "logger/demo.h"
 #include "logger/status_rules.h"
 #include "storage/day_reader.h"
@@ -467,6 +468,13 @@ void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
     _storage.copy_current_data(destination);
   else
     copy_with_times(_current_daily_path(), destination);
+  _last_copy_folder = comparable_path(destination).parent_path();
+}
+
+void LoggerSession::save_file(const std::filesystem::path& destination, std::string_view bytes) {
+  if (copy_target(destination) == CopyTarget::day_file)
+    throw FileError(std::make_error_code(std::errc::operation_not_permitted), destination);
+  write_export_file(destination, bytes);
   _last_copy_folder = comparable_path(destination).parent_path();
 }
 

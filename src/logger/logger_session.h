@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/device.h"
@@ -125,6 +126,11 @@ class LoggerSession {
   // A synced copy with the source's times, replacing what is there; throws
   // FileError, also for a day_file target.
   void copy_day_file(const std::filesystem::path& destination);
+  // Another file the user saves (the history's chart picture, its
+  // statistics) under the same rules: written whole or not at all, replacing
+  // what is there, and its folder is where the next dialog opens. Throws
+  // FileError, also for a day_file target.
+  void save_file(const std::filesystem::path& destination, std::string_view bytes);
 
   // --- demo mode ----------------------------------------------------------------
   void _enter_demo(bool initial = false);

@@ -162,6 +162,31 @@ std::filesystem::path DailyStorage::day_file_name(std::string_view prefix, Local
   return path_from_utf8(name);
 }
 
+std::optional<LocalDate> DailyStorage::date_of_day_file(std::string_view prefix,
+                                                        const std::filesystem::path& name,
+                                                        DayFile which) {
+  // The date is the ten characters before ".csv"; the name must then be the
+  // very one day_file_name gives for it, so there is no second naming rule.
+  const std::string text = path_to_utf8(name);
+  constexpr std::string_view SUFFIX = ".csv";
+  constexpr std::size_t DATE_CHARS = 10;  // "YYYY-MM-DD"
+  if (text.size() < DATE_CHARS + SUFFIX.size() || !text.ends_with(SUFFIX)) return std::nullopt;
+  const std::size_t at = text.size() - SUFFIX.size() - DATE_CHARS;
+  unsigned y = 0, m = 0, d = 0;
+  const auto number = [&](std::size_t from, std::size_t count, unsigned& out) {
+    for (std::size_t i = at + from; i < at + from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+  };
+  if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d)) return std::nullopt;
+  const LocalDate date{std::chrono::year{static_cast<int>(y)}, std::chrono::month{m},
+                       std::chrono::day{d}};
+  if (!date.ok() || day_file_name(prefix, date, which) != name) return std::nullopt;
+  return date;
+}
+
 bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesystem::path& name) {
   const std::string text = path_to_utf8(name);
   const auto upper = [](char c) {

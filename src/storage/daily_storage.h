@@ -49,6 +49,11 @@ class DailyStorage {
   // place that names the day's files.
   static std::filesystem::path day_file_name(std::string_view prefix, LocalDate date,
                                              DayFile which = DayFile::data);
+  // The date of a file name that day_file_name gives for this prefix and
+  // kind; absent for any other name.
+  static std::optional<LocalDate> date_of_day_file(std::string_view prefix,
+                                                   const std::filesystem::path& name,
+                                                   DayFile which = DayFile::data);
   // True for a name of that form, of either kind and any date, letters in any
   // case (Windows' file names ignore it): what a copy must never replace in
   // a data folder.

@@ -236,7 +236,7 @@ bool all_utf8(const std::vector<std::string_view>& fields) {
   return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
 }
 
-std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
+std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport& report) {
   // A power cut can tear a row inside a letter; the next write then starts a
   // new line after the fragment. Such a row is skipped like any unreadable
   // one, so the rest of the day still reads. Rows are looked at only when the
@@ -263,6 +263,7 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
   // This program writes every column of every row, so under its own header a
   // shorter row is what a crash left of one. Other headers keep short rows.
   const bool own_header = std::equal(fields.begin(), fields.end(), names.begin(), names.end());
+  report.own_header = own_header;
 
   // Room for every line up front: a full day is read in one go, without
   // moving 50,000 samples around as the list grows.
@@ -326,12 +327,22 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows) {
     }
     s.origin = origin;
   }
+  report.readable = true;
+  report.rows = rows;
+  report.unreadable_rows = rows - static_cast<int>(samples.size());
+  if (rows == max_rows) {
+    while (!report.more_rows && scanner.next_row(fields)) report.more_rows = !fields.empty();
+  }
   return samples;
 }
 
 }  // namespace
 
-std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows) {
+std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows,
+                                     DayFileReport* report) {
+  DayFileReport ignored;
+  DayFileReport& found = report ? *report : ignored;
+  found = {};
   try {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
@@ -340,10 +351,16 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
     std::span<char> text(buf->data.get(), buf->size);
     if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))
       text = text.subspan(UTF8_BOM.size());
-    return parse_day(text, max_rows);
+    return parse_day(text, max_rows, found);
   } catch (...) {
+    found = {};
     return {};  // out of memory and the like: no history rather than a failure
   }
+}
+
+std::optional<LocalTime> parse_row_timestamp(std::string_view date_text,
+                                             std::string_view time_text) {
+  return parse_timestamp(date_text, time_text);
 }
 
 }  // namespace kaldo

@@ -2,11 +2,25 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "storage/sample.h"
 
 namespace kaldo {
+
+// What a reading of a day file found, for a reader that tells the user.
+struct DayFileReport {
+  // The file was there and could be read; false too when it was damaged
+  // beyond reading (no header, a field too long, a header that is not UTF-8).
+  bool readable = false;
+  // Its header is this program's own, column for column.
+  bool own_header = false;
+  int rows = 0;             // rows read after the header (empty lines don't count)
+  int unreadable_rows = 0;  // of those, rows that gave nothing
+  bool more_rows = false;   // rows past max_rows were left unread
+};
 
 // The samples of the data file at `path`, in file order, from at most the
 // first `max_rows` rows after the header (empty lines don't count; rows
@@ -14,7 +28,13 @@ namespace kaldo {
 // that is not UTF-8 and, under this program's own header, a row that a crash
 // cut short). Columns are found by their header names. Never fails: a missing
 // file, a read error or a field longer than 131,072 characters give an empty
-// list. Timestamps have whole seconds.
-std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows = 50000);
+// list. Timestamps have whole seconds. `report`, when given, says what was found.
+std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows = 50000,
+                                     DayFileReport* report = nullptr);
+
+// A row's date and time fields as the day files' readers take them
+// ("%Y-%m-%d" and "%H:%M:%S"; see day_reader.cpp); absent when unreadable.
+std::optional<LocalTime> parse_row_timestamp(std::string_view date_text,
+                                             std::string_view time_text);
 
 }  // namespace kaldo

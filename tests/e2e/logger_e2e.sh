@@ -2,10 +2,13 @@
 # End to end: the real logger finds the simulated instrument behind a
 # /dev/ttyUSB<n> link (in a private /dev), logs every answered poll, records a
 # threshold crossing, makes its data folder again when it is removed, loses the
-# instrument, finds it again, ends on SIGTERM, and after a SIGKILL leaves every
-# row it wrote readable. Everything is checked from outside: the files in the
-# data folder, the simulator's own counts and its log of answered polls.
-#   logger_e2e.sh LOGGER SIM READER ROW_CHECK
+# instrument, finds it again, ends on SIGTERM, keeps logging and recording
+# alarms while yesterday's file is shown on the history page, and after a
+# SIGKILL leaves every row it wrote readable. Everything is checked from
+# outside: the files in the data folder, the simulator's own counts and its log
+# of answered polls (and what the history page showed, which the logger with a
+# user at the history page prints).
+#   logger_e2e.sh LOGGER SIM READER ROW_CHECK HISTORY_LOGGER
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/harness.bash"
 harness_private_dev "$@"
@@ -13,7 +16,8 @@ LOGGER=$1
 SIM=$2
 READER=$3
 CHECK=$4
-harness_init 200
+HISTORY_LOGGER=$5
+harness_init 260
 
 HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
 for n in 1 2 3 4 5 6 7 8; do HEADER+=";S${n}_C;S${n}_Present;S${n}_Valid;S${n}_Status"; done
@@ -142,6 +146,44 @@ LOGGER_PID=""
 for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGTERM"
 note "SIGTERM: ended in ${elapsed_ms} ms"
+
+# --- yesterday on the history page: today's rows and alarms go on ----------
+# A full day at 5 s, as this logger writes it, and no alarm file.
+yesterday=$(date -d yesterday +%F)
+yesterday_file="$DATA/KALDO8_$yesterday.csv"
+{
+  echo "$HEADER"
+  awk -v day="$yesterday" -v tail=";KALDO8;$LINK;$PROBES" 'BEGIN {
+    for (s = 0; s < 86400; s += 5)
+      printf "%s;%02d:%02d:%02d%s\n", day, s / 3600, s % 3600 / 60, s % 60, tail }'
+} >"$yesterday_file"
+cp "$yesterday_file" "$WORK/yesterday-before.csv"
+rows_before=$(rows)
+"$HISTORY_LOGGER" "$yesterday" "$WORK/open-history" >>"$WORK/history.out" 2>&1 &
+LOGGER_PID=$!
+wait_until 60 has_rows $((rows_before + 2)) || fail "no rows from the logger before the history"
+touch "$WORK/open-history"
+wait_until 20 grep -q '^history' "$WORK/history.out" || fail "the history page did not open"
+shown=$(grep -m 1 '^history' "$WORK/history.out")
+[[ $shown == "history shown: $yesterday rows=17280 chart=17280" ]] ||
+  fail "history: $shown"
+rows_at_open=$(rows)
+clears=$(grep -ac ';S2;ALARM_USTAPIL;' "$(alarm_file)")
+sim_cmd "temp 2 20.0" || fail "temp: $SIM_REPLY"
+wait_until 30 has_rows $((rows_at_open + 3)) || fail "today's rows stopped while yesterday was shown"
+wait_until 20 eval '(($(grep -ac ";S2;ALARM_USTAPIL;" "$(alarm_file)") > clears))' ||
+  fail "no alarm row while yesterday was shown"
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS with yesterday shown"
+alive_or_fail
+kill -TERM "$LOGGER_PID"
+wait "$LOGGER_PID"
+status=$?
+LOGGER_PID=""
+((status == 0)) || fail "exit status $status after SIGTERM with yesterday shown"
+grep -q '^history at close: shown$' "$WORK/history.out" || fail "$(cat "$WORK/history.out")"
+cmp -s "$yesterday_file" "$WORK/yesterday-before.csv" || fail "yesterday's file changed"
+rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after the history"
+note "yesterday shown ($shown): $(($(rows) - rows_at_open)) rows of today and an alarm row meanwhile"
 
 # --- SIGKILL while logging: every row written stays readable ----------------
 rows_before=$(rows)

@@ -141,5 +141,29 @@ TEST_F(CopyRulesTest, TheCopyItselfRefusesADayFileAndLosesNoRow) {
   EXPECT_GT(read_bytes(b / day_file().filename()).size(), before_b.size());
 }
 
+// A file of the user's own (a chart picture, a statistics table) keeps the
+// same rules as a copy, and the next dialog opens where it went.
+TEST_F(CopyRulesTest, AnotherFileSavedKeepsTheSameRules) {
+  const fs::path b = dir_.path() / "b";
+  write_day(b, 2);
+  auto s = logging_session({b});
+  const fs::path usb = dir_.path() / "usb";
+  fs::create_directories(usb);
+  const std::string before_a = read_bytes(day_file());
+  const std::string before_b = read_bytes(b / day_file().filename());
+  for (const fs::path& target :
+       {day_file(), b / day_file().filename(), b / "KALDO8_2020-01-01.csv"})
+    EXPECT_THROW(s->save_file(target, "stats"), FileError) << target;
+  EXPECT_EQ(read_bytes(day_file()), before_a);
+  EXPECT_EQ(read_bytes(b / day_file().filename()), before_b);
+  EXPECT_FALSE(fs::exists(b / "KALDO8_2020-01-01.csv"));
+  EXPECT_EQ(s->copy_start_folder(), comparable_path(documents()));
+
+  write_bytes(usb / "stats.csv", "older and longer");
+  s->save_file(usb / "stats.csv", "stats");
+  EXPECT_EQ(read_bytes(usb / "stats.csv"), "stats");
+  EXPECT_EQ(s->copy_start_folder(), comparable_path(usb));
+}
+
 }  // namespace
 }  // namespace kaldo::testing

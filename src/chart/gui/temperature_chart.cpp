@@ -182,7 +182,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
   p.setPen(color(TEXT));
   p.setFont(title_font_);
   draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter,
-            qstr(kaldo::tr(language_, "chart_title")));
+            qstr(kaldo::tr(language_, title_key)));
 
   p.setFont(label_font_);
   const auto values = _value_labels();

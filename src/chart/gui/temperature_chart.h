@@ -57,6 +57,9 @@ class TemperatureChart : public QWidget {
   explicit TemperatureChart(QWidget* parent = nullptr, std::string_view language = "PL");
   ~TemperatureChart() override;
 
+  // The catalogue key of the title drawn above the plot.
+  std::string title_key = "chart_title";
+
   // The model behind the picture; every change made through it repaints.
   ChartModel& model() { return model_; }
   const ChartModel& model() const { return model_; }

@@ -1,0 +1,277 @@
+// Opening a week on the history page: 7 full days at the 5 s interval
+// (7 x 17,280 rows, eight probes, mixed statuses, alarm rows) written by
+// DailyStorage, read back, counted and drawn, against a bare read() of the
+// same files in the same run; and a pointer move over the week's chart.
+// Prints the ratio of the medians.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/history_view.h"
+#include "chart/gui/temperature_chart.h"
+#include "history/history_range.h"
+#include "history/statistics.h"
+#include "storage/daily_storage.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace kaldo;
+
+constexpr int DAYS = 7;
+constexpr int ROWS_PER_DAY = 17280;  // 24 h at 5 s
+constexpr int WIDTH = 1392;
+constexpr int HEIGHT = 700;
+const LocalDate FIRST{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{2}};
+
+Sample week_sample(LocalTime t, int row, const std::shared_ptr<const SampleOrigin>& origin) {
+  Sample s;
+  s.timestamp = t;
+  s.origin = origin;
+  for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
+    const double v = -20.0 + 7.5 * static_cast<double>(p) + 2.0 * std::sin(row / 300.0 + p) +
+                     0.01 * ((row * 37 + p * 11) % 100);
+    if (p == 6) {
+      s.readings.set(p, std::nullopt, false, false);
+      s.status[p] = ProbeStatus::missing;
+    } else if (p == 3 && row % 97 == 0) {
+      s.readings.set(p, std::nullopt, true, false);
+      s.status[p] = ProbeStatus::read_error;
+    } else {
+      s.readings.set(p, std::round(v * 100) / 100, true, true);
+      s.status[p] = v > 24.0 ? ProbeStatus::alarm_high : ProbeStatus::ok;
+    }
+  }
+  return s;
+}
+
+// Written once per run, on tmpfs when there is one, since every row is synced.
+struct Week {
+  std::filesystem::path dir;
+  std::vector<std::filesystem::path> files;  // data and alarm files
+  std::uintmax_t bytes = 0;
+  Week() {
+    const std::filesystem::path shm = "/dev/shm";
+    const auto base =
+        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+#ifdef __linux__
+    dir = base / ("kaldo_bench_history_" + std::to_string(getpid()));
+#else
+    dir = base / "kaldo_bench_history";
+#endif
+    std::filesystem::remove_all(dir);
+    DailyStorage storage(dir);
+    const auto origin = make_origin("KALDO8", "COM3");
+    const LocalTime start{std::chrono::local_days{FIRST}};
+    bool alarm = false;
+    for (int row = 0; row < DAYS * ROWS_PER_DAY; ++row) {
+      const Sample s = week_sample(start + std::chrono::seconds(5 * row), row, origin);
+      storage.write_sample(s);
+      if ((s.status[5] == ProbeStatus::alarm_high) != alarm) {
+        alarm = !alarm;
+        storage.write_alarm_event(s.timestamp, 5, alarm ? "ALARM_GORNY" : "ALARM_USTAPIL",
+                                  s.temperature_at(5), 24.0, "x");
+      }
+    }
+    storage.close();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      files.push_back(entry.path());
+      bytes += entry.file_size();
+    }
+  }
+  ~Week() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const Week& week() {
+  static const Week w;
+  return w;
+}
+
+DayRange range() { return DayRange::from(FIRST, DAYS); }
+
+std::vector<AlarmSetting> thresholds() {
+  std::vector<AlarmSetting> alarms(MAX_PROBES);
+  alarms[5] = {true, -10.0, true, 24.0};
+  return alarms;
+}
+
+QImage& target() {
+  static QImage image(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+// What the window does on "Show": read, count, build the page, draw it.
+void BM_OpenWeek(benchmark::State& state) {
+  const auto& w = week();
+  for (auto _ : state) {
+    HistoryData data = load_history(w.dir, "KALDO8", range());
+    if (data.samples.size() != static_cast<std::size_t>(DAYS * ROWS_PER_DAY))
+      state.SkipWithError("wrong number of samples");
+    RangeStatistics stats = compute_statistics(data.samples, range().start(), range().end());
+    HistoryView view("PL", std::move(data), std::move(stats), thresholds(), {});
+    view.resize(WIDTH, HEIGHT);
+    view.render(&target());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
+  state.counters["files_MiB"] = static_cast<double>(w.bytes) / (1024.0 * 1024.0);
+}
+
+// Its parts, for where the time goes.
+void BM_LoadWeek(benchmark::State& state) {
+  for (auto _ : state) {
+    const HistoryData data = load_history(week().dir, "KALDO8", range());
+    benchmark::DoNotOptimize(data.samples.data());
+  }
+}
+
+void BM_StatisticsWeek(benchmark::State& state) {
+  const HistoryData data = load_history(week().dir, "KALDO8", range());
+  for (auto _ : state) {
+    const RangeStatistics stats = compute_statistics(data.samples, range().start(), range().end());
+    benchmark::DoNotOptimize(stats.covered_seconds);
+  }
+}
+
+void BM_PageWeek(benchmark::State& state) {
+  const HistoryData loaded = load_history(week().dir, "KALDO8", range());
+  const RangeStatistics stats = compute_statistics(loaded.samples, range().start(), range().end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    HistoryData data = loaded;
+    state.ResumeTiming();
+    HistoryView view("PL", std::move(data), stats, thresholds(), {});
+    view.resize(WIDTH, HEIGHT);
+    view.render(&target());
+  }
+}
+
+// The floor: opening each of the same files and reading its bytes, nothing else.
+void BM_BareReadWeek(benchmark::State& state) {
+  const auto& w = week();
+  std::vector<char> buffer(static_cast<std::size_t>(w.bytes) + 1);
+  for (auto _ : state) {
+    std::uintmax_t total = 0;
+    for (const auto& path : w.files) {
+      std::size_t got = 0;
+#ifdef __linux__
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      for (ssize_t n = 1; fd >= 0 && n > 0 && got < buffer.size();
+           got += static_cast<std::size_t>(n))
+        n = std::max<ssize_t>(::read(fd, buffer.data() + got, buffer.size() - got), 0);
+      if (fd >= 0) ::close(fd);
+#else
+      if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
+        got = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+      }
+#endif
+      total += got;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    if (total != w.bytes) state.SkipWithError("short read");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
+}
+
+// A pointer move over the week's chart: the cached picture and the cursor.
+void BM_CursorMoveWeek(benchmark::State& state) {
+  HistoryData data = load_history(week().dir, "KALDO8", range());
+  RangeStatistics stats = compute_statistics(data.samples, range().start(), range().end());
+  HistoryView view("PL", std::move(data), std::move(stats), thresholds(), {});
+  view.resize(WIDTH, HEIGHT);
+  view.render(&target());
+  TemperatureChart& chart = *view.chart();
+  QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+  chart.render(&image);
+  double x = 300;
+  for (auto _ : state) {
+    x = x == 300 ? 1000 : 300;  // the tooltip changes sides each time
+    chart._on_motion(QPointF(x, chart.height() / 2.0));
+    chart.render(&image);
+  }
+}
+
+BENCHMARK(BM_OpenWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareReadWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatisticsWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PageWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CursorMoveWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// Console output plus the open-to-drawn median against the bare read's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto open = medians_.find("BM_OpenWeek");
+    const auto bare = medians_.find("BM_BareReadWeek");
+    if (open != medians_.end() && bare != medians_.end() && bare->second > 0) {
+      std::printf(
+          "median: a week opened and drawn %.1f ms, the same bytes read bare %.2f ms: %.0fx\n",
+          open->second, bare->second, open->second / bare->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  week();  // written before any clock runs
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

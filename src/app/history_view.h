@@ -1,0 +1,62 @@
+// The history page: a range of past days, read-only, on a chart of its own
+// (zoom, pan, cursor and threshold lines as on the live chart), with the
+// per-probe statistics, the range's alarm rows and the notes about what could
+// not be read. It knows nothing of the logging; the window feeds it the data
+// and handles its buttons.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "history/history_range.h"
+#include "history/statistics.h"
+#include "i18n/i18n.h"
+#include "settings/settings.h"
+
+class QLabel;
+class QTabWidget;
+
+namespace kaldo {
+
+class RowTable;
+class TemperatureChart;
+
+class HistoryView : public QWidget {
+ public:
+  struct Actions {
+    std::function<void()> back;
+    std::function<void()> export_png;
+    std::function<void()> export_csv;
+  };
+
+  // Takes the range's samples for its chart; `stats` are theirs.
+  HistoryView(std::string_view language, HistoryData data, RangeStatistics stats,
+              const std::vector<AlarmSetting>& alarms, Actions actions, QWidget* parent = nullptr);
+
+  const DayRange& range() const { return range_; }
+  const RangeStatistics& statistics() const { return stats_; }
+  TemperatureChart* chart() const { return chart_; }
+  // The probes (0 to 7) in alarm on the live side, named in the heading so a
+  // live alarm is not missed while the past is shown; empty hides the line.
+  void set_live_alarms(const std::vector<int>& probes);
+
+ private:
+  QWidget* build_header();
+  QWidget* build_chart(const std::vector<AlarmSetting>& alarms, std::vector<Sample> samples);
+  QWidget* build_summary();
+  QWidget* build_statistics();
+  QWidget* build_alarm_rows(const std::vector<AlarmRow>& rows);
+  QWidget* build_notes(const std::vector<HistoryNote>& notes);
+  QString t(std::string_view key, const TrArgs& args = {}) const;
+
+  std::string language_;
+  DayRange range_;
+  RangeStatistics stats_;
+  Actions actions_;
+  TemperatureChart* chart_ = nullptr;
+  QLabel* live_alarm_ = nullptr;
+};
+
+}  // namespace kaldo

@@ -1,0 +1,135 @@
+#include "history/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "chart/chart_model.h"
+#include "common/utf8_text.h"
+#include "history/row_times.h"
+#include "i18n/i18n.h"
+#include "storage/csv_row_writer.h"
+#include "storage/day_columns.h"
+
+namespace kaldo {
+
+namespace {
+
+std::size_t column_of(ProbeStatus status) {
+  const auto it = std::find(STATUS_COLUMNS.begin(), STATUS_COLUMNS.end(), status);
+  return static_cast<std::size_t>(it - STATUS_COLUMNS.begin());  // past the five: other
+}
+
+// The median of the positive steps among steps[from, to); 0 without any.
+double usual_step(const std::vector<double>& steps, std::size_t from, std::size_t to,
+                  std::vector<double>& scratch) {
+  scratch.clear();
+  for (std::size_t i = from; i < to; ++i) {
+    if (steps[i] > 0) scratch.push_back(steps[i]);
+  }
+  if (scratch.empty()) return 0.0;
+  const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
+  std::nth_element(scratch.begin(), middle, scratch.end());
+  return *middle;
+}
+
+}  // namespace
+
+double ProbeStatistics::seconds_in(ProbeStatus status) const { return seconds[column_of(status)]; }
+
+double RangeStatistics::no_data_seconds() const {
+  return std::max(0.0, period_seconds - covered_seconds);
+}
+
+double RangeStatistics::chart_gap_seconds() const {
+  return std::max(MIN_GAP_SECONDS, GAP_STEPS * longest_usual_step);
+}
+
+RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime period_start,
+                                   LocalTime period_end) {
+  RangeStatistics stats;
+  stats.period_start = period_start;
+  stats.period_end = std::max(period_start, period_end);
+  const double end_value = to_epoch_seconds(stats.period_end);
+  stats.period_seconds = std::max(0.0, end_value - to_epoch_seconds(period_start));
+  stats.rows = static_cast<int>(samples.size());
+
+  const std::size_t n = samples.size();
+  std::vector<double> time(n);
+  RowTimeValues time_value;
+  for (std::size_t i = 0; i < n; ++i) time[i] = time_value(samples[i].timestamp);
+  std::vector<double> steps(n > 0 ? n - 1 : 0);
+  for (std::size_t i = 0; i + 1 < n; ++i) steps[i] = time[i + 1] - time[i];
+
+  std::array<double, MAX_PROBES> sums{};
+  std::vector<double> scratch;
+  scratch.reserve(2 * STEP_NEIGHBOURS + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Sample& s = samples[i];
+    const std::size_t from = i > STEP_NEIGHBOURS ? i - STEP_NEIGHBOURS : 0;
+    const std::size_t to = std::min(steps.size(), i + STEP_NEIGHBOURS + 1);
+    const double usual = usual_step(steps, from, to, scratch);
+    stats.longest_usual_step = std::max(stats.longest_usual_step, usual);
+    double held = usual;
+    if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own
+    if (i < steps.size() && steps[i] > 0 &&
+        steps[i] <= std::max(MIN_GAP_SECONDS, GAP_STEPS * usual))
+      held = steps[i];
+    held = std::clamp(held, 0.0, std::max(0.0, end_value - time[i]));
+    stats.covered_seconds += held;
+
+    for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
+      ProbeStatistics& probe = stats.probes[p];
+      probe.seconds[column_of(s.status_at(p))] += held;
+      if (point_kind(s, p) != PointKind::point) continue;
+      const double v = *s.temperature_at(p);
+      probe.min = probe.min ? std::min(*probe.min, v) : v;
+      probe.max = probe.max ? std::max(*probe.max, v) : v;
+      sums[p] += v;
+      ++probe.readings;
+    }
+  }
+  for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
+    ProbeStatistics& probe = stats.probes[p];
+    if (probe.readings > 0) probe.mean = sums[p] / probe.readings;
+  }
+  return stats;
+}
+
+std::string statistics_csv(const RangeStatistics& stats, std::string_view language) {
+  const auto t = [&](std::string_view key) { return tr(language, key); };
+  std::vector<std::string> header{t("history_from"),    t("history_to"),  t("probe"),
+                                  t("history_min"),     t("history_max"), t("history_mean"),
+                                  t("history_readings")};
+  for (const ProbeStatus status : STATUS_COLUMNS)
+    header.push_back(t(status_catalogue_key(status)) + " [s]");
+  header.push_back(t("history_other") + " [s]");
+  header.push_back(t("history_no_data") + " [s]");
+
+  const auto whole_seconds = [](double seconds) { return std::to_string(std::llround(seconds)); };
+  std::string out(UTF8_BOM);
+  const auto add_row = [&out](const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i != 0) out += ';';
+      append_csv_field(out, fields[i]);
+    }
+    out += '\n';
+  };
+  add_row(header);
+  for (int p = 0; p < MAX_PROBES; ++p) {
+    const ProbeStatistics& probe = stats.probes[static_cast<std::size_t>(p)];
+    std::vector<std::string> row{format_date_time(stats.period_start),
+                                 format_date_time(stats.period_end),
+                                 probe_label(p),
+                                 format_decimal_comma(probe.min),
+                                 format_decimal_comma(probe.max),
+                                 format_decimal_comma(probe.mean),
+                                 std::to_string(probe.readings)};
+    for (const double seconds : probe.seconds) row.push_back(whole_seconds(seconds));
+    row.push_back(whole_seconds(stats.no_data_seconds()));
+    add_row(row);
+  }
+  return out;
+}
+
+}  // namespace kaldo
