@@ -16,5 +16,5 @@ scripts/windows-check.sh
 if scripts/windows-qt.sh --check; then
   scripts/windows-gui-check.sh
 else
-  echo "Windows GUI check skipped: no Qt for Windows in the cache yet; run scripts/windows-qt.sh once (15-40 min)."
+  echo "Windows GUI check skipped: no Qt for Windows in the cache yet; run scripts/windows-qt.sh once (15-50 min on 2 cores)."
 fi

@@ -29,9 +29,8 @@ outside() {
   install_missing packages "${packages[@]}"
 
   "$root/scripts/windows-package.sh"
-  local version zip
-  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")"
-  zip="$root/dist/KALDO8_PC_Logger-$version-win64.zip"
+  local zip
+  zip="$("$root/scripts/windows-package.sh" --zip)"
   [[ -f "$zip" ]] || die "step 'package': $zip is missing after scripts/windows-package.sh"
 
   # The simulator, the day file reader and the row check, for Linux: from

@@ -9,9 +9,11 @@
 #   scripts/windows-package.sh                    build and pack
 #   scripts/windows-package.sh --check-contents DIR
 #       compare an unpacked package with the file list of its README.txt
+#   scripts/windows-package.sh --zip
+#       print the zip's path, build nothing
 #
 # Installs what it needs with apt-get (through sudo when not root); builds Qt
-# when its cache is missing (15-40 minutes).
+# when its cache is missing (15-50 minutes).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
@@ -36,6 +38,16 @@ readme_files() {
   tr -d '\r' <"$1" | sed '1s/^\xEF\xBB\xBF//' |
     awk '/CONTENTS$/ { getline; on = 1; next } on && NF == 0 { exit } on { print $1 }' |
     tr '\\' / | LC_ALL=C sort
+}
+
+# The version the program shows (its About box, the footer), so that the zip
+# is named as what the user sees.
+program_version() {
+  local version
+  version="$(sed -n 's/.*APP_VERSION = "\([^"]*\)";.*/\1/p' "$root/src/app/main_window.h")"
+  [[ "$version" =~ ^[0-9A-Za-z.+-]+$ ]] ||
+    die "step 'version': no APP_VERSION in src/app/main_window.h"
+  echo "$version"
 }
 
 check_contents() {
@@ -97,6 +109,8 @@ qt_third_party() {
 build() {
   install_missing packages cmake ninja-build g++-mingw-w64-x86-64-posix nlohmann-json3-dev \
     zip unzip qt6-base-dev qt6-base-dev-tools
+  # A zip of an earlier run must not pass for this one's if a step fails.
+  rm -f "$("$root/scripts/windows-package.sh" --zip)"
   local qt
   qt="$("$root/scripts/windows-qt.sh")"
   [[ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ]] ||
@@ -105,8 +119,10 @@ build() {
   say "Windows program (build-win-gui) against $qt"
   local t=$SECONDS
   # Qt's toolchain file puts its prefix on the search path and loads ours.
+  # With paths relative to the tree, another clone's objects are hits too.
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
   cmake -S . -B "$out" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
@@ -118,8 +134,7 @@ build() {
   say "built in $((SECONDS - t)) s"
 
   local version
-  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")"
-  [[ -n "$version" ]] || die "step 'version': no project version in $out/CMakeCache.txt"
+  version="$(program_version)"
   local name="KALDO8_PC_Logger-$version-win64"
   local stage="$out/package/$name"
   rm -rf "$out/package"
@@ -216,5 +231,6 @@ case "${1:-}" in
     [[ -n "${2:-}" ]] || die "--check-contents needs a folder"
     check_contents "$2"
     ;;
-  *) die "unknown argument $1" "usage: scripts/windows-package.sh [--check-contents DIR]" ;;
+  --zip) echo "$root/dist/KALDO8_PC_Logger-$(program_version)-win64.zip" ;;
+  *) die "unknown argument $1" "usage: scripts/windows-package.sh [--check-contents DIR | --zip]" ;;
 esac

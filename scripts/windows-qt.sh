@@ -269,7 +269,7 @@ build_qt() {
       die "step 'configure': Qt's $feature feature came out on; see $build/configure.log" \
         "to start afresh, remove $build"
   done
-  say "configured in $((SECONDS - t)) s; building with nice -n 10 (15-40 min), log $build/build.log"
+  say "configured in $((SECONDS - t)) s; building with nice -n 10 (15-50 min on 2 cores), log $build/build.log"
   t=$SECONDS
   nice -n 10 cmake --build "$build" >"$build/build.log" 2>&1 ||
     die "step 'build': building Qt failed; the errors in $build/build.log:" \

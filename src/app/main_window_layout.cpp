@@ -48,8 +48,6 @@ QHBoxLayout* new_row() {
   return row;
 }
 
-QString fixed2(double value) { return QString::number(value, 'f', 2); }
-
 }  // namespace
 
 void MainWindow::_setup_style() {
