@@ -60,24 +60,39 @@ std::size_t answer_bytes(const sim::InstrumentState& state) {
   return n;
 }
 
+// The worker connected to the simulator at 9600 baud through a port that
+// notes when each request was written.
+struct TimedWorker {
+  explicit TimedWorker(const sim::InstrumentState& instrument)
+      : simulator(instrument),
+        worker(
+            queue, 5, [path = simulator.path()] { return std::vector{path}; },
+            [this](const std::string& name, int baud, int timeout_ms) {
+              return std::make_unique<TimedPort>(open_serial_port(name, baud, timeout_ms),
+                                                 &written_at);
+            },
+            timings()) {}
+  static AcquisitionTimings timings() {
+    AcquisitionTimings t;
+    t.handshake_window_s = 0.6;  // the HELLO answer takes ~0.1 s at 9600 baud
+    return t;
+  }
+
+  double written_at = 0;
+  sim::Simulator simulator;
+  EventQueue queue;
+  AcquisitionWorker worker;
+};
+
 void PollLatency9600(benchmark::State& state) {
   sim::InstrumentState instrument;
   instrument.baud = BAUD;
-  sim::Simulator simulator(instrument);
-  double written_at = 0;
-  AcquisitionTimings timings;
-  timings.handshake_window_s = 0.6;  // the HELLO answer takes ~0.1 s at 9600 baud
-  EventQueue queue;
-  AcquisitionWorker worker(
-      queue, 5, [path = simulator.path()] { return std::vector{path}; },
-      [&written_at](const std::string& name, int baud, int timeout_ms) {
-        return std::make_unique<TimedPort>(open_serial_port(name, baud, timeout_ms), &written_at);
-      },
-      timings);
-  if (!worker._discover()) {
+  TimedWorker timed(instrument);
+  if (!timed.worker._discover()) {
     state.SkipWithError("no instrument");
     return;
   }
+  auto& [written_at, simulator, queue, worker] = timed;
   const std::size_t request = get_all_request(1).size();
   const std::size_t answer = answer_bytes(instrument);
   const double line_s = static_cast<double>(request + answer) * 10.0 / BAUD;
@@ -103,21 +118,12 @@ BENCHMARK(PollLatency9600)
 void PollLatency9600AnyPhase(benchmark::State& state) {
   sim::InstrumentState instrument;
   instrument.baud = BAUD;
-  sim::Simulator simulator(instrument);
-  double written_at = 0;
-  AcquisitionTimings timings;
-  timings.handshake_window_s = 0.6;
-  EventQueue queue;
-  AcquisitionWorker worker(
-      queue, 5, [path = simulator.path()] { return std::vector{path}; },
-      [&written_at](const std::string& name, int baud, int timeout_ms) {
-        return std::make_unique<TimedPort>(open_serial_port(name, baud, timeout_ms), &written_at);
-      },
-      timings);
-  if (!worker._discover()) {
+  TimedWorker timed(instrument);
+  if (!timed.worker._discover()) {
     state.SkipWithError("no instrument");
     return;
   }
+  auto& [written_at, simulator, queue, worker] = timed;
   const double line_s =
       static_cast<double>(get_all_request(1).size() + answer_bytes(instrument)) * 10.0 / BAUD;
   int delay_ms = 0;

@@ -17,15 +17,12 @@
 #include <vector>
 
 #include "app/history_view.h"
+#include "bench_files.h"
 #include "chart/gui/temperature_chart.h"
 #include "history/history_range.h"
 #include "history/statistics.h"
 #include "storage/daily_storage.h"
 
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -64,15 +61,7 @@ struct Week {
   std::vector<std::filesystem::path> files;  // data and alarm files
   std::uintmax_t bytes = 0;
   Week() {
-    const std::filesystem::path shm = "/dev/shm";
-    const auto base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-#ifdef __linux__
-    dir = base / ("kaldo_bench_history_" + std::to_string(getpid()));
-#else
-    dir = base / "kaldo_bench_history";
-#endif
-    std::filesystem::remove_all(dir);
+    dir = kaldo::bench::scratch_folder("history");
     DailyStorage storage(dir);
     const auto origin = make_origin("KALDO8", "COM3");
     const LocalTime start{std::chrono::local_days{FIRST}};
@@ -168,19 +157,7 @@ void BM_BareReadWeek(benchmark::State& state) {
   for (auto _ : state) {
     std::uintmax_t total = 0;
     for (const auto& path : w.files) {
-      std::size_t got = 0;
-#ifdef __linux__
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      for (ssize_t n = 1; fd >= 0 && n > 0 && got < buffer.size();
-           got += static_cast<std::size_t>(n))
-        n = std::max<ssize_t>(::read(fd, buffer.data() + got, buffer.size() - got), 0);
-      if (fd >= 0) ::close(fd);
-#else
-      if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
-        got = std::fread(buffer.data(), 1, buffer.size(), f);
-        std::fclose(f);
-      }
-#endif
+      const std::size_t got = kaldo::bench::bare_read(path, buffer);
       total += got;
     }
     benchmark::DoNotOptimize(buffer.data());

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
-#endif
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -59,15 +56,7 @@ struct DayFile {
   std::filesystem::path path;
   std::uintmax_t bytes = 0;
   DayFile() {
-    const std::filesystem::path shm = "/dev/shm";
-    const auto base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-#ifdef __linux__
-    dir = base / ("kaldo_bench_storage_" + std::to_string(getpid()));
-#else
-    dir = base / "kaldo_bench_storage";
-#endif
-    std::filesystem::remove_all(dir);
+    dir = kaldo::bench::scratch_folder("storage");
     kaldo::DailyStorage storage(dir);
     const auto origin = kaldo::make_origin("KALDO8", "COM3");
     for (int row = 0; row < ROWS; ++row) storage.write_sample(bench_sample(row, origin));
@@ -166,18 +155,7 @@ void BM_BareRead(benchmark::State& state) {
   const auto& file = day_file();
   std::vector<char> buffer(file.bytes + 1);
   for (auto _ : state) {
-    std::size_t got = 0;
-#ifdef __linux__
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (ssize_t n = 1; fd >= 0 && n > 0 && got < buffer.size(); got += static_cast<std::size_t>(n))
-      n = std::max<ssize_t>(::read(fd, buffer.data() + got, buffer.size() - got), 0);
-    if (fd >= 0) ::close(fd);
-#else
-    if (std::FILE* f = std::fopen(file.path.string().c_str(), "rb")) {
-      got = std::fread(buffer.data(), 1, buffer.size(), f);
-      std::fclose(f);
-    }
-#endif
+    const std::size_t got = kaldo::bench::bare_read(file.path, buffer);
     benchmark::DoNotOptimize(buffer.data());
     if (got != file.bytes) state.SkipWithError("short read");
   }

@@ -24,13 +24,6 @@ constexpr int ROW_HEIGHT = 22;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-void set_text_color(QWidget* w, const QColor& color) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, color);
-  p.setColor(QPalette::Text, color);
-  w->setPalette(p);
-}
-
 QString temperature(std::optional<double> value) {
   return value ? QString::number(*value, 'f', 2) : QStringLiteral("—");
 }
@@ -188,36 +181,8 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   chart_->setMinimumHeight(chart_->sizeHint().height());
 
   // The live chart's tool row, on this chart.
-  auto* tools = new QHBoxLayout;
-  tools->setContentsMargins(6, 4, 6, 4);
-  tools->setSpacing(0);
-  struct Tool {
-    QString text;
-    int width_chars;
-    int before;
-    std::function<void()> action;
-  };
-  const Tool chart_tools[] = {
-      {QStringLiteral("◀"), 4, 2, [this] { chart_->pan(-0.25); }},
-      {QStringLiteral("−"), 4, 2, [this] { chart_->zoom(1.5); }},
-      {t("chart_24h"), 8, 2, [this] { chart_->show_24h(); }},
-      {QStringLiteral("+"), 4, 2, [this] { chart_->zoom(0.67); }},
-      {QStringLiteral("▶"), 4, 2, [this] { chart_->pan(0.25); }},
-      {t("chart_all"), 9, 8, [this] { chart_->show_all(); }},
-  };
-  for (const Tool& tool : chart_tools) {
-    auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
-    connect(button, &QPushButton::clicked, this, tool.action);
-    tools->addSpacing(tool.before);
-    tools->addWidget(button);
-    tools->addSpacing(2);
-  }
-  auto* hint = new QLabel(glyph_safe(QStringLiteral("🖱  ") + t("chart_hint")));
-  set_text_color(hint, QColor("#666666"));
-  tools->addSpacing(8);
-  tools->addWidget(hint);
-  tools->addStretch(1);
-  frame_column->addLayout(tools);
+  frame_column->addLayout(
+      chart_tool_row(chart_, t("chart_24h"), t("chart_all"), t("chart_hint")));
   frame_column->addWidget(chart_, 1);
 
   chart_->set_alarms(alarms);

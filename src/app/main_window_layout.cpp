@@ -27,13 +27,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-void set_text_color(QWidget* w, const QColor& color) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, color);
-  p.setColor(QPalette::Text, color);
-  w->setPalette(p);
-}
-
 // A widget in a row with room before and after it, in pixels.
 void add(QBoxLayout* row, QWidget* w, int before = 0, int after = 0, int stretch = 0) {
   if (before > 0) row->addSpacing(before);
@@ -280,38 +273,14 @@ void MainWindow::_build_ui() {
   auto* frame_column = new QVBoxLayout(frame);
   frame_column->setContentsMargins(0, 0, 0, 0);
   frame_column->setSpacing(0);
-  auto* tools = new_row();
-  tools->setContentsMargins(6, 4, 6, 4);
-  struct Tool {
-    QString text;
-    int width_chars;
-    int before;
-    std::function<void()> action;
-  };
-  const Tool chart_tools[] = {
-      {QStringLiteral("◀"), 4, 2, [this] { chart_->pan(-0.25); }},
-      {QStringLiteral("−"), 4, 2, [this] { chart_->zoom(1.5); }},
-      {qs(_t("chart_24h")), 8, 2, [this] { chart_->show_24h(); }},
-      {QStringLiteral("+"), 4, 2, [this] { chart_->zoom(0.67); }},
-      {QStringLiteral("▶"), 4, 2, [this] { chart_->pan(0.25); }},
-      {qs(_t("chart_all")), 9, 8, [this] { chart_->show_all(); }},
-  };
-  for (const Tool& tool : chart_tools) {
-    auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
-    connect(button, &QPushButton::clicked, this, tool.action);
-    add(tools, button, tool.before, 2);
-  }
-  auto* hint = new QLabel(glyph_safe(QStringLiteral("🖱  ") + qs(_t("chart_hint"))));
-  set_text_color(hint, QColor("#666666"));
-  add(tools, hint, 8, 8);
-  tools->addStretch(1);
-  frame_column->addLayout(tools);
   if (!chart_) {
     chart_ = new TemperatureChart(frame, session_->settings().language);
     chart_->setObjectName("chart");
   } else {
     chart_->set_language(session_->settings().language);
   }
+  frame_column->addLayout(
+      chart_tool_row(chart_, qs(_t("chart_24h")), qs(_t("chart_all")), qs(_t("chart_hint"))));
   frame_column->addWidget(chart_, 1);
   chart_->show();
   chart_area_column->addWidget(frame);

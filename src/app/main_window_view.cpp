@@ -18,13 +18,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-void set_text_color(QWidget* w, const QColor& color) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, color);
-  p.setColor(QPalette::Text, color);
-  w->setPalette(p);
-}
-
 const char* tag_name(EntryTag tag) {
   switch (tag) {
     case EntryTag::warn:

@@ -1,13 +1,60 @@
 #include "app/widgets.h"
 
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <functional>
+
+#include "app/glyphs.h"
+#include "chart/gui/temperature_chart.h"
 
 namespace kaldo {
+
+void set_text_color(QWidget* w, const QColor& color) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Text, color);
+  w->setPalette(p);
+}
+
+QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
+                            const QString& all_text, const QString& hint_text) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(0);
+  struct Tool {
+    QString text;
+    int width_chars;
+    int before;
+    std::function<void()> action;
+  };
+  const Tool tools[] = {
+      {QStringLiteral("◀"), 4, 2, [chart] { chart->pan(-0.25); }},
+      {QStringLiteral("−"), 4, 2, [chart] { chart->zoom(1.5); }},
+      {day_text, 8, 2, [chart] { chart->show_24h(); }},
+      {QStringLiteral("+"), 4, 2, [chart] { chart->zoom(0.67); }},
+      {QStringLiteral("▶"), 4, 2, [chart] { chart->pan(0.25); }},
+      {all_text, 9, 8, [chart] { chart->show_all(); }},
+  };
+  for (const Tool& tool : tools) {
+    auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
+    QObject::connect(button, &QPushButton::clicked, chart, tool.action);
+    row->addSpacing(tool.before);
+    row->addWidget(button);
+    row->addSpacing(2);
+  }
+  auto* hint = new QLabel(glyph_safe(QStringLiteral("🖱  ") + hint_text));
+  set_text_color(hint, QColor("#666666"));
+  row->addSpacing(8);
+  row->addWidget(hint);
+  row->addSpacing(8);
+  row->addStretch(1);
+  return row;
+}
 
 QSize ElidedLabel::minimumSizeHint() const {
   const QSize base = QLabel::minimumSizeHint();

@@ -1,6 +1,8 @@
 // Small widgets the main window is built from.
 #pragma once
 
+#include <QBoxLayout>
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +12,16 @@
 #include <vector>
 
 namespace kaldo {
+
+class TemperatureChart;
+
+// The text colour of a label or an editable field.
+void set_text_color(QWidget* w, const QColor& color);
+
+// The tool row above a chart: pan, zoom, the 24 h and whole-range views and
+// the mouse hint, acting on `chart`.
+QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
+                            const QString& all_text, const QString& hint_text);
 
 // A label that shortens its text with "…" instead of forcing the row wider;
 // the whole text shows as a tooltip when it does not fit.

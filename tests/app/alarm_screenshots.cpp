@@ -7,7 +7,6 @@
 // and its menu on a real display, until the tray menu closes the program
 // (exit code 0) or two minutes pass (exit code 3).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,23 +16,12 @@
 
 #include "app/alarm_notifier.h"
 #include "app/main_window.h"
+#include "event_loop.h"
 #include "screenshot_run.h"
 #include "sim/simulator.h"
 
-namespace {
-
-// Runs the event loop until `done` or the time-out; false on the time-out.
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
-
-}  // namespace
+using kaldo::testing::run_for;
+using kaldo::testing::run_until;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -81,7 +69,7 @@ int main(int argc, char** argv) {
   }
   // Time for a picture of the first notification.
   std::cout << "alarm" << std::endl;
-  run_until([] { return false; }, 3000);
+  run_for(3000);
   // A probe that was there and is gone: an amber alarm beside the red one.
   sim.command("present 3 off");
   const auto s3_missing = [&] {
@@ -92,7 +80,7 @@ int main(int argc, char** argv) {
     std::cerr << "S3 not missing\n";
     return 1;
   }
-  run_until([] { return false; }, 1200);
+  run_for(1200);
   auto* acknowledge = window.findChild<QPushButton*>("acknowledge_button");
   if (acknowledge == nullptr || !acknowledge->isVisible()) {
     std::cerr << "no acknowledge button\n";
@@ -100,10 +88,10 @@ int main(int argc, char** argv) {
   }
   run.save(&window, QString::fromStdString("alarm_window_" + language + ".png"));
   window.resize(window.minimumSize());
-  run_until([] { return false; }, 500);
+  run_for(500);
   run.save(&window, QString::fromStdString("alarm_window_" + language + "_minimum.png"));
   window.resize(1420, 900);
-  run_until([] { return false; }, 500);
+  run_for(500);
   std::cout << "ready" << std::endl;
 
   bool timed_out = false;

@@ -2,25 +2,14 @@
 // a pseudo-terminal: what a user sees when the instrument goes silent and
 // comes back.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <functional>
 
+#include "event_loop.h"
 #include "live_fixture.h"
 #include "sim/simulator.h"
 
 namespace kaldo::testing {
 namespace {
-
-// Runs the event loop until `done` or the time-out; false on the time-out.
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class LiveInstrumentTest : public LiveTest {
  protected:
@@ -55,7 +44,7 @@ TEST_F(LiveInstrumentTest, ASilentInstrumentLeavesItsRealDayAndNoInventedReading
   const std::size_t rows_at_loss = rows();
   const std::vector<std::string> shown_at_loss = probe_texts(*w, 1);
   // A while later: still the last real reading, greyed; no row, no demo.
-  run_until([] { return false; }, 2500);
+  run_for(2500);
   EXPECT_TRUE(w->session().instrument_lost());
   EXPECT_FALSE(w->session().demo_mode());
   EXPECT_EQ(probe_texts(*w, 1), shown_at_loss);

@@ -5,7 +5,6 @@
 // app_live_screenshots <folder> [language].
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,23 +17,12 @@
 
 #include "app/alarm_dialog.h"
 #include "app/main_window.h"
+#include "event_loop.h"
 #include "screenshot_run.h"
 #include "sim/simulator.h"
 
-namespace {
-
-// Runs the event loop until `done` or the time-out; false on the time-out.
-bool run_until(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
-
-}  // namespace
+using kaldo::testing::run_for;
+using kaldo::testing::run_until;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -57,7 +45,7 @@ int main(int argc, char** argv) {
                             const std::string& body) {
     QMessageBox* box = kaldo::make_message_box(owner, icon, title, body, settings.language);
     box->show();
-    run_until([] { return false; }, 300);
+    run_for(300);
     run.save(box, "error_box.png");
     delete box;
   };
@@ -75,11 +63,11 @@ int main(int argc, char** argv) {
     std::cerr << "no second sample\n";
     return 1;
   }
-  run_until([] { return false; }, 1200);  // a clock tick for the countdown
+  run_for(1200);  // a clock tick for the countdown
   run.save(&window, "live_connected.png");
 
   window.findChild<QPushButton*>("alarms_button")->click();
-  run_until([] { return false; }, 300);
+  run_for(300);
   auto* dialog = window.findChild<kaldo::AlarmDialog*>("alarm_dialog");
   run.save(dialog, "alarm_dialog.png");
   dialog->rows[0].low_enabled->setChecked(true);
@@ -103,7 +91,7 @@ int main(int argc, char** argv) {
     std::cerr << "no sample while the folder is gone\n";
     return 1;
   }
-  run_until([] { return false; }, 6000);  // a second failed poll, counted in one entry
+  run_for(6000);  // a second failed poll, counted in one entry
   run.save(&window, "save_error.png");
   std::filesystem::remove(folder);
   if (!run_until([&] { return mark->text() == ok_mark; }, 30000)) {
@@ -117,7 +105,7 @@ int main(int argc, char** argv) {
     std::cerr << "the lost instrument was not noticed\n";
     return 1;
   }
-  run_until([] { return false; }, 1200);
+  run_for(1200);
   run.save(&window, "lost_instrument.png");
   return 0;
 }

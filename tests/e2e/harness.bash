@@ -63,9 +63,8 @@ harness_init() {
   WATCHDOG_PID=$!
 }
 
-harness_cleanup() {
-  local status=$?
-  [[ -n ${WATCHDOG_PID:-} ]] && kill "$WATCHDOG_PID" 2>/dev/null
+# Ends the logger and the simulator if they still run.
+stop_processes() {
   if [[ -n $LOGGER_PID ]] && kill -0 "$LOGGER_PID" 2>/dev/null; then
     kill -KILL "$LOGGER_PID" 2>/dev/null
     wait "$LOGGER_PID" 2>/dev/null
@@ -74,6 +73,12 @@ harness_cleanup() {
     kill -TERM "$SIM_PID" 2>/dev/null
     wait "$SIM_PID" 2>/dev/null
   fi
+}
+
+harness_cleanup() {
+  local status=$?
+  [[ -n ${WATCHDOG_PID:-} ]] && kill "$WATCHDOG_PID" 2>/dev/null
+  stop_processes
   # The simulator removes its link on SIGTERM; a killed one cannot (the
   # private /dev goes with the namespace anyway).
   if [[ -n $LINK && -L $LINK && $(readlink "$LINK") == /dev/pts/* ]]; then
@@ -194,6 +199,23 @@ wait_until() {
 
 data_file() { echo "$DATA/KALDO8_$(date +%F).csv"; }
 alarm_file() { echo "$DATA/KALDO8_ALARMY_$(date +%F).csv"; }
+
+# The day files' headers, and the simulator's readings as a data row holds them.
+HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
+for n in 1 2 3 4 5 6 7 8; do HEADER+=";S${n}_C;S${n}_Present;S${n}_Valid;S${n}_Status"; done
+ALARM_HEADER=$'\xEF\xBB\xBF'"Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis"
+PROBES="21,50;1;1;OK;22,25;1;1;OK;19,80;1;1;OK;23,10;1;1;OK;-18,40;1;1;OK;4,05;1;1;OK;25,00;1;1;OK;20,75;1;1;OK"
+STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
+
+rows() { rows_of "$(data_file)"; }
+has_rows() { (($(rows) >= $1)); }
+alarm_rows() { rows_of "$(alarm_file)"; }
+ROWS_GONE=0  # rows removed with the data folder
+rows_match_answers() {
+  sim_counts
+  (($(rows) + ROWS_GONE == POLL_ANS))
+}
+ends_with_newline() { [[ ! -s $1 || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]; }
 
 # Data rows of a file (the header not counted); 0 for a missing file.
 rows_of() {

@@ -19,20 +19,6 @@ CHECK=$4
 HISTORY_LOGGER=$5
 harness_init 260
 
-HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
-for n in 1 2 3 4 5 6 7 8; do HEADER+=";S${n}_C;S${n}_Present;S${n}_Valid;S${n}_Status"; done
-ALARM_HEADER=$'\xEF\xBB\xBF'"Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis"
-# The simulator's readings as the data file holds them.
-PROBES="21,50;1;1;OK;22,25;1;1;OK;19,80;1;1;OK;23,10;1;1;OK;-18,40;1;1;OK;4,05;1;1;OK;25,00;1;1;OK;20,75;1;1;OK"
-STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
-
-rows() { rows_of "$(data_file)"; }
-has_rows() { (($(rows) >= $1)); }
-ROWS_GONE=0  # rows removed with the data folder
-rows_match_answers() {
-  sim_counts
-  (($(rows) + ROWS_GONE == POLL_ANS))
-}
 # Each poll answered since the data folder was removed against its own row.
 rows_since_removal_match() {
   tail -n +$((ANSWERED_BEFORE_REMOVAL + 1)) "$ANSWERS" >"$WORK/answers-since-removal.log"
@@ -48,7 +34,6 @@ hello_answers_beyond() {
   ((HELLO_ANS > $1))
 }
 last_row() { tail -n 1 "$(data_file)"; }
-ends_with_newline() { [[ ! -s $1 || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]; }
 mtime() { stat -c %.9Y "$1"; }
 alive_or_fail() { logger_alive || fail "the logger ended by itself"; }
 
@@ -72,7 +57,6 @@ note "connected: $(rows) rows for $POLL_ANS answered polls"
 
 # --- a threshold crossing: the alarm row follows its data row ---------------
 sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
-alarm_rows() { rows_of "$(alarm_file)"; }
 wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
 alarm_row=$(tail -n 1 "$(alarm_file)")
 data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)

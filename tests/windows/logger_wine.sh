@@ -31,18 +31,7 @@ WORK="$WINEPREFIX/kaldo-test"
 ANSWERS="$WORK/answers.log"
 mkdir -p "$WORK" "$SHOTS"
 LINK="$WINEPREFIX/kaldo-${PORT,,}"
-trap 'stop_all' EXIT
-
-stop_all() {
-  if [[ -n $LOGGER_PID ]] && kill -0 "$LOGGER_PID" 2>/dev/null; then
-    kill -KILL "$LOGGER_PID" 2>/dev/null
-    wait "$LOGGER_PID" 2>/dev/null
-  fi
-  if [[ -n ${SIM_PID:-} ]] && kill -0 "$SIM_PID" 2>/dev/null; then
-    kill -TERM "$SIM_PID" 2>/dev/null
-    wait "$SIM_PID" 2>/dev/null
-  fi
-}
+trap 'stop_processes' EXIT
 
 # A Windows variable as the programs see it, and a Windows path on this side.
 win_env() { "$wine" cmd /c "echo %$1%" | tr -d '\r'; }
@@ -164,19 +153,6 @@ done
 [[ -z $(find "$DATA" -type f 2>/dev/null) ]] || fail "demo mode wrote into $DATA: $(ls "$DATA")"
 
 # --- the simulator behind the COM port: found, logged, alarm ----------------
-HEADER=$'\xEF\xBB\xBF'"Data;Czas;Model;Port"
-for n in 1 2 3 4 5 6 7 8; do HEADER+=";S${n}_C;S${n}_Present;S${n}_Valid;S${n}_Status"; done
-ALARM_HEADER=$'\xEF\xBB\xBF'"Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis"
-PROBES="21,50;1;1;OK;22,25;1;1;OK;19,80;1;1;OK;23,10;1;1;OK;-18,40;1;1;OK;4,05;1;1;OK;25,00;1;1;OK;20,75;1;1;OK"
-STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
-rows() { rows_of "$(data_file)"; }
-has_rows() { (($(rows) >= $1)); }
-rows_match_answers() {
-  sim_counts
-  (($(rows) == POLL_ANS))
-}
-alarm_rows() { rows_of "$(alarm_file)"; }
-ends_with_newline() { [[ ! -s $1 || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]; }
 
 start_sim --baud 9600
 write_settings PL 5 true 25.0
