@@ -82,26 +82,10 @@ prefix_for() {
 
 complete() { [[ -f "$1/.kaldo-qt-complete" && -f "$1/lib/cmake/Qt6/Qt6Config.cmake" ]]; }
 
+source "$root/scripts/install_missing.bash"
 need_packages() {
-  local packages=(cmake ninja-build perl dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools
-                  g++-mingw-w64-x86-64-posix) missing=() pkg
-  for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
-  done
-  ((${#missing[@]})) || return 0
-  local sudo=""
-  if [[ "$(id -u)" -ne 0 ]]; then
-    command -v sudo >/dev/null ||
-      die "step 'packages': ${missing[*]} missing and no sudo" "install them: apt-get install ${missing[*]}"
-    sudo=sudo
-  fi
-  say "installing ${missing[*]}"
-  { $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; } >&2 ||
-    die "step 'packages': apt-get could not install ${missing[*]}" \
-      "install them by hand: apt-get install ${missing[*]}"
+  install_missing packages cmake ninja-build perl dpkg-dev xz-utils qt6-base-dev \
+    qt6-base-dev-tools g++-mingw-w64-x86-64-posix
 }
 
 # deb-src lines for KALDO_DEBIAN_MIRROR when set, else for the machine's own

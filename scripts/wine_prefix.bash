@@ -25,30 +25,8 @@ die() {
   exit 1
 }
 
-# install_missing STEP PACKAGE...: apt-get installs those that are missing
-# (through sudo when not root).
-install_missing() {
-  local step="$1" missing=() pkg
-  shift
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
-  done
-  ((${#missing[@]})) || return 0
-  local sudo=""
-  if [[ "$(id -u)" -ne 0 ]]; then
-    command -v sudo >/dev/null ||
-      die "step '$step': ${missing[*]} missing, and no sudo to install them" \
-        "install them: apt-get install ${missing[*]}"
-    sudo=sudo
-  fi
-  say "installing ${missing[*]}"
-  { $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; } ||
-    die "step '$step': apt-get could not install ${missing[*]}" \
-      "install them by hand: apt-get install ${missing[*]}"
-}
+# install_missing STEP PACKAGE...
+source "$root/scripts/install_missing.bash"
 
 # The private mount namespace and its /dev: in_private_namespace, private_dev.
 source "$root/scripts/private_dev.bash"

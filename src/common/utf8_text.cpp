@@ -5,6 +5,13 @@
 
 namespace kaldo {
 
+bool all_valid_utf8(std::span<const std::string_view> texts) {
+  for (const std::string_view text : texts) {
+    if (!is_valid_utf8(text)) return false;
+  }
+  return true;
+}
+
 namespace {
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace

@@ -1,6 +1,7 @@
 // UTF-8 as the program's files hold it.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace kaldo {
@@ -12,5 +13,8 @@ inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
 // sequence cut short.
 bool is_valid_utf8(std::string_view text);
+
+// Every one of the texts is valid UTF-8 (a row's fields, say).
+bool all_valid_utf8(std::span<const std::string_view> texts);
 
 }  // namespace kaldo

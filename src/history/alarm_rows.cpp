@@ -20,30 +20,11 @@ namespace {
 
 enum AlarmColumn { DATE, TIME, PROBE, KIND, TEMPERATURE, THRESHOLD, DESCRIPTION, COLUMNS };
 
-struct FileCloser {
-  void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, FileCloser> fp(file_ops::open(path, "rb"));
-  if (!fp) return std::nullopt;
-  std::string text;
-  char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, fp.get())) > 0;)
-    text.append(chunk, n);
-  if (std::ferror(fp.get())) return std::nullopt;
-  return text;
-}
-
 std::optional<double> number(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const auto value = parse_decimal(text, {.decimal_comma = true});
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
-}
-
-bool all_utf8(const std::vector<std::string_view>& fields) {
-  return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
 }
 
 }  // namespace
@@ -55,15 +36,16 @@ std::vector<AlarmRow> load_alarm_rows(const std::filesystem::path& path, int max
   found = {};
   std::vector<AlarmRow> rows;
   try {
-    std::optional<std::string> text = read_whole(path);
+    std::optional<file_ops::FileBytes> text = file_ops::read_whole(path);
     if (!text) return {};
-    std::span<char> body(text->data(), text->size());
-    if (text->starts_with(UTF8_BOM)) body = body.subspan(UTF8_BOM.size());
+    std::span<char> body(text->data.get(), text->size);
+    if (std::string_view(body.data(), body.size()).starts_with(UTF8_BOM))
+      body = body.subspan(UTF8_BOM.size());
     const bool file_is_utf8 = is_valid_utf8(std::string_view(body.data(), body.size()));
 
     CsvScanner scanner(body);
     std::vector<std::string_view> fields;
-    if (!scanner.next_row(fields) || (!file_is_utf8 && !all_utf8(fields))) return {};
+    if (!scanner.next_row(fields) || (!file_is_utf8 && !all_valid_utf8(fields))) return {};
     const auto& names = alarm_file_columns();
     std::array<std::size_t, COLUMNS> position;
     position.fill(SIZE_MAX);
@@ -78,7 +60,7 @@ std::vector<AlarmRow> load_alarm_rows(const std::filesystem::path& path, int max
     while (count < max_rows && scanner.next_row(fields)) {
       if (fields.empty()) continue;
       ++count;
-      if (!file_is_utf8 && !all_utf8(fields)) continue;
+      if (!file_is_utf8 && !all_valid_utf8(fields)) continue;
       // This program writes every column, so under its own header a shorter
       // row is what a crash left of one.
       if (found.own_header && fields.size() < names.size()) continue;

@@ -27,40 +27,6 @@ namespace {
 
 constexpr std::size_t FIELD_LIMIT = 131072;  // characters (code points)
 
-struct FileCloser {
-  void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-
-// Zero bytes after the text, so that eight bytes can be read from any field.
-constexpr std::size_t PADDING = 8;
-
-struct Buffer {
-  std::unique_ptr<char[]> data;  // not zero-filled: it is read over at once
-  std::size_t size = 0;          // and PADDING zero bytes follow
-};
-
-// The whole file in one buffer; nothing on any read error.
-std::optional<Buffer> read_whole(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, FileCloser> fp(file_ops::open(path, "rb"));
-  if (!fp) return std::nullopt;
-  const std::int64_t length = file_ops::length(fp.get());
-  if (length < 0) return std::nullopt;
-  // One byte more than the length tells whether the file grew meanwhile.
-  std::size_t capacity = static_cast<std::size_t>(length) + 1;
-  Buffer buf{std::unique_ptr<char[]>(new char[capacity + PADDING]), 0};
-  for (;;) {
-    buf.size += std::fread(buf.data.get() + buf.size, 1, capacity - buf.size, fp.get());
-    if (buf.size < capacity) break;
-    std::unique_ptr<char[]> bigger(new char[capacity * 2 + PADDING]);
-    std::memcpy(bigger.get(), buf.data.get(), buf.size);
-    buf.data = std::move(bigger);
-    capacity *= 2;
-  }
-  if (std::ferror(fp.get())) return std::nullopt;
-  std::memset(buf.data.get() + buf.size, 0, PADDING);
-  return buf;
-}
-
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 bool too_long(std::string_view field) {
@@ -166,7 +132,7 @@ std::optional<double> parse_temperature(std::string_view text) {
 // each is read once and its reading looked up after that.
 class TemperatureMemo {
  public:
-  // `text` lies in a Buffer, so that the eight bytes from its start can be read.
+  // `text` lies in a file_ops::FileBytes, so that the eight bytes from its start can be read.
   std::optional<double> operator()(std::string_view text) {
     if (text.empty() || text.size() > 7) return parse_temperature(text);
     // The bytes and the length, so that no two texts share a key.
@@ -232,10 +198,6 @@ bool cut_status_text(std::string_view text) {
   return false;
 }
 
-bool all_utf8(const std::vector<std::string_view>& fields) {
-  return std::all_of(fields.begin(), fields.end(), is_valid_utf8);
-}
-
 std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport& report) {
   // A power cut can tear a row inside a letter; the next write then starts a
   // new line after the fragment. Such a row is skipped like any unreadable
@@ -246,7 +208,7 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport&
   std::vector<std::string_view> fields;
   fields.reserve(64);
   if (!scanner.next_row(fields)) return {};
-  if (!file_is_utf8 && !all_utf8(fields)) return {};  // no column to be found
+  if (!file_is_utf8 && !all_valid_utf8(fields)) return {};  // no column to be found
 
   // Position of each named column; of two columns with one name the later
   // wins. A column the header lacks stays past the end of every row and
@@ -277,7 +239,7 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport&
   while (rows < max_rows && scanner.next_row(fields)) {
     if (fields.empty()) continue;  // an empty line is no row
     ++rows;
-    if (!file_is_utf8 && !all_utf8(fields)) continue;
+    if (!file_is_utf8 && !all_valid_utf8(fields)) continue;
     if (row_may_be_too_long(fields)) {
       for (const auto field : fields) {
         if (too_long(field)) return {};
@@ -346,7 +308,7 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
   try {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
-    auto buf = read_whole(path);
+    auto buf = file_ops::read_whole(path);
     if (!buf) return {};
     std::span<char> text(buf->data.get(), buf->size);
     if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))

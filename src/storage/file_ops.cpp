@@ -1,6 +1,7 @@
 #include "storage/file_ops.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "common/file_error.h"
@@ -142,5 +143,30 @@ void copy_times_and_mode(const std::filesystem::path& from, const std::filesyste
 }
 
 #endif
+
+std::optional<FileBytes> read_whole(const std::filesystem::path& path) {
+  struct Closer {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+  };
+  const std::unique_ptr<std::FILE, Closer> fp(open(path, "rb"));
+  if (!fp) return std::nullopt;
+  const std::int64_t size = length(fp.get());
+  if (size < 0) return std::nullopt;
+  constexpr std::size_t PADDING = FileBytes::PADDING;
+  // One byte more than the length tells whether the file grew meanwhile.
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  FileBytes buf{std::unique_ptr<char[]>(new char[capacity + PADDING]), 0};
+  for (;;) {
+    buf.size += std::fread(buf.data.get() + buf.size, 1, capacity - buf.size, fp.get());
+    if (buf.size < capacity) break;
+    std::unique_ptr<char[]> bigger(new char[capacity * 2 + PADDING]);
+    std::memcpy(bigger.get(), buf.data.get(), buf.size);
+    buf.data = std::move(bigger);
+    capacity *= 2;
+  }
+  if (std::ferror(fp.get())) return std::nullopt;
+  std::memset(buf.data.get() + buf.size, 0, PADDING);
+  return buf;
+}
 
 }  // namespace kaldo::file_ops

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace kaldo::file_ops {
@@ -14,6 +15,16 @@ namespace kaldo::file_ops {
 // fopen with a binary mode ("ab", "rb"); on Windows through _wfopen, so that a
 // path with non-ANSI characters opens. Null with errno set on failure.
 std::FILE* open(const std::filesystem::path& path, const char* mode);
+
+// A whole file's bytes, followed by PADDING zero bytes so that a reader may
+// load eight bytes at once from anywhere in the text.
+struct FileBytes {
+  static constexpr std::size_t PADDING = 8;
+  std::unique_ptr<char[]> data;  // not zero-filled: it is read over at once
+  std::size_t size = 0;
+};
+// The file at `path` read whole; nothing on any read error.
+std::optional<FileBytes> read_whole(const std::filesystem::path& path);
 
 // The length of the open file, or -1 with errno set.
 std::int64_t length(std::FILE* fp);
