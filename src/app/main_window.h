@@ -133,6 +133,8 @@ class MainWindow : public QMainWindow, private SessionView {
   void _update_toggle_button();
   // The event list's rows from entries_, in the current language.
   void _render_entries();
+  // A row of the event list for the entry, in the chosen language.
+  QTreeWidgetItem* _entry_item(const LogEntry& entry);
 
   // --- alarm alerts, the tray (main_window_alerts.cpp) ------------------------------
   // The acknowledge button at the end of the event list's title row, which

@@ -46,27 +46,10 @@ const char* look_name(RowLook look) {
 
 }  // namespace
 
-namespace {
-
-QTreeWidgetItem* entry_row(const LogEntry& entry, std::string_view language,
-                           const RowTable* list) {
-  const std::string probe = entry.probe >= 0 ? "S" + std::to_string(entry.probe + 1) : "—";
-  const std::string text = entry_text(entry, language);
-  auto* item = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe), qs(text)});
-  for (int c = 0; c < list->columnCount(); ++c)
-    item->setTextAlignment(c, list->column_alignment(c) | Qt::AlignVCenter);
-  item->setToolTip(2, qs(text));
-  return item;
-}
-
-}  // namespace
-
 void MainWindow::add_entry(const LogEntry& entry) {
   entries_.push_front(entry);
   while (entries_.size() > static_cast<std::size_t>(MAX_EVENTS)) entries_.pop_back();
-  auto* item = entry_row(entry, session_->settings().language, events_);
-  events_->insertTopLevelItem(0, item);
-  events_->set_row_tag(item, QString::fromLatin1(tag_name(entry.tag)));
+  events_->insertTopLevelItem(0, _entry_item(entry));
   while (events_->topLevelItemCount() > MAX_EVENTS)
     delete events_->takeTopLevelItem(events_->topLevelItemCount() - 1);
 }
@@ -77,18 +60,23 @@ void MainWindow::repeat_entry(const LogEntry& entry) {
   ++newest.repeats;
   newest.time = entry.time;
   delete events_->takeTopLevelItem(0);
-  auto* item = entry_row(newest, session_->settings().language, events_);
-  events_->insertTopLevelItem(0, item);
-  events_->set_row_tag(item, QString::fromLatin1(tag_name(newest.tag)));
+  events_->insertTopLevelItem(0, _entry_item(newest));
 }
 
 void MainWindow::_render_entries() {
   events_->clear();
-  for (const LogEntry& entry : entries_) {
-    auto* item = entry_row(entry, session_->settings().language, events_);
-    events_->addTopLevelItem(item);
-    events_->set_row_tag(item, QString::fromLatin1(tag_name(entry.tag)));
-  }
+  for (const LogEntry& entry : entries_) events_->addTopLevelItem(_entry_item(entry));
+}
+
+QTreeWidgetItem* MainWindow::_entry_item(const LogEntry& entry) {
+  const std::string probe = entry.probe >= 0 ? "S" + std::to_string(entry.probe + 1) : "—";
+  const std::string text = entry_text(entry, session_->settings().language);
+  auto* item = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe), qs(text)});
+  for (int c = 0; c < events_->columnCount(); ++c)
+    item->setTextAlignment(c, events_->column_alignment(c) | Qt::AlignVCenter);
+  item->setToolTip(2, qs(text));
+  events_->set_row_tag(item, QString::fromLatin1(tag_name(entry.tag)));
+  return item;
 }
 
 void MainWindow::chart_set_samples(std::vector<Sample> samples, bool keep_view) {
