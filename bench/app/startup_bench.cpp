@@ -12,13 +12,20 @@
 // MainWindow gets no ports (nothing serial is touched) and a temporary
 // folder as its home, so it starts from the default settings and in demo mode.
 //
-//   bench_app [--benchmark_...]   ratio_ms = main / bare, cold, wall clock;
+// The launch figures add what every Qt program pays before its window
+// exists, from the parent's spawn to the child's first paint: loading the
+// program and its libraries, and making the QApplication. That is the wait
+// a user sees after starting the program.
+//
+//   bench_app [--benchmark_...]   ratio_launch_ms = main / bare, spawn to
+//                                 first paint;
+//                                 ratio_ms = main / bare, cold, wall clock;
 //                                 ratio_to_text_ms = main / (bare + one label);
 //                                 ratio_cpu_ms the same in CPU time; warm_...
 //                                 the second window
 //   bench_app --child main|bare|text [cold]
 //                                 one sample: "<cold_us> <warm_us> <cold_cpu_us>
-//                                 <warm_cpu_us>"
+//                                 <warm_cpu_us> <painted_at_us>" (monotonic)
 //
 // A profile of the first window alone:
 //   QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind
@@ -85,9 +92,17 @@ qint64 cpu_us() {
   return static_cast<qint64>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
 }
 
+// Microseconds on the monotonic clock, the same in parent and child.
+qint64 monotonic_us() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<qint64>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+}
+
 struct Took {
   qint64 wall_us = 0;
   qint64 cpu_us = 0;
+  qint64 painted_at_us = 0;
 };
 
 // From constructing the window to its first paint: the event pass that
@@ -103,7 +118,7 @@ Took time_to_first_paint(const std::string& kind, std::unique_ptr<QMainWindow>& 
   keep = make_window(kind);
   keep->show();
   while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  const Took took{clock.nsecsElapsed() / 1000, cpu_us() - cpu0};
+  const Took took{clock.nsecsElapsed() / 1000, cpu_us() - cpu0, monotonic_us()};
   qApp->removeEventFilter(&watch);
   return took;
 }
@@ -115,9 +130,9 @@ int child(int argc, char** argv, const std::string& kind, bool cold_only) {
   std::unique_ptr<QMainWindow> first, second;
   const Took cold = time_to_first_paint(kind, first);
   const Took warm = cold_only ? Took{} : time_to_first_paint(kind, second);
-  std::printf("%lld %lld %lld %lld\n", static_cast<long long>(cold.wall_us),
+  std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(cold.wall_us),
               static_cast<long long>(warm.wall_us), static_cast<long long>(cold.cpu_us),
-              static_cast<long long>(warm.cpu_us));
+              static_cast<long long>(warm.cpu_us), static_cast<long long>(cold.painted_at_us));
   return 0;
 }
 
@@ -128,6 +143,7 @@ struct Sample {
   double warm_ms = 0;
   double cold_cpu_ms = 0;
   double warm_cpu_ms = 0;
+  double launch_ms = 0;
 };
 
 // One child run; nothing when it failed.
@@ -143,6 +159,7 @@ std::optional<Sample> run_child(const std::string& kind) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
+  const qint64 launched_at = monotonic_us();
   const int spawned =
       ::posix_spawn(&pid, self_path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -154,12 +171,14 @@ std::optional<Sample> run_child(const std::string& kind) {
   if (spawned != 0) return std::nullopt;
   int status = 0;
   ::waitpid(pid, &status, 0);
-  long long us[4] = {};
+  long long us[5] = {};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "%lld %lld %lld %lld", &us[0], &us[1], &us[2], &us[3]) != 4) {
+      std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld", &us[0], &us[1], &us[2], &us[3],
+                  &us[4]) != 5) {
     return std::nullopt;
   }
-  return Sample{us[0] / 1000.0, us[1] / 1000.0, us[2] / 1000.0, us[3] / 1000.0};
+  return Sample{us[0] / 1000.0, us[1] / 1000.0, us[2] / 1000.0, us[3] / 1000.0,
+                (us[4] - launched_at) / 1000.0};
 }
 
 // Each iteration runs a bare and a main child, in turn, so that both see the
@@ -192,12 +211,13 @@ void StartupToFirstPaint(benchmark::State& state) {
     state.counters["bare_" + name] = b;
     state.counters["main_" + name] = m;
     state.counters["ratio_" + name] = m / b;
-    if (name == "ms" || name == "cpu_ms") {
+    if (name == "ms" || name == "cpu_ms" || name == "launch_ms") {
       const double t = median(text, field);
       state.counters["text_" + name] = t;
       state.counters["ratio_to_text_" + name] = m / t;
     }
   };
+  report("launch_ms", &Sample::launch_ms);
   report("ms", &Sample::cold_ms);
   report("cpu_ms", &Sample::cold_cpu_ms);
   report("warm_ms", &Sample::warm_ms);
