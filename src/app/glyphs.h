@@ -11,7 +11,7 @@ namespace kaldo {
 bool has_glyph(char32_t ch);
 
 // The text with each symbol that no installed font can draw replaced by a
-// plain stand-in ("◀" by "<") or left out ("🖱").
+// plain stand-in ("◀" by "<") or left out ("■").
 QString glyph_safe(const QString& text);
 
 }  // namespace kaldo

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/glyphs.h"
@@ -20,6 +21,28 @@ void set_text_color(QWidget* w, const QColor& color) {
   p.setColor(QPalette::Text, color);
   w->setPalette(p);
 }
+
+namespace {
+
+// Drawn, not a character: the mouse symbol is in few fonts, and finding one
+// that has it means loading every fallback font at start-up.
+QPixmap mouse_icon(int height, const QColor& color, qreal pixel_ratio) {
+  const qreal w = std::round(height * 0.62);
+  QPixmap pixmap(QSize(static_cast<int>(w), height) * pixel_ratio);
+  pixmap.setDevicePixelRatio(pixel_ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, 1.0));
+  const QRectF body(0.5, 0.5, w - 1.0, height - 1.0);
+  painter.drawRoundedRect(body, body.width() / 2, body.width() / 2);
+  const qreal buttons = body.top() + body.height() * 0.4;
+  painter.drawLine(QPointF(body.left(), buttons), QPointF(body.right(), buttons));
+  painter.drawLine(QPointF(body.center().x(), body.top()), QPointF(body.center().x(), buttons));
+  return pixmap;
+}
+
+}  // namespace
 
 QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
                             const QString& all_text, const QString& hint_text) {
@@ -47,9 +70,15 @@ QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
     row->addWidget(button);
     row->addSpacing(2);
   }
-  auto* hint = new QLabel(glyph_safe(QStringLiteral("🖱  ") + hint_text));
-  set_text_color(hint, QColor("#666666"));
+  const QColor hint_color("#666666");
+  auto* hint = new QLabel(hint_text);
+  set_text_color(hint, hint_color);
+  auto* mouse = new QLabel;
+  mouse->setPixmap(mouse_icon(hint->fontMetrics().capHeight() + 3, hint_color,
+                              hint->devicePixelRatioF()));
   row->addSpacing(8);
+  row->addWidget(mouse);
+  row->addSpacing(6);
   row->addWidget(hint);
   row->addSpacing(8);
   row->addStretch(1);

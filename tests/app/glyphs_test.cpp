@@ -56,7 +56,6 @@ TEST(Glyphs, GlyphSafeReplacesOnlyWhatNoFontCanDraw) {
       {U'▶', "1 h ▶", "1 h >"},
       {U'●', "●", "•"},
       {U'■', "■  STOP", "STOP"},
-      {U'🖱', "🖱  Kółko: powiększenie", "Kółko: powiększenie"},
       {U'−', "−12,5", "-12,5"},
       {U'°', "21,5 °C", "21,5 C"},
   };
