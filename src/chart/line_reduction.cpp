@@ -38,7 +38,11 @@ class ReducedLine {
   }
 
   void end_line() {
-    if (in_column_) end_column();
+    if (in_column_) {
+      end_column();
+      const double y = m_->y(lo_);
+      if (one_column_ && m_->y(hi_) == y) out_->push_back(point_mark(x_, y));
+    }
     in_column_ = false;
   }
 
@@ -54,6 +58,7 @@ class ReducedLine {
       end_column();
       out_->push_back({x_, m_->y(reading(samples_[last_], probe_)), x, m_->y(first)});
     }
+    one_column_ = !in_column_;
     in_column_ = true;
     x_ = x;
     lo_ = lo;
@@ -70,6 +75,7 @@ class ReducedLine {
   std::size_t probe_;
   std::vector<LineSegment>* out_;
   bool in_column_ = false;
+  bool one_column_ = false;  // the line so far lies in one column
   double x_ = 0, lo_ = 0, hi_ = 0;
   std::size_t last_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "chart/gui/probe_lines.h"
 
+#include <algorithm>
+
 namespace kaldo {
 
 std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
@@ -8,7 +10,7 @@ std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
   std::vector<QPolygonF> lines;
   QPolygonF points;
   const auto end_line = [&] {
-    if (points.size() >= 2) lines.push_back(points);
+    if (!points.empty()) lines.push_back(points);
     points.clear();
   };
   for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -31,9 +33,19 @@ std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
   return lines;
 }
 
+bool is_one_point(const QPolygonF& line) {
+  return std::all_of(line.begin(), line.end(), [&](const QPointF& p) { return p == line[0]; });
+}
+
+QLineF point_mark_line(const QPointF& at) {
+  const LineSegment s = point_mark(at.x(), at.y());
+  return {s.x1, s.y1, s.x2, s.y2};
+}
+
 void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF>& out) {
   for (const auto& line : polylines) {
     for (qsizetype i = 1; i < line.size(); ++i) out.emplace_back(line[i - 1], line[i]);
+    if (is_one_point(line)) out.push_back(point_mark_line(line[0]));
   }
 }
 

@@ -1,6 +1,6 @@
 // The probe lines of a chart window for QPainter. The plain way: every
 // visible reading becomes a vertex, walking the samples themselves, one
-// polyline per unbroken line (broken by absent or invalid readings and by
+// polyline per unbroken line (a single vertex for a lone reading) (broken by absent or invalid readings and by
 // outages, as in line_reduction.h). It is the reference for the reduced
 // lines, which must give the same pixels.
 //
@@ -27,7 +27,13 @@ std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
                                        const PlotMapping& m,
                                        double gap_seconds = ChartModel::NO_GAPS);
 
-// The segments between consecutive vertices of those polylines.
+// Whether all vertices of a polyline are one point: it is drawn as
+// point_mark_line (line_reduction.h) instead.
+bool is_one_point(const QPolygonF& line);
+QLineF point_mark_line(const QPointF& at);
+
+// The segments between consecutive vertices of those polylines, and the
+// mark of each that is one point.
 void append_segments(const std::vector<QPolygonF>& polylines, std::vector<QLineF>& out);
 
 // Reduced segments as QPainter takes them.

@@ -255,7 +255,10 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
       p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
       for (const auto& line :
            probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds())) {
-        p.drawPolyline(line);
+        if (is_one_point(line))
+          p.drawLine(point_mark_line(line[0]));
+        else
+          p.drawPolyline(line);
       }
     }
     return;
