@@ -140,7 +140,9 @@ TEST(StatusRules, TransitionTable) {
     EXPECT_EQ(t->tag, c.tag);
     EXPECT_EQ(t->kind, c.kind);
     EXPECT_EQ(t->threshold, c.threshold);
-    if (c.description) EXPECT_EQ(t->description, c.description);
+    if (c.description) {
+      EXPECT_EQ(t->description, c.description);
+    }
   }
 }
 
