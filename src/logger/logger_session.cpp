@@ -504,6 +504,9 @@ void LoggerSession::_save_succeeded(LocalTime when) {
 
 bool LoggerSession::_report_reopened() {
   if (!std::exchange(_storage.reopened, false)) return false;
+  // The new alarm file begins with the alarms still standing, written with
+  // the next saved sample as if they began there.
+  _last_alarm_status.fill(ProbeStatus::none);
   _add_entry(
       "files_reopened", EntryTag::warn,
       {{"file", _storage.current_data_path ? path_to_utf8(_storage.current_data_path->filename())

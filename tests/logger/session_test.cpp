@@ -481,6 +481,34 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
   }
 }
 
+// The new alarm file starts with the alarms that still stand, as a logging
+// start does: an end row alone would say nothing of when it began.
+TEST_F(SessionTest, AnAlarmStandingWhenTheFilesAreMadeAgainOpensTheNewAlarmFile) {
+  settings_.alarms[0] = {false, 0.0, true, 30.0};
+  auto s = make_session();
+  connect(*s);
+  StateSnapshot hot = reading();
+  hot.readings.set(0, 31.5, true, true);
+  feed(*s, hot);
+  ASSERT_EQ(lines_of(alarm_file()).size(), 2u);
+  std::error_code ec;
+  std::filesystem::remove_all(data_, ec);
+  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+
+  for (int n = 0; n < 2; ++n) {
+    now_ += seconds(5);
+    hot = reading();
+    hot.readings.set(0, 31.5, true, true);
+    feed(*s, hot);
+  }
+  const auto alarms = lines_of(alarm_file());
+  ASSERT_EQ(alarms.size(), 2u);
+  EXPECT_EQ(alarms[1],
+            "2026-03-14;12:00:05;S1;ALARM_GORNY;31,50;30,00;Przekroczenie alarmu górnego");
+  EXPECT_EQ(view_.entries.rbegin()[1].key, "files_reopened");
+  EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
+}
+
 // The folder is deleted and cannot be made again: each reading fails as on
 // a full disk (footer, one counted entry), and saving resumes in a new file
 // once the folder can be made.
