@@ -37,13 +37,17 @@ class ReducedLine {
     begin(x, reading(samples_[first], probe_), lo, hi, last);
   }
 
-  void end_line() {
+  // `outage`: the line ends at an outage, not at an absent or invalid reading
+  // nor at the end of the window.
+  void end_line(bool outage = false) {
     if (in_column_) {
       end_column();
       const double y = m_->y(lo_);
-      if (one_column_ && m_->y(hi_) == y) out_->push_back(point_mark(x_, y));
+      if (one_column_ && (after_outage_ || outage) && m_->y(hi_) == y)
+        out_->push_back(point_mark(x_, y));
     }
     in_column_ = false;
+    after_outage_ = outage;
   }
 
  private:
@@ -75,7 +79,8 @@ class ReducedLine {
   std::size_t probe_;
   std::vector<LineSegment>* out_;
   bool in_column_ = false;
-  bool one_column_ = false;  // the line so far lies in one column
+  bool one_column_ = false;    // the line so far lies in one column
+  bool after_outage_ = false;  // the line began after an outage
   double x_ = 0, lo_ = 0, hi_ = 0;
   std::size_t last_ = 0;
 };
@@ -162,7 +167,7 @@ class ColumnFold {
       ReducedLine line = lines_[p];
       for (const Part& part : parts_) {
         if (part.level < 0) {
-          if (part.gap_before) line.end_line();
+          if (part.gap_before) line.end_line(true);
           if ((part.point >> p) & 1u)
             line.add(x, part.start, reading(samples_[part.start], p));
           else if ((part.gap >> p) & 1u)
@@ -206,7 +211,7 @@ class ColumnFold {
     // just before the node: look closer.
     if (level == 0) {
       for (std::size_t i = start; i < start + LodIndex::LEAF; ++i) {
-        if (outage && gap_before(i)) line.end_line();
+        if (outage && gap_before(i)) line.end_line(true);
         add_sample(line, samples_[i], i, p, x);
       }
       return;
@@ -270,12 +275,15 @@ void reduced_probe_lines_walking(const ChartModel& model, std::size_t first, std
   const auto& times = model._timestamps();
   last = std::min(last, samples.size());
   Lines lines = lines_for(m, samples, out);
+  bool before_inside = false;
   for (std::size_t i = first; i < last; ++i) {
-    if (i > first && model._gap_before(i)) {
-      for (auto& line : lines) line.end_line();
-    }
     const double t = times[i];
     const bool inside = t >= m.x0 && t <= m.x1;
+    // Outages count between samples inside the window only.
+    if (i > first && inside && before_inside && model._gap_before(i)) {
+      for (auto& line : lines) line.end_line(true);
+    }
+    before_inside = inside;
     const double x = inside ? m.x(t) : 0;
     for (std::size_t p = 0; p < MAX_PROBES; ++p) {
       switch (point_kind(samples[i], p)) {

@@ -1,9 +1,10 @@
 // The probe lines of a chart window as straight segments, reduced per pixel
 // column. A line is broken by every absent or invalid reading and by every
-// outage (chart_model.h). A line that comes down to a single point, such as
-// a lone reading between two outages, is drawn as a short dash: it was
-// measured, and a line chart would otherwise show nothing there. Only
-// samples inside the window take part.
+// outage (chart_model.h). A line of fewer than two points leaves no mark,
+// except where an outage bounds it: one answer inside an outage is drawn as
+// a short dash, so that a reading taken is never missing from the chart.
+// Only samples inside the window take part, and only steps between them
+// count as outages.
 //
 // All segments of one line inside one pixel column cover one vertical
 // stretch from its lowest to its highest vertex, so each column gives at
@@ -31,7 +32,7 @@ struct LineSegment {
 
 using ProbeSegments = std::array<std::vector<LineSegment>, MAX_PROBES>;
 
-// The dash that marks a line of a single point at (x, y): six units long.
+// The dash that marks a line of one point at (x, y): six units long.
 inline LineSegment point_mark(double x, double y) { return {x - 3, y, x + 3, y}; }
 
 // The reduced lines of every probe over samples [first, last) of the model's

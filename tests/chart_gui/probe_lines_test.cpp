@@ -66,9 +66,10 @@ TEST(ProbeLines, BreaksAndNeighbours) {
     double gap = ChartModel::NO_GAPS;  // samples are 100 s apart
   };
   const Case cases[] = {
-      {"a lone valid reading is a line of one point", {invalid, ok, absent}, 100, {1}},
+      {"a lone valid reading leaves no mark", {invalid, ok, absent}, 100, {}},
+      {"unless an outage bounds it", {invalid, ok, absent}, 100, {1}, 99.9},
       {"two valid readings make one segment", {ok, ok}, 100, {2}},
-      {"not valid breaks like absent", {ok, ok, invalid, ok, ok, absent, ok}, 100, {2, 2, 1}},
+      {"not valid breaks like absent", {ok, ok, invalid, ok, ok, absent, ok}, 100, {2, 2}},
       {"a sample without the probe is passed over", {ok, missing, ok}, 100, {2}},
       {"neighbours outside the window add no point", std::vector<Reading>(12, ok), -50, {10}},
       {"a step as long as the outage threshold is none", {ok, ok, ok}, 100, {3}, 100},
@@ -85,23 +86,16 @@ TEST(ProbeLines, BreaksAndNeighbours) {
   }
 }
 
-TEST(ProbeLines, ALoneReadingIsADashAtItsPlace) {
-  // S1 reads 20 at 200 s: x 200, y 100 - 20.
-  const Lines between_breaks = draw(samples_of({invalid, ok, absent}, 100));
-  EXPECT_EQ(between_breaks.reduced, std::vector<QLineF>{QLineF(197, 80, 203, 80)});
-  ProbeSegments reduced;
-  ChartModel model;
-  model.set_samples(samples_of({ok}, 200));
-  const double x0 = to_epoch_seconds(T0);
-  reduced_probe_lines(model, 0, 1, PlotMapping{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0}, reduced);
-  // S1 reads 10 there.
-  const std::vector<LineSegment> dash{{197, 90, 203, 90}};
-  EXPECT_EQ(reduced[0], dash) << "the only sample of a day";
-  // Two readings that land on one pixel are one point too.
-  std::vector<Sample> same_pixel = samples_of({ok}, 200);
-  same_pixel.push_back(same_pixel.front());
+TEST(ProbeLines, AReadingAloneInAnOutageIsADashAtItsPlace) {
+  // Every step of 100 s is an outage: S1 reads 20 at 200 s, x 200, y 100 - 20.
+  const std::vector<QLineF> dash{QLineF(197, 80, 203, 80)};
+  EXPECT_EQ(draw(samples_of({invalid, ok, absent}, 100), 99.9).reduced, dash);
+  // Two readings on one pixel after an outage are one point too.
+  std::vector<Sample> same_pixel = samples_of({invalid, ok}, 100);
+  same_pixel.push_back(same_pixel.back());
   same_pixel.back().timestamp += std::chrono::milliseconds(100);
-  EXPECT_EQ(draw(same_pixel).reduced, std::vector<QLineF>{QLineF(197, 90, 203, 90)});
+  EXPECT_EQ(draw(same_pixel, 99.9).reduced, dash);
+  EXPECT_EQ(draw(same_pixel).reduced, std::vector<QLineF>{}) << "no outage: no mark";
 }
 
 TEST(ProbeLines, ReducedToAtMostTwoSegmentsPerColumn) {

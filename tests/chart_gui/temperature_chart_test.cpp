@@ -530,8 +530,7 @@ TEST(ChartPicture, Screenshots) {
     EXPECT_TRUE(chart.grab().save(dir + "/narrow.png"));
   }
   {
-    // One answer in the middle of the outage, and a new day's only sample:
-    // each a short dash where nothing else is drawn.
+    // One answer in the middle of the outage: a short dash per probe.
     TemperatureChart chart;
     chart.resize(1420, 650);
     chart.set_gap_seconds(15);
@@ -541,8 +540,6 @@ TEST(ChartPicture, Screenshots) {
     list.insert(list.begin() + 361, lone);
     chart.set_samples(std::move(list));
     EXPECT_TRUE(chart.grab().save(dir + "/lone_reading_in_outage.png"));
-    chart.set_samples({all_probes(DAY + seconds(3), 21.5)});
-    EXPECT_TRUE(chart.grab().save(dir + "/one_sample_day.png"));
   }
   // An outage of 40 minutes, the 60 s window and windows at and across
   // midnight, in Polish and, through a language switch of the same chart,

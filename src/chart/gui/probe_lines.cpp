@@ -9,27 +9,34 @@ std::vector<QPolygonF> probe_polylines(std::span<const Sample> visible,
                                        const PlotMapping& m, double gap_seconds) {
   std::vector<QPolygonF> lines;
   QPolygonF points;
-  const auto end_line = [&] {
-    if (!points.empty()) lines.push_back(points);
+  bool after_outage = false;
+  // A line of one point stays only where an outage bounds it (line_reduction.h).
+  const auto end_line = [&](bool outage) {
+    if (!points.empty() && (after_outage || outage || !is_one_point(points)))
+      lines.push_back(points);
     points.clear();
+    after_outage = outage;
   };
+  bool before_inside = false;
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (i > 0 && times[i] - times[i - 1] > gap_seconds) end_line();
+    const double t = times[i];
+    const bool inside = t >= m.x0 && t <= m.x1;
+    if (i > 0 && inside && before_inside && t - times[i - 1] > gap_seconds) end_line(true);
+    before_inside = inside;
     const Sample& s = visible[i];
     switch (point_kind(s, probe)) {
       case PointKind::skip:
         continue;
       case PointKind::gap:
-        end_line();
+        end_line(false);
         continue;
       case PointKind::point:
         break;
     }
-    const double t = times[i];
-    if (t < m.x0 || t > m.x1) continue;
+    if (!inside) continue;
     points.append(QPointF(m.x(t), m.y(*s.readings.temperature(probe))));
   }
-  end_line();
+  end_line(false);
   return lines;
 }
 

@@ -1,6 +1,7 @@
 // The probe lines of a chart window for QPainter. The plain way: every
 // visible reading becomes a vertex, walking the samples themselves, one
-// polyline per unbroken line (a single vertex for a lone reading) (broken by absent or invalid readings and by
+// polyline per unbroken line (one of a single vertex for a lone reading
+// that an outage bounds) (broken by absent or invalid readings and by
 // outages, as in line_reduction.h). It is the reference for the reduced
 // lines, which must give the same pixels.
 //
