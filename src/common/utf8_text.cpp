@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace kaldo {
 
 bool all_valid_utf8(std::span<const std::string_view> texts) {
@@ -21,7 +25,13 @@ bool is_valid_utf8(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n) {  // runs of ASCII, eight bytes at a time
+#if defined(__SSE2__) || defined(_M_X64)
+    // Runs of ASCII, sixteen bytes at a time.
+    while (i + 16 <= n &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+      i += 16;
+#endif
+    while (i + 8 <= n) {  // and eight
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);
       if ((word & 0x8080808080808080ULL) != 0) break;

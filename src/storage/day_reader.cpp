@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "common/decimal_text.h"
 #include "common/utf8_text.h"
 #include "storage/csv_scanner.h"
@@ -120,6 +124,57 @@ std::optional<LocalTime> parse_timestamp(std::string_view date_text, std::string
   return make_timestamp(y, mo, d, h, mi, s);
 }
 
+// Whether two texts of the file's bytes are the same, eight bytes at a time:
+// the bytes are followed by at least eight more (file_ops::FileBytes), so a
+// word may be read past a text's end. These texts are short and compared
+// for every field of a row, where a library call costs more than the
+// comparison.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if constexpr (std::endian::native != std::endian::little) return a == b;
+  std::size_t i = 0;
+  std::uint64_t x, y;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  if (i == n) return true;
+  std::memcpy(&x, a.data() + i, 8);
+  std::memcpy(&y, b.data() + i, 8);
+  return ((x ^ y) << (64 - 8 * (n - i))) == 0;
+}
+
+// Rows of one day share their date: its text is read once, and after that
+// only a time in the written form ("12:00:00") is read for a row whose date
+// text is the same. Anything else takes the whole reading above.
+class RowTimes {
+ public:
+  std::optional<LocalTime> operator()(std::string_view date, std::string_view time) {
+    if (!day_text_.empty() && same_text(date, day_text_)) {
+      const int h = time.size() == 8 && time[2] == ':' && time[5] == ':' ? digits_at(time, 0, 2) : -1;
+      const int mi = h >= 0 ? digits_at(time, 3, 2) : -1;
+      const int sec = mi >= 0 ? digits_at(time, 6, 2) : -1;
+      if (sec >= 0) {
+        if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+        using namespace std::chrono;
+        return LocalTime{day_} + hours{h} + minutes{mi} + seconds{sec};
+      }
+    }
+    const auto t = parse_timestamp(date, time);
+    if (t) {
+      day_text_ = date;  // a view into the file's bytes, which stay put while they are read
+      day_ = std::chrono::floor<std::chrono::days>(*t);
+    }
+    return t;
+  }
+
+ private:
+  std::string_view day_text_;
+  std::chrono::local_days day_{};
+};
+
 // Trimmed, "," read as "."; infinities and values out of range are no reading.
 std::optional<double> parse_temperature(std::string_view text) {
   if (text.empty()) return std::nullopt;  // a probe without a reading
@@ -128,62 +183,54 @@ std::optional<double> parse_temperature(std::string_view text) {
   return value;
 }
 
-// A day holds a few thousand different temperature texts, over and over:
-// each is read once and its reading looked up after that.
-class TemperatureMemo {
- public:
-  // `text` lies in a file_ops::FileBytes, so that the eight bytes from its start can be read.
-  std::optional<double> operator()(std::string_view text) {
-    if (text.empty() || text.size() > 7) return parse_temperature(text);
-    // The bytes and the length, so that no two texts share a key.
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text.data(), 8);
-    const auto unused_bits = static_cast<int>(64 - 8 * text.size());
-    if constexpr (std::endian::native == std::endian::little)
-      bytes = bytes << unused_bits >> unused_bits;
-    else
-      bytes >>= unused_bits;
-    const std::uint64_t key = bytes | static_cast<std::uint64_t>(text.size()) << 56;
-    // Open addressing, at most half full: the search ends at the key or at a
-    // free entry.
-    for (std::size_t i = (key * 0x9E3779B97F4A7C15ULL) >> (64 - BITS);; i = (i + 1) % SIZE) {
-      Entry& e = entries_[i];
-      if (e.key == key) return reading_of(e.reading);
-      if (e.key == 0) {
-        const double reading = parse_temperature(text).value_or(NO_READING);
-        if (used_ < SIZE / 2) {
-          e = {key, reading};
-          ++used_;
-        }
-        return reading_of(reading);
-      }
+// A temperature as this program writes it ("-12,34"), read in one pass:
+// the digits as a whole number over a power of ten, which is what the full
+// reading gives for such a text (one correctly rounded division of two exact
+// numbers). Any other text goes to the full reading.
+std::optional<double> read_temperature(std::string_view text) {
+  static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  std::uint64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (; p != end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (d <= 9) {
+      digits = digits * 10 + d;
+      ++count;
+      fraction += fraction >= 0;
+    } else if (*p == ',' && fraction < 0 && count > 0) {
+      fraction = 0;
+    } else {
+      return parse_temperature(text);
     }
   }
-
- private:
-  static constexpr int BITS = 14;
-  static constexpr std::size_t SIZE = std::size_t{1} << BITS;
-  static constexpr double NO_READING = std::numeric_limits<double>::quiet_NaN();
-  struct Entry {
-    std::uint64_t key = 0;  // no text has key 0
-    double reading = 0.0;   // NO_READING for a text that is none
-  };
-  static std::optional<double> reading_of(double r) {
-    if (std::isnan(r)) return std::nullopt;
-    return r;
-  }
-  std::vector<Entry> entries_ = std::vector<Entry>(SIZE);
-  std::size_t used_ = 0;
-};
+  if (count == 0 || count > 15 || fraction == 0) return parse_temperature(text);
+  const double value = static_cast<double>(digits) / POWERS_OF_TEN[std::max(fraction, 0)];
+  return negative ? -value : value;
+}
 
 std::size_t count_line_feeds(std::span<const char> text) {
   std::size_t n = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
-    ++n;
-    ++p;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen counters of one byte each, added up before any can overflow.
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, line_feed));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
+#endif
+  for (; p != end; ++p) n += *p == '\n';
   return n;
 }
 
@@ -233,7 +280,13 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport&
   std::vector<Sample> samples;
   samples.reserve(std::min(lines + 1, static_cast<std::size_t>(std::max(max_rows, 0))));
   std::shared_ptr<const SampleOrigin> origin;
-  TemperatureMemo temperature;
+  bool origin_has_foreign = false;
+  RowTimes row_time;
+  // Each probe's status text of the row before, with what it read as: rows
+  // mostly repeat them.
+  std::array<std::string_view, MAX_PROBES> last_status_text{};
+  std::array<ProbeStatus, MAX_PROBES> last_status{};
+  std::string_view last_whole_status;  // the last field of a row that was no cut text
   std::array<std::string_view, DATA_COLUMN_COUNT> gathered;
   int rows = 0;
   while (rows < max_rows && scanner.next_row(fields)) {
@@ -251,41 +304,53 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport&
     if (own_header) {
       // A row whose last status stops short of any of its texts is what a
       // crash left behind, as is a row short of our columns.
-      if (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT) ||
-          cut_status_text(fields.back()))
-        continue;
+      if (fields.size() < static_cast<std::size_t>(DATA_COLUMN_COUNT)) continue;
+      if (!same_text(fields.back(), last_whole_status)) {
+        if (cut_status_text(fields.back())) continue;
+        last_whole_status = fields.back();
+      }
     } else {
       for (std::size_t c = 0; c < gathered.size(); ++c)
         gathered[c] = position[c] < fields.size() ? fields[position[c]] : std::string_view();
       cells = gathered.data();
     }
     const auto cell = [cells](int column) { return cells[static_cast<std::size_t>(column)]; };
-    const auto timestamp = parse_timestamp(cell(DATA_DATE), cell(DATA_TIME));
+    const auto timestamp = row_time(cell(DATA_DATE), cell(DATA_TIME));
     if (!timestamp) continue;
 
     Sample& s = samples.emplace_back();
     s.timestamp = *timestamp;
     std::array<std::string_view, MAX_PROBES> foreign{};
+    bool has_foreign = false;
     for (int probe = 0; probe < MAX_PROBES; ++probe) {
       const auto i = static_cast<std::size_t>(probe);
-      s.readings.set(i, temperature(cell(data_probe_column(probe, PROBE_C))),
+      s.readings.set(i, read_temperature(cell(data_probe_column(probe, PROBE_C))),
                      cell(data_probe_column(probe, PROBE_PRESENT)) == "1",
                      cell(data_probe_column(probe, PROBE_VALID)) == "1");
       const std::string_view status = cell(data_probe_column(probe, PROBE_STATUS));
-      s.status[i] = status_from_file_text(status);
-      if (s.status[i] == ProbeStatus::other) foreign[i] = status;
+      if (!same_text(status, last_status_text[i])) {
+        last_status_text[i] = status;
+        last_status[i] = status_from_file_text(status);
+      }
+      s.status[i] = last_status[i];
+      if (s.status[i] == ProbeStatus::other) {
+        foreign[i] = status;
+        has_foreign = true;
+      }
     }
     // Model, port and foreign status texts are kept once per run of rows
     // that share them.
     const std::string_view model = cell(DATA_MODEL);
     const std::string_view port = cell(DATA_PORT);
     if (!origin || origin->model != model || origin->port != port ||
-        !std::equal(foreign.begin(), foreign.end(), origin->other_status.begin())) {
+        ((has_foreign || origin_has_foreign) &&
+         !std::equal(foreign.begin(), foreign.end(), origin->other_status.begin()))) {
       auto next = std::make_shared<SampleOrigin>();
       next->model = model;
       next->port = port;
       std::copy(foreign.begin(), foreign.end(), next->other_status.begin());
       origin = std::move(next);
+      origin_has_foreign = has_foreign;
     }
     s.origin = origin;
   }

@@ -191,14 +191,17 @@ TEST(DayReader, TimestampForms) {
       {"", "12:00:00", nullptr},
       {"2026-01-31", "", nullptr},
   };
+  // Alone, and after a row of the same day: a date read once is not read
+  // again, and the time after it still is in full.
+  const std::string first = "2026-01-31;09:30:00\n";
   for (const auto& c : cases) {
-    const auto got = load_shown("Data;Czas\n" + std::string(c.date) + ";" + c.time + "\n");
-    if (c.shown == nullptr) {
-      EXPECT_TRUE(got.empty()) << c.date << "|" << c.time;
-    } else {
-      EXPECT_EQ(got, std::vector<std::string>{std::string(c.shown) + "||"})
-          << c.date << "|" << c.time;
-    }
+    const std::string row = std::string(c.date) + ";" + c.time + "\n";
+    std::vector<std::string> expected;
+    if (c.shown) expected.push_back(std::string(c.shown) + "||");
+    EXPECT_EQ(load_shown("Data;Czas\n" + row), expected) << c.date << "|" << c.time;
+    expected.insert(expected.begin(), "2026-01-31 09:30:00||");
+    EXPECT_EQ(load_shown("Data;Czas\n" + first + row), expected)
+        << "after a row: " << c.date << "|" << c.time;
   }
 }
 
@@ -263,8 +266,9 @@ TEST(DayReader, TemperatureAndFlagCells) {
   }
 }
 
-// A day repeats its temperature texts over and over; each row still reads
-// exactly what its own text says, however alike the texts are.
+// A day repeats its temperature texts over and over; each row reads exactly
+// what its own text says, however alike the texts are, and the plain ones as
+// the full decimal reading does.
 TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
   const std::vector<std::string> cells{
       "1,5",  "1,50", "1,59", "1,500", "01,5",  "1.5",  " 1,5",       "1,5 ",       "-1,5",
@@ -309,8 +313,8 @@ TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
     }
   }
 
-  // A day of every hundredth from -100 to 100 degrees, each twice: more
-  // different texts than are ever remembered.
+  // A day of every hundredth from -100 to 100 degrees, each twice, read as
+  // the full decimal reading reads each text.
   std::vector<std::string> hundredths;
   for (int h = -10000; h <= 10000; ++h) {
     const std::string digits = std::to_string(std::abs(h) + 100);  // "100" for 0,00
