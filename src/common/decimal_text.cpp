@@ -46,13 +46,10 @@ long leading_exponent(std::string_view body) {
   return position + exponent;
 }
 
-constexpr std::array<double, 23> POWERS_OF_TEN = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text, DecimalOptions options) {
+  if (const auto plain = plain_decimal(text, options.decimal_comma)) return plain;
   std::size_t begin = 0, end = text.size();
   while (begin < end && is_blank(text[begin])) ++begin;
   while (end > begin && is_blank(text[end - 1])) --end;
@@ -83,16 +80,13 @@ std::optional<double> parse_decimal(std::string_view text, DecimalOptions option
   }
   if (i != s.size()) return std::nullopt;
 
-  // Most numbers here are short ("23,46"): digits over a power of ten is one
-  // correctly rounded division of two exact values, the same double that the
-  // general conversion gives.
+  // Short numbers in other forms (" +5", "5.", ".5") are exact the same way.
   if (!exponent && int_digits + frac_digits <= 15) {
     std::uint64_t mantissa = 0;
     for (std::size_t k = body_start; k < s.size(); ++k) {
       if (k != point) mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[k] - '0');
     }
-    const double value = static_cast<double>(mantissa) / POWERS_OF_TEN[frac_digits];
-    return negative ? -value : value;
+    return exact_decimal(mantissa, frac_digits, negative);
   }
 
   std::string body(s.substr(body_start));

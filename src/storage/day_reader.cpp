@@ -85,16 +85,25 @@ int digits_at(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
+// "12:00:00", the form this program writes, as the time of day; nothing for
+// any other text or a time no day has.
+std::optional<std::chrono::seconds> parse_written_time(std::string_view time) {
+  if (time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
+  const int h = digits_at(time, 0, 2), mi = digits_at(time, 3, 2), s = digits_at(time, 6, 2);
+  if (h < 0 || mi < 0 || s < 0 || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return std::chrono::seconds{h * 3600 + mi * 60 + s};
+}
+
 // "2026-01-31" and "12:00:00", the form this program writes, read straight;
 // nothing for any other text, which the general reading below takes.
 std::optional<LocalTime> parse_written_timestamp(std::string_view date, std::string_view time) {
-  if (date.size() != 10 || time.size() != 8 || date[4] != '-' || date[7] != '-' ||
-      time[2] != ':' || time[5] != ':')
-    return std::nullopt;
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
   const int y = digits_at(date, 0, 4), mo = digits_at(date, 5, 2), d = digits_at(date, 8, 2);
-  const int h = digits_at(time, 0, 2), mi = digits_at(time, 3, 2), s = digits_at(time, 6, 2);
-  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0) return std::nullopt;
-  return make_timestamp(y, mo, d, h, mi, s);
+  const auto time_of_day = parse_written_time(time);
+  if (y < 0 || mo < 0 || d < 0 || !time_of_day) return std::nullopt;
+  const auto midnight = make_timestamp(y, mo, d, 0, 0, 0);
+  if (!midnight) return std::nullopt;
+  return *midnight + *time_of_day;
 }
 
 // "%Y-%m-%d %H:%M:%S" over the date and the time joined by a space: a
@@ -144,20 +153,13 @@ bool same_text(std::string_view a, std::string_view b) {
 }
 
 // Rows of one day share their date: its text is read once, and after that
-// only a time in the written form ("12:00:00") is read for a row whose date
-// text is the same. Anything else takes the whole reading above.
+// only a time in the written form is read for a row whose date text is the
+// same. Anything else takes the whole reading above.
 class RowTimes {
  public:
   std::optional<LocalTime> operator()(std::string_view date, std::string_view time) {
     if (!day_text_.empty() && same_text(date, day_text_)) {
-      const int h = time.size() == 8 && time[2] == ':' && time[5] == ':' ? digits_at(time, 0, 2) : -1;
-      const int mi = h >= 0 ? digits_at(time, 3, 2) : -1;
-      const int sec = mi >= 0 ? digits_at(time, 6, 2) : -1;
-      if (sec >= 0) {
-        if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
-        using namespace std::chrono;
-        return LocalTime{day_} + hours{h} + minutes{mi} + seconds{sec};
-      }
+      if (const auto time_of_day = parse_written_time(time)) return LocalTime{day_} + *time_of_day;
     }
     const auto t = parse_timestamp(date, time);
     if (t) {
@@ -175,39 +177,10 @@ class RowTimes {
 // Trimmed, "," read as "."; infinities and values out of range are no reading.
 std::optional<double> parse_temperature(std::string_view text) {
   if (text.empty()) return std::nullopt;  // a probe without a reading
+  if (const auto plain = plain_decimal(text, true)) return plain;  // most rows
   const auto value = parse_decimal(text, {.decimal_comma = true});
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
-}
-
-// A temperature as this program writes it ("-12,34"), read in one pass:
-// the digits as a whole number over a power of ten, which is what the full
-// reading gives for such a text (one correctly rounded division of two exact
-// numbers). Any other text goes to the full reading.
-std::optional<double> read_temperature(std::string_view text) {
-  static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p != end && *p == '-';
-  p += negative;
-  std::uint64_t digits = 0;
-  int count = 0, fraction = -1;
-  for (; p != end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (d <= 9) {
-      digits = digits * 10 + d;
-      ++count;
-      fraction += fraction >= 0;
-    } else if (*p == ',' && fraction < 0 && count > 0) {
-      fraction = 0;
-    } else {
-      return parse_temperature(text);
-    }
-  }
-  if (count == 0 || count > 15 || fraction == 0) return parse_temperature(text);
-  const double value = static_cast<double>(digits) / POWERS_OF_TEN[std::max(fraction, 0)];
-  return negative ? -value : value;
 }
 
 std::size_t count_line_feeds(std::span<const char> text) {
@@ -321,7 +294,7 @@ std::vector<Sample> parse_day(std::span<char> text, int max_rows, DayFileReport&
     bool has_foreign = false;
     for (int probe = 0; probe < MAX_PROBES; ++probe) {
       const auto i = static_cast<std::size_t>(probe);
-      s.readings.set(i, read_temperature(cell(data_probe_column(probe, PROBE_C))),
+      s.readings.set(i, parse_temperature(cell(data_probe_column(probe, PROBE_C))),
                      cell(data_probe_column(probe, PROBE_PRESENT)) == "1",
                      cell(data_probe_column(probe, PROBE_VALID)) == "1");
       const std::string_view status = cell(data_probe_column(probe, PROBE_STATUS));
