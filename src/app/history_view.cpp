@@ -191,7 +191,6 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   chart_->set_samples(std::move(samples));
   // Whole days, midnight to midnight: the time labels fall on whole hours.
   chart_->set_view(to_epoch_seconds(range_.start()), to_epoch_seconds(range_.end()), false);
-  chart_->redraw();
   return frame;
 }
 

@@ -116,7 +116,6 @@ void MainWindow::_restore_history(const std::optional<HistoryState>& state) {
   if (!history_view_) return;
   TemperatureChart* chart = history_view_->chart();
   chart->set_view(state->view_start, state->view_end, state->follow_latest);
-  chart->redraw();
 }
 
 void MainWindow::_refresh_live_alarms() {
