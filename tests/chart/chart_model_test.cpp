@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 
 #include "readings.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
@@ -394,10 +393,7 @@ TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
 // when the clocks go back has no single answer (the C library picks either
 // reading depending on its earlier calls), so it is left out.
 TEST_F(ChartModelTest, TimeValuesOfAListEqualTheDirectConversionAcrossClockChanges) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "Europe/Warsaw", 1);
-  tzset();
+  const testing::ScopedTimeZone warsaw("Europe/Warsaw");
   for (const LocalTime start : {make_local(2026, 3, 28, 22, 0, 0), make_local(2026, 10, 24, 22)}) {
     std::vector<Sample> list;
     for (int i = 0; i < 600; ++i) {
@@ -411,11 +407,6 @@ TEST_F(ChartModelTest, TimeValuesOfAListEqualTheDirectConversionAcrossClockChang
       ASSERT_EQ(chart._timestamps()[i], to_epoch_seconds(ts)) << format_iso(ts);
     }
   }
-  if (old)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 #endif
 

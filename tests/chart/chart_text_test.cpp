@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "readings.h"
+#include "test_env.h"
 
 namespace kaldo {
 namespace {
@@ -127,10 +126,7 @@ TEST(ChartText, EveryWindowGetsDistinctLabelsInOrder) {
 
 #ifndef _WIN32  // zone names such as "Europe/Warsaw" in TZ are a POSIX C library feature
 TEST(ChartText, TicksAcrossClockChangesStayInOrderAndDistinct) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "Europe/Warsaw", 1);
-  tzset();
+  const testing::ScopedTimeZone warsaw("Europe/Warsaw");
   for (const LocalTime start : {make_local(2026, 3, 28, 22), make_local(2026, 10, 24, 22)}) {
     const double x0 = to_epoch_seconds(start);
     for (double step : {900.0, 3600.0, 10800.0}) {
@@ -138,16 +134,13 @@ TEST(ChartText, TicksAcrossClockChangesStayInOrderAndDistinct) {
       ASSERT_FALSE(ticks.empty());
       std::set<std::string> labels;
       for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (i > 0) EXPECT_GT(ticks[i].time, ticks[i - 1].time) << ticks[i].label;
+        if (i > 0) {
+          EXPECT_GT(ticks[i].time, ticks[i - 1].time) << ticks[i].label;
+        }
         EXPECT_TRUE(labels.insert(ticks[i].label).second) << ticks[i].label;
       }
     }
   }
-  if (old)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 #endif
 

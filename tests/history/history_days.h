@@ -82,28 +82,4 @@ inline LocalDate date(int y, unsigned m, unsigned d) {
   return LocalDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
 }
 
-#ifndef _WIN32
-// The process's zone, set for the scope ("Europe/Warsaw") and put back after.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-#endif
-
 }  // namespace kaldo::testing

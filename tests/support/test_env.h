@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,25 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+#ifndef _WIN32
+// The process's zone, set for the scope ("Europe/Warsaw") and put back after.
+// Zone names in TZ are a POSIX C library feature.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    tz_.set(zone);
+    ::tzset();
+  }
+
+ private:
+  // Members end in reverse order: TZ is put back first, then read again.
+  struct Reread {
+    ~Reread() { ::tzset(); }
+  } reread_;
+  ScopedEnv tz_{"TZ"};
+};
+#endif
 
 // A new, empty folder "<prefix><random>" in the system's temporary folder.
 inline std::filesystem::path make_temp_dir(const std::string& prefix) {
