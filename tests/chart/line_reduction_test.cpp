@@ -26,12 +26,7 @@ PlotMapping mapping(double x0, double x1, double width, double dpr) {
 }
 
 TEST(LineReduction, LevelsOfDetailGiveTheSegmentsOfWalkingEverySample) {
-  testing::ChartDataShape rough;
-  rough.break_per_mille = 20;
-  rough.break_run = 9;
-  rough.short_per_mille = 5;
-  rough.outage_per_mille = 3;
-  rough.step_seconds = 1.7;
+  const testing::ChartDataShape rough = testing::rough_shape();
   const std::vector<std::pair<const char*, std::vector<Sample>>> lists = {
       {"day at 5 s with outages", testing::chart_data(17280, 1)},
       {"rough", testing::chart_data(30000, 2, rough)},

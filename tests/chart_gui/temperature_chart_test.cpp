@@ -54,35 +54,14 @@ std::vector<Sample> demo_day(LocalTime end) {
   return out;
 }
 
-// n samples over one day: noisy readings in hundredths of a degree (so many
-// repeat), an invalid reading now and then, runs of absent ones, and a few
-// samples that lack some probes.
+// n samples over one day from DAY, without outages: noisy readings in
+// hundredths of a degree (so many repeat), runs of absent and invalid
+// readings, and a few samples that lack some probes.
 std::vector<Sample> dense_day(int n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> step(0.0, 0.15);
-  std::uniform_int_distribution<int> roll(0, 999);
-  std::vector<double> level{21, 35, 48, 60, 25, 30, 44, 58};
-  std::vector<int> outage(8, 0);
-  std::vector<Sample> out;
-  out.reserve(n);
-  const long long step_us = 86'400'000'000LL / n;
-  for (int i = 0; i < n; ++i) {
-    Sample s = all_probes(DAY + microseconds(step_us * i), 0);
-    for (int p = 0; p < 8; ++p) {
-      level[p] += step(rng) + 0.002 * (40 + 4 * p - level[p]);
-      const int r = roll(rng);
-      if (r == 2) outage[p] = 40;
-      std::optional<double> t = std::round(level[p] * 100) / 100;
-      if (outage[p] > 0) {
-        --outage[p];
-        t = std::nullopt;
-      }
-      s.readings.set(p, t, true, r >= 2);
-    }
-    if (roll(rng) == 0) s.readings.truncate(5);
-    out.push_back(std::move(s));
-  }
-  return out;
+  testing::ChartDataShape day;
+  day.step_seconds = 86400.0 / n;
+  day.outage_per_mille = 0;
+  return testing::chart_data(n, seed, day, DAY);
 }
 
 QString output_dir() {
@@ -440,12 +419,7 @@ std::vector<Sample> stepped_day(int n) {
 
 // The per-column reduction is only a shortcut: the picture must not change.
 TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
-  testing::ChartDataShape rough;
-  rough.step_seconds = 1.7;
-  rough.break_per_mille = 20;
-  rough.break_run = 9;
-  rough.short_per_mille = 5;
-  rough.outage_per_mille = 3;
+  const testing::ChartDataShape rough = testing::rough_shape();
   struct Case {
     const char* name;
     int width, height;

@@ -21,6 +21,18 @@ struct ChartDataShape {
   double outage_seconds = 2400;
 };
 
+// Short steps, many short runs of breaks, short samples and outages: a
+// list where most pixel columns hold a break or an outage.
+inline ChartDataShape rough_shape() {
+  ChartDataShape rough;
+  rough.step_seconds = 1.7;
+  rough.break_per_mille = 20;
+  rough.break_run = 9;
+  rough.short_per_mille = 5;
+  rough.outage_per_mille = 3;
+  return rough;
+}
+
 inline std::vector<Sample> chart_data(int n, unsigned seed, const ChartDataShape& shape = {},
                                       LocalTime start = make_local(2026, 3, 10)) {
   std::mt19937 rng(seed);
