@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,14 @@ class SessionTest : public ::testing::Test {
   }
   static void feed(LoggerSession& s, const StateSnapshot& snapshot) {
     s.handle(Sampled{snapshot});
+  }
+
+  // Deletes the data folder while the session may hold its files open;
+  // the error where the system refuses that (Windows keeps open files).
+  std::error_code remove_data_folder() const {
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
+    return ec;
   }
 
   std::filesystem::path day_file(LocalTime when,

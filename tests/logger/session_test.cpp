@@ -449,9 +449,8 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
     ASSERT_EQ(lines_of(day_file()).size(), 3u);
     const std::size_t before = view_.entries.size();
 
-    std::error_code ec;
-    std::filesystem::remove_all(data_, ec);
-    if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+    if (const auto ec = remove_data_folder())
+      GTEST_SKIP() << "the system keeps open files: " << ec.message();
     if (tick_first) {
       mono_ += 1.0;
       s->_clock_tick();
@@ -491,9 +490,8 @@ TEST_F(SessionTest, AnAlarmStandingWhenTheFilesAreMadeAgainOpensTheNewAlarmFile)
   hot.readings.set(0, 31.5, true, true);
   feed(*s, hot);
   ASSERT_EQ(lines_of(alarm_file()).size(), 2u);
-  std::error_code ec;
-  std::filesystem::remove_all(data_, ec);
-  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+  if (const auto ec = remove_data_folder())
+    GTEST_SKIP() << "the system keeps open files: " << ec.message();
 
   for (int n = 0; n < 2; ++n) {
     now_ += seconds(5);
@@ -516,9 +514,8 @@ TEST_F(SessionTest, ADeletedFolderThatCannotBeMadeAgainIsASaveError) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  std::error_code ec;
-  std::filesystem::remove_all(data_, ec);
-  if (ec) GTEST_SKIP() << "the system keeps open files: " << ec.message();
+  if (const auto ec = remove_data_folder())
+    GTEST_SKIP() << "the system keeps open files: " << ec.message();
   write_bytes(data_, "x");
   mono_ += 1.0;
   s->_clock_tick();
