@@ -1,5 +1,6 @@
-# Shared by tests/e2e/logger_e2e.sh and scripts/reliability-run.sh: the real
-# kaldo8_logger and kaldo8_sim as processes in a mount namespace of their own
+# Shared by tests/e2e/logger_e2e.sh, tests/windows/logger_wine.sh and
+# scripts/reliability-run.sh: the real kaldo8_logger and kaldo8_sim as
+# processes in a mount namespace of their own
 # whose /dev holds only pseudo-terminals (scripts/private_dev.bash), the
 # simulator behind a /dev/ttyUSB<n> link in that /dev, and what can be seen of
 # them from outside: the files in the data folder, the simulator's own counts
@@ -216,6 +217,33 @@ rows_match_answers() {
   (($(rows) + ROWS_GONE == POLL_ANS))
 }
 ends_with_newline() { [[ ! -s $1 || $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]; }
+
+# The day's files begin with their headers, the data file holds one row per
+# answered poll and each row the simulator's readings from PORT. Sets `file`
+# to the data file.
+expect_rows_as_answered() {
+  local port=$1 row
+  file=$(data_file)
+  [[ $(head -n 1 "$file") == "$HEADER" ]] || fail "data file header: $(head -n 1 "$file" | od -c | head -3)"
+  [[ $(head -n 1 "$(alarm_file)") == "$ALARM_HEADER" ]] || fail "alarm file header"
+  wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
+  while IFS= read -r row; do
+    [[ $row =~ ^$STAMP\;KALDO8\;$port\;$PROBES$ ]] || fail "unexpected row: $row"
+  done < <(tail -n +2 "$file")
+}
+
+# Raises S2 to 26,50, over its threshold of 25,00, and waits for the alarm
+# row, which must be that of the first data row with S2 in alarm. Sets
+# `alarm_row` and `data_row`.
+expect_s2_alarm_row() {
+  sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
+  wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
+  alarm_row=$(tail -n 1 "$(alarm_file)")
+  data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
+  [[ -n $data_row ]] || fail "no data row with S2 in alarm"
+  [[ $alarm_row == "${data_row%%;KALDO8;*};S2;ALARM_GORNY;26,50;25,00;Przekroczenie alarmu górnego" ]] ||
+    fail "alarm row: $alarm_row (data row: $data_row)"
+}
 
 # Data rows of a file (the header not counted); 0 for a missing file.
 rows_of() {

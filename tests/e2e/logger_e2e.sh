@@ -46,27 +46,15 @@ note "logger $LOGGER_PID; simulator on $PTY behind $LINK"
 # --- found, and one row per answered poll with the simulator's values -------
 wait_until 60 has_rows 1 || fail "no data row within 60 s"
 alive_or_fail
-file=$(data_file)
-[[ $(head -n 1 "$file") == "$HEADER" ]] || fail "data file header: $(head -n 1 "$file" | od -c | head -3)"
-[[ $(head -n 1 "$(alarm_file)") == "$ALARM_HEADER" ]] || fail "alarm file header"
-wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
-while IFS= read -r row; do
-  [[ $row =~ ^$STAMP\;KALDO8\;$LINK\;$PROBES$ ]] || fail "unexpected row: $row"
-done < <(tail -n +2 "$file")
+expect_rows_as_answered "$LINK"
 note "connected: $(rows) rows for $POLL_ANS answered polls"
 
 # --- a threshold crossing: the alarm row follows its data row ---------------
-sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
-wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
-alarm_row=$(tail -n 1 "$(alarm_file)")
-data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
-[[ -n $data_row ]] || fail "no data row with S2 in alarm"
+expect_s2_alarm_row
 [[ $data_row == "$(last_row)" ]] || fail "more rows after the alarm than expected"
 # Written after the data row of the same sample: never older than it.
 [[ $(mtime "$(alarm_file)") > $(mtime "$file") || $(mtime "$(alarm_file)") == $(mtime "$file") ]] ||
   fail "the alarm file was written before the data file"
-[[ $alarm_row == "${data_row%%;KALDO8;*};S2;ALARM_GORNY;26,50;25,00;Przekroczenie alarmu górnego" ]] ||
-  fail "alarm row: $alarm_row (data row: $data_row)"
 (($(alarm_rows) == 1)) || fail "more than one alarm row"
 note "alarm row after its data row: $alarm_row"
 

@@ -161,23 +161,11 @@ note "logger $LOGGER_PID; simulator on $PTY behind $PORT"
 
 wait_until 90 has_rows 1 || fail "no data row in $DATA within 90 s"
 logger_alive || fail "the logger ended by itself"
-file=$(data_file)
-[[ $(head -n 1 "$file") == "$HEADER" ]] || fail "data file header: $(head -n 1 "$file" | od -c | head -3)"
-[[ $(head -n 1 "$(alarm_file)") == "$ALARM_HEADER" ]] || fail "alarm file header"
-wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
-while IFS= read -r row; do
-  [[ $row =~ ^$STAMP\;KALDO8\;$PORT\;$PROBES$ ]] || fail "unexpected row: $row"
-done < <(tail -n +2 "$file")
+expect_rows_as_answered "$PORT"
 note "connected on $PORT: $(rows) rows for $POLL_ANS answered polls in $DATA"
 shot "connected-PL"
 
-sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
-wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
-alarm_row=$(tail -n 1 "$(alarm_file)")
-data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
-[[ -n $data_row ]] || fail "no data row with S2 in alarm"
-[[ $alarm_row == "${data_row%%;KALDO8;*};S2;ALARM_GORNY;26,50;25,00;Przekroczenie alarmu górnego" ]] ||
-  fail "alarm row: $alarm_row (data row: $data_row)"
+expect_s2_alarm_row
 note "alarm row: $alarm_row"
 
 # --- WM_CLOSE while logging: ends within 2 s, every row on disk -------------
