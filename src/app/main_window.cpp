@@ -77,8 +77,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   measurements_var_.set("0");
 
   _build_ui();
-  _update_chart_gap();
-  session_->begin();
+  session_->begin();  // demo mode: its list sets the chart's outage threshold
   worker_->start();
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
