@@ -15,8 +15,6 @@
 
 namespace kaldo {
 
-class LoggerSession;
-
 // The worst standing alarm: none (green), a probe missing or unreadable
 // (amber), a threshold crossed or the instrument lost (red).
 enum class AlertLevel { none, amber, red };
@@ -37,11 +35,6 @@ struct AlertInput {
   bool instrument_lost = false;  // a found instrument is gone while logging
   std::array<ProbeAlertState, MAX_PROBES> probes{};
 };
-
-// The session's state as the alerts take it: the statuses of the connected
-// instrument's newest live sample; while a found instrument is lost, only
-// the loss (and only while logging), since its probes' state is not known.
-AlertInput alert_input(const LoggerSession& session);
 
 struct Alarm {
   int probe = INSTRUMENT_ALERT;            // 0 to 7, or INSTRUMENT_ALERT

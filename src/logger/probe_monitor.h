@@ -1,0 +1,44 @@
+// The probes against their thresholds: each reading's status, and which
+// status changes since the last recorded one are reported.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "logger/status_rules.h"
+#include "settings/settings.h"
+#include "storage/sample.h"
+
+namespace kaldo {
+
+class ProbeMonitor {
+ public:
+  explicit ProbeMonitor(std::vector<AlarmSetting> thresholds);
+
+  const std::vector<AlarmSetting>& thresholds() const { return thresholds_; }
+  // Always eight; the recorded statuses are forgotten.
+  void set_thresholds(std::vector<AlarmSetting> thresholds);
+  std::array<ProbeStatus, MAX_PROBES> evaluate(const ProbeReadings& readings) const;
+
+  // A probe whose status differs from the last one recorded, and what that
+  // change reports (nothing for a change that is not reported).
+  struct Change {
+    int probe = 0;
+    ProbeStatus status = ProbeStatus::none;
+    std::optional<AlarmTransition> transition;
+  };
+  std::vector<Change> changes(const Sample& sample) const;
+  // The change is recorded: the next one is counted from it.
+  void commit(const Change& change);
+  // Every probe counts as having had no status: the alarms still standing
+  // are reported again with the next sample.
+  void forget();
+  const std::array<ProbeStatus, MAX_PROBES>& recorded() const { return recorded_; }
+
+ private:
+  std::vector<AlarmSetting> thresholds_;
+  std::array<ProbeStatus, MAX_PROBES> recorded_{};
+};
+
+}  // namespace kaldo

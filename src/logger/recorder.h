@@ -1,0 +1,85 @@
+// The record: the day's data and alarm files and the logging switch with its
+// clock, the day's row count, the countdown to the next save and the polls
+// that could not be written. It writes what it is given and knows nothing of
+// instruments, thresholds or listeners.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/local_time.h"
+#include "storage/daily_storage.h"
+#include "storage/sample.h"
+
+namespace kaldo {
+
+class Recorder {
+ public:
+  Recorder(std::filesystem::path data_dir, std::string prefix);
+
+  const std::string& prefix() const { return storage_.prefix; }
+  const std::filesystem::path& data_dir() const { return storage_.data_dir; }
+  // Closes the open files; the next write opens the day's files there.
+  void set_data_dir(std::filesystem::path folder);
+
+  // --- the switch and its clock ---------------------------------------------------
+  bool logging() const { return logging_; }
+  // Both return false when the switch already stood so.
+  bool start(double now);
+  bool stop(double now);  // closes the files
+  // The logging clock as shown: running since start, held since stop.
+  double elapsed(double now) const;
+  // Whole seconds to the next save at `interval`, 0 before the first one.
+  long long seconds_to_next_save(double now, int interval_seconds) const;
+  // The next save is counted from the next row written.
+  void restart_countdown() { last_saved_.reset(); }
+
+  // --- the day's files ------------------------------------------------------------------
+  // The day's files open for `now` (a new day closes the old ones); true when
+  // that rolled over to another date. Throws FileError.
+  bool ensure_date(LocalTime now);
+  // One data row; true when its day's files were (re)opened for it. Counts
+  // the row and restarts the countdown at `now`. Throws FileError.
+  bool write_sample(const Sample& sample, double now);
+  // One alarm-file row; throws FileError.
+  void write_alarm(LocalTime when, int probe, std::string_view kind,
+                   std::optional<double> temperature, std::optional<double> threshold,
+                   std::string_view description);
+  // The open files, synced and closed.
+  void close();
+  // True once after the open files were found gone from their paths and
+  // opened anew there.
+  bool take_reopened();
+
+  const std::optional<std::filesystem::path>& data_path() const {
+    return storage_.current_data_path;
+  }
+  const std::optional<std::filesystem::path>& alarm_path() const {
+    return storage_.current_alarm_path;
+  }
+  const std::optional<LocalDate>& date() const { return storage_.current_date; }
+  // Today's data file in the data folder, open or not.
+  std::filesystem::path today_path(LocalTime now) const;
+  // A synced copy of the open data file; throws FileError.
+  void copy_open_data(const std::filesystem::path& destination);
+
+  // --- counts ------------------------------------------------------------------------------
+  int rows() const { return rows_; }
+  void set_rows(int rows) { rows_ = rows; }
+  // A poll that could not be written: how many in a row now.
+  int save_failed() { return ++unsaved_; }
+  // A row written: how many polls had not been, then none.
+  int save_succeeded() { return std::exchange(unsaved_, 0); }
+
+ private:
+  DailyStorage storage_;
+  bool logging_ = true;
+  std::optional<double> started_at_;
+  double elapsed_when_stopped_ = 0.0;
+  std::optional<double> last_saved_;
+  int rows_ = 0;
+  int unsaved_ = 0;
+};
+
+}  // namespace kaldo
