@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "chart/chart_colors.h"
-#include "common/decimal_text.h"
 #include "chart/gui/ui_fonts.h"
+#include "common/decimal_text.h"
 #include "i18n/i18n.h"
 
 namespace kaldo {

@@ -15,7 +15,7 @@ struct Substitute {
 };
 // Symbols the window shows, with what to show when no font can draw them.
 constexpr Substitute SUBSTITUTES[] = {
-    {U'●', "•"},   {U'▶', ">"}, {U'◀', "<"},   {U'■', ""},  {U'✓', ""},
+    {U'●', "•"}, {U'▶', ">"},   {U'◀', "<"}, {U'■', ""}, {U'✓', ""},
     {U'−', "-"}, {U'…', "..."}, {U'—', "-"}, {U'°', ""},
 };
 

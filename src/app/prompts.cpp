@@ -47,8 +47,8 @@ class LocalisedFileColumns : public QIdentityProxyModel {
     if (index.column() == 1 && !files->isDir(source))
       return QLocale().formattedDataSize(files->size(source), 1,
                                          QLocale::DataSizeTraditionalFormat);
-    if (index.column() == 3) return QLocale().toString(files->lastModified(source),
-                                                       QLocale::ShortFormat);
+    if (index.column() == 3)
+      return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     return QIdentityProxyModel::data(index, role);
   }
 };

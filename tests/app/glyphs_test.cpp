@@ -52,12 +52,8 @@ TEST(Glyphs, GlyphSafeReplacesOnlyWhatNoFontCanDraw) {
     const char* stand_in;  // the text when no font can draw the symbol
   };
   const Case cases[] = {
-      {U'◀', "◀ 1 h", "< 1 h"},
-      {U'▶', "1 h ▶", "1 h >"},
-      {U'●', "●", "•"},
-      {U'■', "■  STOP", "STOP"},
-      {U'−', "−12,5", "-12,5"},
-      {U'°', "21,5 °C", "21,5 C"},
+      {U'◀', "◀ 1 h", "< 1 h"},  {U'▶', "1 h ▶", "1 h >"}, {U'●', "●", "•"},
+      {U'■', "■  STOP", "STOP"}, {U'−', "−12,5", "-12,5"}, {U'°', "21,5 °C", "21,5 C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
