@@ -10,16 +10,14 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/app_info.h"
 #include "app/labels.h"
-#include "app/main_window.h"
 #include "i18n/i18n.h"
 #include "logger/logger_session.h"
 
 namespace kaldo {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 class DesktopAlerts : public AlertPlatform {
  public:
@@ -88,6 +86,9 @@ std::string celsius(const std::optional<double>& value, const std::string& langu
   return value ? alarm_text(true, *value, language) : std::string("—");
 }
 
+// "S2".
+std::string probe_name(const Alarm& alarm) { return "S" + std::to_string(alarm.probe + 1); }
+
 }  // namespace
 
 std::shared_ptr<AlertPlatform> desktop_alerts() { return std::make_shared<DesktopAlerts>(); }
@@ -124,16 +125,16 @@ QIcon alert_icon(AlertLevel level) {
   return icon;
 }
 
-AlarmNotifier::AlarmNotifier(QWidget* window, std::shared_ptr<AlertPlatform> platform,
-                             Actions actions)
-    : window_(window), platform_(std::move(platform)) {
+AlarmNotifier::AlarmNotifier(LoggerSession& session, QWidget* window,
+                             std::shared_ptr<AlertPlatform> platform, Actions actions)
+    : session_(session), window_(window), platform_(std::move(platform)) {
   menu_ = new QMenu(window);
   menu_->setObjectName("tray_menu");
   open_ = menu_->addAction(QString());
   open_->setObjectName("tray_open");
   acknowledge_ = menu_->addAction(QString());
   acknowledge_->setObjectName("tray_acknowledge");
-  acknowledge_->setEnabled(false);
+  acknowledge_->setEnabled(session.alerts().unacknowledged());
   menu_->addSeparator();
   close_ = menu_->addAction(QString());
   close_->setObjectName("tray_close");
@@ -141,9 +142,11 @@ AlarmNotifier::AlarmNotifier(QWidget* window, std::shared_ptr<AlertPlatform> pla
   QObject::connect(acknowledge_, &QAction::triggered, menu_, [f = actions.acknowledge] { f(); });
   QObject::connect(close_, &QAction::triggered, menu_, [f = actions.close] { f(); });
   platform_->set_tray_menu(menu_, actions.open);
+  retranslate(session.settings().language);
+  session_.add_listener(*this);
 }
 
-AlarmNotifier::~AlarmNotifier() = default;
+AlarmNotifier::~AlarmNotifier() { session_.remove_listener(*this); }
 
 void AlarmNotifier::retranslate(const std::string& language) {
   language_ = language;
@@ -152,45 +155,50 @@ void AlarmNotifier::retranslate(const std::string& language) {
   close_->setText(qs(tr(language, "tray_close")));
 }
 
-void AlarmNotifier::update(const LoggerSession& session) {
-  if (session.settings().language != language_) retranslate(session.settings().language);
-  const AlertStep step = alerts_.update(alert_input(session), session.monotonic());
-  if (step.sound) {
-    // Again with every repeat: a person who looked and went away is reminded.
-    if (window_) platform_->flash(window_);
-    if (session.settings().alarm_sound) platform_->beep();
-  }
-  if (platform_->has_tray()) {
-    for (const Alarm& alarm : step.began) notify(alarm);
-    std::pair<AlertLevel, QString> look{alerts_.level(), tooltip()};
-    if (shown_ != look) {
-      platform_->show_tray(look.first, look.second);
-      shown_ = std::move(look);
-    }
-  }
-  acknowledge_->setEnabled(alerts_.unacknowledged());
+void AlarmNotifier::state_changed(const SessionState& state) {
+  if (closed_ || state.language == language_) return;
+  retranslate(state.language);
+  show_look();
 }
 
-std::vector<Alarm> AlarmNotifier::acknowledge() {
-  std::vector<Alarm> acknowledged = alerts_.acknowledge();
+void AlarmNotifier::alerts_changed(const AlertUpdate& update) {
+  if (closed_) return;
+  // Again with every repeat: a person who looked and went away is reminded.
+  if (update.signal && window_) platform_->flash(window_);
+  if (update.sound) platform_->beep();
+  standing_ = update.standing;
+  level_ = update.level;
+  updated_ = true;
+  if (platform_->has_tray()) {
+    for (const Alarm& alarm : update.began) notify(alarm);
+  }
+  show_look();
+  acknowledge_->setEnabled(update.unacknowledged);
+}
+
+void AlarmNotifier::alarms_acknowledged(const std::vector<Alarm>&) {
   acknowledge_->setEnabled(false);
-  return acknowledged;
+}
+
+void AlarmNotifier::show_look() {
+  if (!updated_ || closed_ || !platform_->has_tray()) return;
+  std::pair<AlertLevel, QString> look{level_, tooltip()};
+  if (shown_ == look) return;
+  platform_->show_tray(look.first, look.second);
+  shown_ = std::move(look);
 }
 
 void AlarmNotifier::close() {
+  closed_ = true;
   platform_->hide_tray();
   shown_.reset();
-}
-
-std::string AlarmNotifier::probe_name(const Alarm& alarm) {
-  return "S" + std::to_string(alarm.probe + 1);
 }
 
 QString AlarmNotifier::tooltip() const {
   // One line per kind of alarm, so that eight probes in alarm still fit
   // the short tooltips of some trays.
   std::vector<std::pair<std::string, std::string>> lines;  // status text, probes
-  for (const Alarm& alarm : alerts_.alarms()) {
+  for (const Alarm& alarm : standing_) {
     const std::string status = status_text(alarm, language_);
     const auto line =
         std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == status; });

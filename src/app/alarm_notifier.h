@@ -1,8 +1,7 @@
 // Alarms that reach a person who is not looking at the window: the taskbar
 // entry flashes, a tray icon shows the worst standing alarm and announces
-// each new one, and a signal sounds every ten seconds until someone
-// acknowledges. The rules are AlarmAlerts' (src/logger); this is their
-// desktop side.
+// each new one, and the signal sounds. When to alert, repeat and stop is the
+// session's (src/logger); this is only the desktop side of what it pushes.
 #pragma once
 
 #include <QIcon>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "logger/alarm_alerts.h"
+#include "logger/session_listener.h"
 
 class QAction;
 class QMenu;
@@ -53,47 +53,50 @@ std::shared_ptr<AlertPlatform> desktop_alerts();
 // exclamation mark, drawn at the usual tray sizes.
 QIcon alert_icon(AlertLevel level);
 
-class AlarmNotifier {
+class AlarmNotifier : private SessionListener {
  public:
   struct Actions {
     std::function<void()> open;         // bring the window back
-    std::function<void()> acknowledge;  // the window's acknowledgement
+    std::function<void()> acknowledge;  // acknowledge the standing alarms
     std::function<void()> close;        // close the program
   };
 
-  // The tray menu is a child of `window`.
-  AlarmNotifier(QWidget* window, std::shared_ptr<AlertPlatform> platform, Actions actions);
-  ~AlarmNotifier();
+  // Told by `session` from now until destroyed; the tray menu is a child of
+  // `window`.
+  AlarmNotifier(LoggerSession& session, QWidget* window, std::shared_ptr<AlertPlatform> platform,
+                Actions actions);
+  ~AlarmNotifier() override;
   AlarmNotifier(const AlarmNotifier&) = delete;
   AlarmNotifier& operator=(const AlarmNotifier&) = delete;
 
-  // The session after a change (or a clock tick): announces what began,
-  // sounds the signal when due, keeps the tray icon and menu current.
-  void update(const LoggerSession& session);
-  // Acknowledges the standing alarms; returns those that were waiting.
-  std::vector<Alarm> acknowledge();
-  bool unacknowledged() const { return alerts_.unacknowledged(); }
   bool has_tray() const { return platform_->has_tray(); }
-  // The program closes: the tray icon goes.
+  // The program closes: the tray icon goes, and nothing shows any more.
   void close();
 
-  // "S2", for the event list.
-  static std::string probe_name(const Alarm& alarm);
-
  private:
+  void state_changed(const SessionState& state) override;
+  void alerts_changed(const AlertUpdate& update) override;
+  void alarms_acknowledged(const std::vector<Alarm>& alarms) override;
   void retranslate(const std::string& language);
+  // The tray's icon and tooltip, sent again only when they change.
+  void show_look();
   QString tooltip() const;
   void notify(const Alarm& alarm);
 
+  LoggerSession& session_;
   QPointer<QWidget> window_;
   std::shared_ptr<AlertPlatform> platform_;
-  AlarmAlerts alerts_;
   std::string language_;
+  // What stands, as the latest update said.
+  std::vector<Alarm> standing_;
+  AlertLevel level_ = AlertLevel::none;
+  bool updated_ = false;  // an update has come: the tray shows
+  bool closed_ = false;
   QMenu* menu_ = nullptr;
   QAction* open_ = nullptr;
   QAction* acknowledge_ = nullptr;
   QAction* close_ = nullptr;
-  // What the tray shows, so that it is sent again only when it changes.
+  // What the tray shows.
   std::optional<std::pair<AlertLevel, QString>> shown_;
 };
 

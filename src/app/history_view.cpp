@@ -11,10 +11,11 @@
 #include <cmath>
 
 #include "app/glyphs.h"
+#include "app/labels.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
-#include "logger/logger_session.h"
+#include "logger/session_listener.h"
 
 namespace kaldo {
 
@@ -22,13 +23,11 @@ namespace {
 
 constexpr int ROW_HEIGHT = 22;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 QString temperature(std::optional<double> value) {
   return value ? QString::number(*value, 'f', 2) : QStringLiteral("—");
 }
 
-QString duration(double seconds) { return qs(LoggerSession::_fmt_elapsed(std::round(seconds))); }
+QString duration(double seconds) { return qs(format_elapsed(std::round(seconds))); }
 
 // An alarm file's kind as the event list words it, and the row's colour.
 struct KindLook {
@@ -41,6 +40,13 @@ constexpr KindLook KINDS[] = {
     {"BRAK_SONDY", "missing_event", "warn"},      {"BLAD_ODCZYTU", "read_error_event", "warn"},
     {"ALARM_USTAPIL", "alarm_clear", "info"},
 };
+
+const KindLook* look_of(const AlarmRow& row) {
+  for (const KindLook& k : KINDS) {
+    if (row.kind == k.kind) return &k;
+  }
+  return nullptr;
+}
 
 QTreeWidgetItem* add_row(RowTable* table, const QStringList& cells) {
   auto* item = new QTreeWidgetItem(cells);
@@ -63,6 +69,9 @@ RowTable* new_table(const std::vector<RowTable::Column>& columns, int visible_ro
   return table;
 }
 
+// The statistics' rows below the readings: one per status column, then the rest.
+constexpr int STATUS_ROW = 4;
+
 }  // namespace
 
 HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStatistics stats,
@@ -71,6 +80,8 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
       language_(normalize_language(language)),
       range_(data.range),
       stats_(std::move(stats)),
+      alarm_rows_(std::move(data.alarms)),
+      notes_(std::move(data.notes)),
       actions_(std::move(actions)) {
   setObjectName("history_view");
   auto* column = new QVBoxLayout(this);
@@ -78,45 +89,51 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
   column->setSpacing(6);
   column->addWidget(build_header());
 
-  if (!data.notes.empty()) {
+  if (!notes_.empty()) {
     // What could not be read is said where it cannot be missed; the notes tab
     // has every line.
-    QStringList lines;
-    for (const HistoryNote& note : data.notes)
-      lines << t(note.catalogue_key(),
-                 {{"date", format_date(note.day)}, {"count", std::to_string(note.count)}});
-    auto* line = new ElidedLabel(Qt::ElideRight);
-    line->setObjectName("history_notes_line");
-    line->setText(glyph_safe(QStringLiteral("⚠  ")) + lines.join(QStringLiteral("; ")));
-    set_text_color(line, QColor("#a45d00"));
-    column->addWidget(line);
+    notes_line_ = new ElidedLabel(Qt::ElideRight);
+    notes_line_->setObjectName("history_notes_line");
+    set_text_color(notes_line_, QColor("#a45d00"));
+    column->addWidget(notes_line_);
   }
 
   auto* splitter = new QSplitter(Qt::Vertical);
   splitter->setObjectName("history_splitter");
   splitter->setChildrenCollapsible(false);
   splitter->addWidget(build_chart(alarms, std::move(data.samples)));
-  auto* tabs = new QTabWidget;
-  tabs->setObjectName("history_tabs");
-  tabs->setFont(ui_font("Segoe UI", 10));
-  tabs->addTab(build_statistics(), t("history_stats_tab"));
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName("history_tabs");
+  tabs_->setFont(ui_font("Segoe UI", 10));
+  tabs_->addTab(build_statistics(), QString());
   // The range's summary beside the tabs, where it costs the tables no row.
-  tabs->setCornerWidget(build_summary(), Qt::TopRightCorner);
-  tabs->addTab(build_alarm_rows(data.alarms),
-               t("history_alarms_tab", {{"count", std::to_string(data.alarms.size())}}));
-  tabs->addTab(build_notes(data.notes),
-               t("history_notes_tab", {{"count", std::to_string(data.notes.size())}}));
-  if (!data.notes.empty()) tabs->tabBar()->setTabTextColor(2, QColor("#a45d00"));
-  splitter->addWidget(tabs);
+  summary_ = new ElidedLabel(Qt::ElideRight);
+  summary_->setObjectName("history_summary");
+  summary_->setContentsMargins(12, 0, 4, 0);
+  tabs_->setCornerWidget(summary_, Qt::TopRightCorner);
+  tabs_->addTab(build_alarm_rows(), QString());
+  tabs_->addTab(build_notes(), QString());
+  if (!notes_.empty()) tabs_->tabBar()->setTabTextColor(2, QColor("#a45d00"));
+  splitter->addWidget(tabs_);
   // The chart takes what the tables leave, but never less than it needs
   // for its axes; below that the tables scroll.
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 0);
   column->addWidget(splitter, 1);
+  retranslate();
 }
 
+HistoryView::~HistoryView() = default;
+
 QString HistoryView::t(std::string_view key, const TrArgs& args) const {
-  return qs(kaldo::tr(language_, key, args));
+  return qtr(language_, key, args);
+}
+
+void HistoryView::set_language(std::string_view language) {
+  const std::string code = normalize_language(language);
+  if (code == language_) return;
+  language_ = code;
+  retranslate();
 }
 
 QWidget* HistoryView::build_header() {
@@ -125,25 +142,21 @@ QWidget* HistoryView::build_header() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
 
-  auto* back = new PaddedButton(glyph_safe(QStringLiteral("◀  ")) + t("history_back"), 12, 7);
-  back->setObjectName("history_back_button");
-  back->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  connect(back, &QPushButton::clicked, this, [this] {
+  back_ = new PaddedButton({}, 12, 7);
+  back_->setObjectName("history_back_button");
+  back_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  connect(back_, &QPushButton::clicked, this, [this] {
     if (actions_.back) actions_.back();
   });
-  row->addWidget(back);
+  row->addWidget(back_);
   row->addSpacing(6);
 
   // Wraps rather than loses its end where a language's words are long.
-  auto* heading = new QLabel;
-  heading->setWordWrap(true);
-  heading->setText(range_.days() == 1
-                       ? t("history_heading_day", {{"date", format_date(range_.first)}})
-                       : t("history_heading", {{"from", format_date(range_.first)},
-                                               {"to", format_date(range_.last)}}));
-  heading->setObjectName("history_heading");
-  heading->setFont(ui_font("Segoe UI", 11, QFont::Bold));
-  row->addWidget(heading, 1);
+  heading_ = new QLabel;
+  heading_->setWordWrap(true);
+  heading_->setObjectName("history_heading");
+  heading_->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  row->addWidget(heading_, 1);
 
   live_alarm_ = new QLabel;
   live_alarm_->setObjectName("history_live_alarm");
@@ -154,18 +167,18 @@ QWidget* HistoryView::build_header() {
   row->addSpacing(10);
   row->addWidget(live_alarm_);
 
-  const std::pair<const char*, std::function<void()> Actions::*> exports[] = {
-      {"history_export_png", &Actions::export_png}, {"history_export_csv", &Actions::export_csv}};
-  for (const auto& [key, action] : exports) {
-    auto* button = new PaddedButton(t(key), 11, 7);
-    button->setFont(ui_font("Segoe UI", 10));
-    button->setObjectName(std::string_view(key) == "history_export_png" ? "history_png_button"
-                                                                        : "history_csv_button");
-    connect(button, &QPushButton::clicked, this, [this, action = action] {
+  const std::pair<QPushButton**, std::function<void()> Actions::*> exports[] = {
+      {&png_, &Actions::export_png}, {&csv_, &Actions::export_csv}};
+  for (const auto& [button, action] : exports) {
+    *button = new PaddedButton({}, 11, 7);
+    (*button)->setFont(ui_font("Segoe UI", 10));
+    connect(*button, &QPushButton::clicked, this, [this, action = action] {
       if (actions_.*action) (actions_.*action)();
     });
-    row->addWidget(button);
+    row->addWidget(*button);
   }
+  png_->setObjectName("history_png_button");
+  csv_->setObjectName("history_csv_button");
   return header;
 }
 
@@ -181,8 +194,8 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   chart_->setMinimumHeight(chart_->sizeHint().height());
 
   // The live chart's tool row, on this chart.
-  frame_column->addLayout(
-      chart_tool_row(chart_, t("chart_24h"), t("chart_all"), t("chart_hint")));
+  tools_ = std::make_unique<ChartToolRow>(chart_, language_);
+  frame_column->addLayout(tools_->layout());
   frame_column->addWidget(chart_, 1);
 
   chart_->set_alarms(alarms);
@@ -194,23 +207,6 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   return frame;
 }
 
-QWidget* HistoryView::build_summary() {
-  auto* summary = new ElidedLabel(Qt::ElideRight);
-  summary->setObjectName("history_summary");
-  if (stats_.rows == 0) {
-    summary->setText(t("history_no_rows"));
-  } else {
-    summary->setText(
-        t("history_summary", {{"rows", std::to_string(stats_.rows)},
-                              {"covered", duration(stats_.covered_seconds).toStdString()},
-                              {"no_data", duration(stats_.no_data_seconds()).toStdString()}}) +
-        QStringLiteral("   (") + t("history_time_format") + QStringLiteral(")"));
-  }
-  summary->setToolTip(summary->text());
-  summary->setContentsMargins(12, 0, 4, 0);
-  return summary;
-}
-
 QWidget* HistoryView::build_statistics() {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
@@ -218,33 +214,30 @@ QWidget* HistoryView::build_statistics() {
   column->setSpacing(4);
 
   // One column per probe, so that eight probes fit the narrowest window.
-  std::vector<RowTable::Column> columns{{t("probe"), 150, Qt::AlignLeft, true}};
+  std::vector<RowTable::Column> columns{{QString(), 150, Qt::AlignLeft, true}};
   for (int p = 0; p < MAX_PROBES; ++p)
     columns.push_back({QStringLiteral("S%1").arg(p + 1), 90, Qt::AlignHCenter, true});
-  auto* table = new_table(columns, 10, "history_stats");
+  stats_table_ = new_table(columns, 10, "history_stats");
 
   const auto probe = [this](int p) -> const ProbeStatistics& {
     return stats_.probes[static_cast<std::size_t>(p)];
   };
-  const auto add_measure = [&](const QString& label, const auto& cell) {
-    QStringList cells{label};
+  const auto add_measure = [&](const auto& cell) {
+    QStringList cells{QString()};
     for (int p = 0; p < MAX_PROBES; ++p) cells << cell(probe(p));
-    return add_row(table, cells);
+    return add_row(stats_table_, cells);
   };
-  add_measure(t("history_min"), [](const ProbeStatistics& s) { return temperature(s.min); });
-  add_measure(t("history_max"), [](const ProbeStatistics& s) { return temperature(s.max); });
-  add_measure(t("history_mean"), [](const ProbeStatistics& s) { return temperature(s.mean); });
-  add_measure(t("history_readings"),
-              [](const ProbeStatistics& s) { return QString::number(s.readings); });
+  add_measure([](const ProbeStatistics& s) { return temperature(s.min); });
+  add_measure([](const ProbeStatistics& s) { return temperature(s.max); });
+  add_measure([](const ProbeStatistics& s) { return temperature(s.mean); });
+  add_measure([](const ProbeStatistics& s) { return QString::number(s.readings); });
   for (std::size_t i = 0; i <= STATUS_COLUMNS.size(); ++i) {
-    const bool other = i == STATUS_COLUMNS.size();
     QTreeWidgetItem* item =
-        add_measure(other ? t("history_other") : t(status_catalogue_key(STATUS_COLUMNS[i])),
-                    [i](const ProbeStatistics& s) { return duration(s.seconds[i]); });
-    if (other || STATUS_COLUMNS[i] == ProbeStatus::ok) continue;
+        add_measure([i](const ProbeStatistics& s) { return duration(s.seconds[i]); });
+    if (i == STATUS_COLUMNS.size() || STATUS_COLUMNS[i] == ProbeStatus::ok) continue;
     // Time in an alarm or without a reading stands out.
     const QColor colour(is_alarm(STATUS_COLUMNS[i]) ? "#d11e1e" : "#a45d00");
-    QFont bold = table->font();
+    QFont bold = stats_table_->font();
     bold.setBold(true);
     for (int p = 0; p < MAX_PROBES; ++p) {
       if (probe(p).seconds[i] <= 0) continue;
@@ -252,57 +245,129 @@ QWidget* HistoryView::build_statistics() {
       item->setFont(p + 1, bold);
     }
   }
-  column->addWidget(table, 1);
+  column->addWidget(stats_table_, 1);
   return page;
 }
 
-QWidget* HistoryView::build_alarm_rows(const std::vector<AlarmRow>& rows) {
+QWidget* HistoryView::build_alarm_rows() {
   const auto center = Qt::AlignHCenter;
-  auto* table = new_table({{t("time"), 165, center, false},
-                           {t("probe"), 70, center, false},
-                           {t("event"), 360, Qt::AlignLeft, true},
-                           {t("chart_temp"), 150, center, false},
-                           {t("threshold"), 130, center, false}},
-                          6, "history_alarms");
-  for (const AlarmRow& row : rows) {
-    const KindLook* look = nullptr;
-    for (const KindLook& k : KINDS) {
-      if (row.kind == k.kind) look = &k;
-    }
+  alarms_table_ = new_table({{QString(), 165, center, false},
+                             {QString(), 70, center, false},
+                             {QString(), 360, Qt::AlignLeft, true},
+                             {QString(), 150, center, false},
+                             {QString(), 130, center, false}},
+                            6, "history_alarms");
+  for (const AlarmRow& row : alarm_rows_) {
+    const KindLook* look = look_of(row);
+    QTreeWidgetItem* item =
+        add_row(alarms_table_, {qs(format_date_time(row.time)), qs(row.probe), QString(),
+                                temperature(row.temperature), temperature(row.threshold)});
+    alarms_table_->set_row_tag(item, QString::fromLatin1(look ? look->tag : "info"));
+  }
+  return alarms_table_;
+}
+
+QWidget* HistoryView::build_notes() {
+  notes_table_ = new_table({{QString(), 600, Qt::AlignLeft, true}}, 6, "history_notes");
+  notes_table_->setHeaderHidden(true);
+  notes_table_->set_wrapping(true);
+  if (notes_.empty())
+    notes_table_->set_row_tag(add_row(notes_table_, {QString()}), QStringLiteral("info"));
+  for (std::size_t i = 0; i < notes_.size(); ++i)
+    notes_table_->set_row_tag(add_row(notes_table_, {QString()}), QStringLiteral("warn"));
+  return notes_table_;
+}
+
+void HistoryView::retranslate() {
+  chart_->set_language(language_);
+  tools_->retranslate(language_);
+  back_->setText(glyph_safe(QStringLiteral("◀  ")) + t("history_back"));
+  heading_->setText(range_.days() == 1
+                        ? t("history_heading_day", {{"date", format_date(range_.first)}})
+                        : t("history_heading", {{"from", format_date(range_.first)},
+                                                {"to", format_date(range_.last)}}));
+  png_->setText(t("history_export_png"));
+  csv_->setText(t("history_export_csv"));
+  if (notes_line_) {
+    QStringList lines;
+    for (const HistoryNote& note : notes_)
+      lines << t(note.catalogue_key(),
+                 {{"date", format_date(note.day)}, {"count", std::to_string(note.count)}});
+    notes_line_->setText(glyph_safe(QStringLiteral("⚠  ")) + lines.join(QStringLiteral("; ")));
+  }
+  tabs_->setTabText(0, t("history_stats_tab"));
+  tabs_->setTabText(1, t("history_alarms_tab", {{"count", std::to_string(alarm_rows_.size())}}));
+  tabs_->setTabText(2, t("history_notes_tab", {{"count", std::to_string(notes_.size())}}));
+  if (stats_.rows == 0) {
+    summary_->setText(t("history_no_rows"));
+  } else {
+    summary_->setText(
+        t("history_summary", {{"rows", std::to_string(stats_.rows)},
+                              {"covered", duration(stats_.covered_seconds).toStdString()},
+                              {"no_data", duration(stats_.no_data_seconds()).toStdString()}}) +
+        QStringLiteral("   (") + t("history_time_format") + QStringLiteral(")"));
+  }
+  summary_->setToolTip(summary_->text());
+  retranslate_statistics();
+  retranslate_alarm_rows();
+  retranslate_notes();
+  render_live_alarms();
+}
+
+void HistoryView::retranslate_statistics() {
+  QStringList headings{t("probe")};
+  for (int p = 0; p < MAX_PROBES; ++p) headings << QStringLiteral("S%1").arg(p + 1);
+  stats_table_->set_headings(headings);
+  const QString measures[] = {t("history_min"), t("history_max"), t("history_mean"),
+                              t("history_readings")};
+  for (int r = 0; r < STATUS_ROW; ++r) stats_table_->topLevelItem(r)->setText(0, measures[r]);
+  for (std::size_t i = 0; i <= STATUS_COLUMNS.size(); ++i) {
+    const bool other = i == STATUS_COLUMNS.size();
+    stats_table_->topLevelItem(STATUS_ROW + static_cast<int>(i))
+        ->setText(0, other ? t("history_other") : t(status_catalogue_key(STATUS_COLUMNS[i])));
+  }
+}
+
+void HistoryView::retranslate_alarm_rows() {
+  alarms_table_->set_headings({t("time"), t("probe"), t("event"), t("chart_temp"), t("threshold")});
+  for (std::size_t i = 0; i < alarm_rows_.size(); ++i) {
+    const AlarmRow& row = alarm_rows_[i];
+    const KindLook* look = look_of(row);
     // A kind this version does not know is shown as the file has it.
     QString event = look ? t(look->key) : qs(row.kind);
     if (!look && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
-    QTreeWidgetItem* item =
-        add_row(table, {qs(format_date_time(row.time)), qs(row.probe), event,
-                        temperature(row.temperature), temperature(row.threshold)});
+    QTreeWidgetItem* item = alarms_table_->topLevelItem(static_cast<int>(i));
+    item->setText(2, event);
     item->setToolTip(2, event);
-    table->set_row_tag(item, QString::fromLatin1(look ? look->tag : "info"));
   }
-  return table;
 }
 
-QWidget* HistoryView::build_notes(const std::vector<HistoryNote>& notes) {
-  auto* table = new_table({{QString(), 600, Qt::AlignLeft, true}}, 6, "history_notes");
-  table->setHeaderHidden(true);
-  table->set_wrapping(true);
-  if (notes.empty()) {
-    table->set_row_tag(add_row(table, {t("history_all_read")}), QStringLiteral("info"));
+void HistoryView::retranslate_notes() {
+  if (notes_.empty()) {
+    notes_table_->topLevelItem(0)->setText(0, t("history_all_read"));
+    return;
   }
-  for (const HistoryNote& note : notes) {
-    const QString text = t(note.catalogue_key(), {{"date", format_date(note.day)},
-                                                  {"count", std::to_string(note.count)}});
-    table->set_row_tag(add_row(table, {text}), QStringLiteral("warn"));
+  for (std::size_t i = 0; i < notes_.size(); ++i) {
+    const HistoryNote& note = notes_[i];
+    notes_table_->topLevelItem(static_cast<int>(i))
+        ->setText(0, t(note.catalogue_key(),
+                       {{"date", format_date(note.day)}, {"count", std::to_string(note.count)}}));
   }
-  return table;
 }
 
 void HistoryView::set_live_alarms(const std::vector<int>& probes) {
-  if (probes.empty()) {
+  live_alarms_ = probes;
+  render_live_alarms();
+}
+
+void HistoryView::render_live_alarms() {
+  if (live_alarms_.empty()) {
     live_alarm_->hide();
     return;
   }
   std::string names;
-  for (const int p : probes) names += (names.empty() ? "" : ", ") + ("S" + std::to_string(p + 1));
+  for (const int p : live_alarms_)
+    names += (names.empty() ? "" : ", ") + ("S" + std::to_string(p + 1));
   live_alarm_->setText(glyph_safe(QStringLiteral("⚠  ")) +
                        t("history_live_alarm", {{"probes", names}}));
   live_alarm_->show();

@@ -1,17 +1,31 @@
-// Start-up, the two timers and the orderly shutdown.
+// Start-up, the panels assembled, the two timers, the language switch and
+// the orderly shutdown.
 #include "app/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFrame>
 #include <QMessageBox>
-#include <variant>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 
 #include "app/alarm_notifier.h"
+#include "app/connection_bar.h"
+#include "app/event_list.h"
+#include "app/footer_bar.h"
+#include "app/history_panel.h"
+#include "app/info_bar.h"
+#include "app/live_chart.h"
+#include "app/lost_banner.h"
+#include "app/probe_table.h"
 #include "app/qt_language.h"
 #include "app/signal_bridge.h"
-#include "chart/gui/temperature_chart.h"
+#include "app/toolbar.h"
+#include "app/widgets.h"
+#include "chart/gui/ui_fonts.h"
 
 namespace kaldo {
 
@@ -26,59 +40,62 @@ struct AtExit {
 template <typename F>
 AtExit(F) -> AtExit<F>;
 
+QString window_title(std::string_view language) {
+  return QString::fromStdString(std::string(APP_NAME) + " — " + tr(language, "app_suffix"));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
   // The default prompts speak the language chosen when they open.
-  if (!options_.message_box)
-    options_.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
-                                  const std::string& body) {
+  PromptFns prompts{options_.message_box, options_.ask_question, options_.choose_folder,
+                    options_.choose_save_file, options_.open_url};
+  if (!prompts.message_box)
+    prompts.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
+                                 const std::string& body) {
       show_message_box(owner, icon, title, body, session_->settings().language);
     };
-  if (!options_.ask_question)
-    options_.ask_question = [this](QWidget* owner, const std::string& title,
-                                   const std::string& body) {
+  if (!prompts.ask_question)
+    prompts.ask_question = [this](QWidget* owner, const std::string& title,
+                                  const std::string& body) {
       return ask_question(owner, title, body, session_->settings().language);
     };
-  if (!options_.choose_folder)
-    options_.choose_folder = [this](QWidget* owner, const std::string& title,
-                                    const std::string& start) {
+  if (!prompts.choose_folder)
+    prompts.choose_folder = [this](QWidget* owner, const std::string& title,
+                                   const std::string& start) {
       return choose_folder(owner, title, start, session_->settings().language);
     };
-  if (!options_.choose_save_file)
-    options_.choose_save_file = [this](QWidget* owner, const SaveFileRequest& request) {
+  if (!prompts.choose_save_file)
+    prompts.choose_save_file = [this](QWidget* owner, const SaveFileRequest& request) {
       return choose_save_file(owner, request, session_->settings().language);
     };
-  if (!options_.open_url) options_.open_url = open_url;
+  if (!prompts.open_url) prompts.open_url = open_url;
 
   AppSettings settings = load_settings();
   settings.language = normalize_language(settings.language);
   SessionOptions session_options;
   session_options.clock = {options_.monotonic, options_.local_now};
-  SessionView& view = *this;
-  session_ = std::make_unique<LoggerSession>(std::move(settings), view, session_options);
+  session_options.port_lister = options_.port_lister;
+  session_options.port_opener = options_.port_opener;
+  session_options.timings = options_.timings;
+  session_options.poll_interval_seconds = options_.poll_interval_seconds;
+  session_ = std::make_unique<LoggerSession>(std::move(settings), std::move(session_options));
+  prompter_ =
+      std::make_unique<Prompter>(this, *session_, std::move(prompts), [this] { return closed_; });
   use_qt_translation(session_->settings().language);
 
-  setWindowTitle(QString::fromStdString(std::string(APP_NAME) + " — " + _t("app_suffix")));
+  setWindowTitle(window_title(session_->settings().language));
   resize(1420, 900);
   setMinimumSize(1050, 680);
   _setup_style();
 
-  queue_ = std::make_unique<EventQueue>();
-  worker_ = std::make_unique<AcquisitionWorker>(
-      *queue_, options_.poll_interval_seconds.value_or(session_->settings().interval_seconds),
-      options_.port_lister, options_.port_opener, options_.timings);
   notifier_ = std::make_unique<AlarmNotifier>(
-      this, options_.alerts ? options_.alerts : desktop_alerts(),
-      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { _acknowledge(); },
+      *session_, this, options_.alerts ? options_.alerts : desktop_alerts(),
+      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { session_->acknowledge_alarms(); },
                              [this] { close(); }});
-  session_var_.set("00:00:00");
-  next_save_var_.set("—");
-  measurements_var_.set("0");
-
   _build_ui();
-  session_->begin();  // demo mode: its list sets the chart's outage threshold
-  worker_->start();
+  // The panels are bound: demo mode, "program started", then the acquisition thread.
+  session_->start();
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
   // Children, so that they are found by name like the widgets.
@@ -88,38 +105,181 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   clock_timer_.setObjectName("clock_timer");
   queue_timer_.setSingleShot(true);
   clock_timer_.setSingleShot(true);
-  connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::_process_queue);
-  connect(&clock_timer_, &QTimer::timeout, this, &MainWindow::_clock_tick);
+  connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::_pump);
+  connect(&clock_timer_, &QTimer::timeout, this, &MainWindow::_tick);
   queue_timer_.start(100);
   clock_timer_.start(1000);
-
-  add_entry({session_->local_now(), -1, EntryTag::info, "program_started", {}, {}});
 }
 
-MainWindow::~MainWindow() { _on_close(); }
-
-// QObject::tr would hide the catalogue lookup here.
-std::string MainWindow::_t(std::string_view key, const TrArgs& args) const {
-  return kaldo::tr(session_->settings().language, key, args);
+MainWindow::~MainWindow() {
+  _on_close();
+  // The panels and the notifier are the session's listeners: gone before it.
+  delete takeCentralWidget();
+  notifier_.reset();
 }
 
-void MainWindow::_process_queue() {
-  while (auto event = queue_ ? queue_->try_get() : std::nullopt) {
-    // One event that fails must not stop the ones after it; there is no
-    // better place to report such a failure than not at all.
-    try {
-      session_->handle(*event);
-    } catch (...) {
+void MainWindow::_setup_style() {
+  // The platform's own theme where Qt has one; Fusion with its light palette
+  // elsewhere, so the row colours read the same on every desktop.
+  const QStringList available = QStyleFactory::keys();
+  QString chosen;
+  for (const char* native : {"windows11", "windowsvista", "macos"}) {
+    if (available.contains(QString::fromLatin1(native), Qt::CaseInsensitive)) {
+      chosen = QString::fromLatin1(native);
+      break;
     }
+  }
+  const bool native = !chosen.isEmpty();
+  if (!native) chosen = QStringLiteral("Fusion");
+  if (QApplication::style()->name().compare(chosen, Qt::CaseInsensitive) != 0) {
+    if (QStyle* style = QApplication::setStyle(chosen); style && !native)
+      QApplication::setPalette(style->standardPalette());
+  }
+  QApplication::setFont(ui_font("Segoe UI", 9));
+}
+
+void MainWindow::_build_ui() {
+  LoggerSession& s = *session_;
+  auto* root = new QWidget;
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Top area: status row, info row, toolbar.
+  auto* top = new QFrame;
+  auto* top_column = new QVBoxLayout(top);
+  top_column->setContentsMargins(14, 10, 14, 6);
+  top_column->setSpacing(0);
+  auto* connection = new ConnectionBar(s);
+  connect(connection, &ConnectionBar::language_chosen, this,
+          [this](const QString& code) { _change_language(code.toStdString()); });
+  top_column->addWidget(connection);
+  top_column->addSpacing(8);
+  top_column->addWidget(new InfoBar(s, *prompter_));
+  top_column->addSpacing(9);
+  auto* toolbar = new Toolbar(s, *prompter_);
+  top_column->addWidget(toolbar);
+  column->addWidget(top);
+
+  column->addSpacing(4);
+  auto* rule = new QFrame;
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  column->addWidget(rule);
+  column->addWidget(new LostBanner(s, root));
+
+  // Probe table and event list side by side; extra width goes 3 to 2.
+  auto* panes = new QWidget;
+  auto* panes_row = new QHBoxLayout(panes);
+  panes_row->setContentsMargins(14, 10, 14, 8);
+  auto* splitter = new WeightedSplitter;
+  splitter->set_weights({3, 2});
+  table_ = new ProbeTable(s, ROW_HEIGHT);
+  splitter->addWidget(table_);
+  events_ = new EventList(s, ROW_HEIGHT);
+  splitter->addWidget(events_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  panes_row->addWidget(splitter);
+  panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The live panes and chart are one page; past days take their place.
+  auto* live_page = new QWidget;
+  auto* live_column = new QVBoxLayout(live_page);
+  live_column->setContentsMargins(0, 0, 0, 0);
+  live_column->setSpacing(0);
+  live_column->addWidget(panes);
+  live_column->addWidget(new LiveChart(s), 1);
+  auto* pages = new HistoryPanel(s, *prompter_, live_page);
+  connect(toolbar, &Toolbar::history_requested, pages, [pages] { pages->open_chooser(); });
+  column->addWidget(pages, 1);
+
+  column->addWidget(new FooterBar(s, *prompter_));
+  setCentralWidget(root);
+  _fit_rows_to_height();
+}
+
+void MainWindow::_pump() {
+  // One event that fails must not stop the timer; there is no better place
+  // to report such a failure than not at all.
+  try {
+    session_->pump();
+  } catch (...) {
   }
   if (!closed_) queue_timer_.start(100);
 }
 
-void MainWindow::_clock_tick() {
+void MainWindow::_tick() {
   AtExit rearm{[this] {
     if (!closed_) clock_timer_.start(1000);
   }};
-  session_->_clock_tick();
+  session_->tick();
+}
+
+void MainWindow::_change_language(const std::string& chosen) {
+  const std::string language = normalize_language(chosen);
+  if (language == session_->settings().language) return;
+  // The switch goes on; the box at the end tells the user it was not kept.
+  const std::optional<std::string> failure = session_->set_language(language);
+  // Qt's own texts follow. Its new translators post the LanguageChange on
+  // which every panel retranslates in place; delivered now, so that no text
+  // of the old language is left standing.
+  use_qt_translation(language);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  _fit_rows_to_height();
+  if (failure) prompter_->save_failure(*failure);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  _fit_rows_to_height();
+}
+
+void MainWindow::_fit_rows_to_height() {
+  // Near the minimum window height the chart would get less than it needs to
+  // draw its time axis; the two lists then give up row height (never a row)
+  // until everything fits. At ordinary sizes the rows keep their full height.
+  if (!table_ || !events_ || !centralWidget() || !centralWidget()->layout()) return;
+  QWidget* root = centralWidget();
+  RowTable* list = events_->table();
+  const auto with_rows = [&](int row) {
+    // Size hints are cached per layout; a new row height must reach them now.
+    // An unchanged one keeps the cache: a whole layout pass is most of what
+    // this costs at start-up and on every resize.
+    if (row != table_->row_height() || row != list->row_height()) {
+      table_->set_row_height(row);
+      list->set_row_height(row);
+      for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
+      root->layout()->invalidate();
+    }
+    return root->layout()->sizeHint().height();
+  };
+  const int available = height();
+  int row = ROW_HEIGHT;
+  int needed = with_rows(row);
+  while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
+}
+
+void MainWindow::_open_window() {
+  if (closed_) return;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange && session_)
+    setWindowTitle(window_title(session_->settings().language));
+  // Minimised with a tray to come back from: out of the taskbar. Logging
+  // goes on; the tray menu opens the window again. Hidden once the state
+  // change is over, which some window managers need.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !closed_ && notifier_ &&
+      notifier_->has_tray()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized() && !closed_) hide();
+    });
+  }
 }
 
 void MainWindow::_on_close() {
@@ -136,23 +296,8 @@ void MainWindow::_on_close() {
         (qobject_cast<QMessageBox*>(prompt) || qobject_cast<QFileDialog*>(prompt)))
       prompt->reject();
   }
-  // A thread still busy on the serial line after 1.2 s is left to end on its
-  // own; it never touches the queue once the worker object is gone.
-  worker_->stop();
-  try {
-    worker_->join_for(1.2);
-  } catch (...) {
-  }
-  // The worker is stopped, so the queue is final: readings it still holds
-  // are written before the files close. Nothing else matters any more.
-  while (auto event = queue_->try_get()) {
-    if (!std::holds_alternative<Sampled>(*event)) continue;
-    try {
-      session_->handle(*event);
-    } catch (...) {
-    }
-  }
-  session_->close();
+  // The worker stopped, the readings it left written, the files closed.
+  session_->shutdown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

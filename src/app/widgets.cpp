@@ -1,7 +1,7 @@
 #include "app/widgets.h"
 
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/glyphs.h"
+#include "app/labels.h"
 #include "chart/gui/temperature_chart.h"
 
 namespace kaldo {
@@ -44,45 +45,65 @@ QPixmap mouse_icon(int height, const QColor& color, qreal pixel_ratio) {
 
 }  // namespace
 
-QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
-                            const QString& all_text, const QString& hint_text) {
+QHBoxLayout* new_row() {
   auto* row = new QHBoxLayout;
-  row->setContentsMargins(6, 4, 6, 4);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  return row;
+}
+
+void add_spaced(QBoxLayout* row, QWidget* w, int before, int after) {
+  if (before > 0) row->addSpacing(before);
+  row->addWidget(w);
+  if (after > 0) row->addSpacing(after);
+}
+
+ChartToolRow::ChartToolRow(TemperatureChart* chart, std::string_view language)
+    : row_(new QHBoxLayout) {
+  row_->setContentsMargins(6, 4, 6, 4);
+  row_->setSpacing(0);
   struct Tool {
     QString text;
     int width_chars;
     int before;
     std::function<void()> action;
+    PaddedButton** keep;
   };
   const Tool tools[] = {
-      {QStringLiteral("◀"), 4, 2, [chart] { chart->pan(-0.25); }},
-      {QStringLiteral("−"), 4, 2, [chart] { chart->zoom(1.5); }},
-      {day_text, 8, 2, [chart] { chart->show_24h(); }},
-      {QStringLiteral("+"), 4, 2, [chart] { chart->zoom(0.67); }},
-      {QStringLiteral("▶"), 4, 2, [chart] { chart->pan(0.25); }},
-      {all_text, 9, 8, [chart] { chart->show_all(); }},
+      {QStringLiteral("◀"), 4, 2, [chart] { chart->pan(-0.25); }, nullptr},
+      {QStringLiteral("−"), 4, 2, [chart] { chart->zoom(1.5); }, nullptr},
+      {QString(), 8, 2, [chart] { chart->show_24h(); }, &day_},
+      {QStringLiteral("+"), 4, 2, [chart] { chart->zoom(0.67); }, nullptr},
+      {QStringLiteral("▶"), 4, 2, [chart] { chart->pan(0.25); }, nullptr},
+      {QString(), 9, 8, [chart] { chart->show_all(); }, &all_},
   };
   for (const Tool& tool : tools) {
     auto* button = new PaddedButton(glyph_safe(tool.text), 3, 1, tool.width_chars);
     QObject::connect(button, &QPushButton::clicked, chart, tool.action);
-    row->addSpacing(tool.before);
-    row->addWidget(button);
-    row->addSpacing(2);
+    if (tool.keep) *tool.keep = button;
+    row_->addSpacing(tool.before);
+    row_->addWidget(button);
+    row_->addSpacing(2);
   }
   const QColor hint_color("#666666");
-  auto* hint = new QLabel(hint_text);
-  set_text_color(hint, hint_color);
+  hint_ = new QLabel;
+  set_text_color(hint_, hint_color);
   auto* mouse = new QLabel;
-  mouse->setPixmap(mouse_icon(hint->fontMetrics().capHeight() + 3, hint_color,
-                              hint->devicePixelRatioF()));
-  row->addSpacing(8);
-  row->addWidget(mouse);
-  row->addSpacing(6);
-  row->addWidget(hint);
-  row->addSpacing(8);
-  row->addStretch(1);
-  return row;
+  mouse->setPixmap(
+      mouse_icon(hint_->fontMetrics().capHeight() + 3, hint_color, hint_->devicePixelRatioF()));
+  row_->addSpacing(8);
+  row_->addWidget(mouse);
+  row_->addSpacing(6);
+  row_->addWidget(hint_);
+  row_->addSpacing(8);
+  row_->addStretch(1);
+  retranslate(language);
+}
+
+void ChartToolRow::retranslate(std::string_view language) {
+  day_->setText(qtr(language, "chart_24h"));
+  all_->setText(qtr(language, "chart_all"));
+  hint_->setText(qtr(language, "chart_hint"));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -178,8 +199,12 @@ RowTable::RowTable(const std::vector<Column>& columns, int row_height, int visib
 
 void RowTable::set_headings(const QStringList& headings) {
   setHeaderLabels(headings);
-  for (int i = 0; i < columnCount(); ++i)
+  for (int i = 0; i < columnCount(); ++i) {
     headerItem()->setTextAlignment(i, columns_[i].align | Qt::AlignVCenter);
+    if (i < headings.size()) columns_[i].heading = headings[i];
+  }
+  // No heading is cut at the widths that fitted the old ones.
+  if (fitted_) fit_columns();
 }
 
 int RowTable::natural_width() const {
@@ -206,6 +231,7 @@ bool RowTable::viewportEvent(QEvent* event) {
 }
 
 void RowTable::fit_columns() {
+  fitted_ = true;
   const int available = viewport()->width();
   const int n = columnCount();
   // No heading is ever cut: each column is at least as wide as its heading.
@@ -271,8 +297,9 @@ QSize RowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
   if (wrapping_ != nullptr) {
     // The text's height at the column's width, as the view will wrap it.
     const int width = std::max(20, wrapping_->columnWidth(index.column()) - 10);
-    const QRect text = QFontMetrics(option.font).boundingRect(
-        QRect(0, 0, width, 100000), Qt::TextWordWrap, index.data().toString());
+    const QRect text =
+        QFontMetrics(option.font)
+            .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, index.data().toString());
     height = std::max(height, text.height() + 10);
   }
   return {natural.width(), height};

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <string_view>
 #include <vector>
 
 namespace kaldo {
@@ -18,10 +19,29 @@ class TemperatureChart;
 // The text colour of a label or an editable field.
 void set_text_color(QWidget* w, const QColor& color);
 
+// A row of widgets without margins or spacing of its own: the room between
+// them is given widget by widget.
+QHBoxLayout* new_row();
+// A widget in a row with room before and after it, in pixels.
+void add_spaced(QBoxLayout* row, QWidget* w, int before = 0, int after = 0);
+
+class PaddedButton;
+
 // The tool row above a chart: pan, zoom, the 24 h and whole-range views and
-// the mouse hint, acting on `chart`.
-QHBoxLayout* chart_tool_row(TemperatureChart* chart, const QString& day_text,
-                            const QString& all_text, const QString& hint_text);
+// the mouse hint, acting on `chart`. Its texts follow retranslate.
+class ChartToolRow {
+ public:
+  ChartToolRow(TemperatureChart* chart, std::string_view language);
+  // Goes into the chart's frame, which then owns it.
+  QHBoxLayout* layout() const { return row_; }
+  void retranslate(std::string_view language);
+
+ private:
+  QHBoxLayout* row_;
+  PaddedButton* day_ = nullptr;
+  PaddedButton* all_ = nullptr;
+  QLabel* hint_ = nullptr;
+};
 
 // A label that shortens its text with "…" instead of forcing the row wider;
 // the whole text shows as a tooltip when it does not fit.
@@ -97,6 +117,7 @@ class RowTable : public QTreeWidget {
   };
   RowTable(const std::vector<Column>& columns, int row_height, int visible_rows,
            QWidget* parent = nullptr);
+  // New headings (a language switch): the columns fit them again.
   void set_headings(const QStringList& headings);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -121,6 +142,7 @@ class RowTable : public QTreeWidget {
   class RowHeightDelegate* delegate_;
   int row_height_;
   int visible_rows_;
+  bool fitted_ = false;  // the columns have been fitted to a width once
   struct Tag {
     QString name;
     QColor fg;

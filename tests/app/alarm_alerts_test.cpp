@@ -82,7 +82,7 @@ class AlertTest : public LiveTest {
   void wait(MainWindow& w, int seconds) {
     for (int i = 0; i < seconds; ++i) {
       clock_ += 1.0;
-      w.tick();
+      w.session().tick();
     }
   }
 
@@ -218,7 +218,7 @@ TEST_F(AlertTest, ALostInstrumentAlertsWhileLoggingOnly) {
   feed_at(*w, 9.5);
   click(*w, "acknowledge_button");
   put(*w, Disconnected{"lost"});
-  w->pump_events();
+  w->session().pump();
   EXPECT_EQ(platform_->flashes, 2);
   EXPECT_EQ(platform_->beeps, 2);
   ASSERT_EQ(platform_->notices.size(), 2u);
@@ -245,7 +245,7 @@ TEST_F(AlertTest, ALostInstrumentAlertsWhileLoggingOnly) {
   click(*w, "acknowledge_button");
   click(*w, "toggle_button");
   put(*w, Disconnected{"lost"});
-  w->pump_events();
+  w->session().pump();
   wait(*w, 20);
   EXPECT_EQ(platform_->beeps, 4);
   EXPECT_EQ(platform_->notices.size(), 3u);
@@ -259,9 +259,9 @@ TEST_F(AlertTest, DemoModeNeverAlerts) {
   auto w = open_window();
   wait(*w, 60);
   put(*w, Disconnected{"lost"});
-  w->pump_events();
+  w->session().pump();
   wait(*w, 20);
-  EXPECT_TRUE(w->session().demo_mode());
+  EXPECT_EQ(w->session().state().connection, Connection::demo);
   EXPECT_EQ(platform_->flashes, 0);
   EXPECT_EQ(platform_->beeps, 0);
   EXPECT_TRUE(platform_->notices.empty());
@@ -338,7 +338,6 @@ TEST_F(AlertTest, MinimisedToTheTrayItKeepsLoggingAndTheMenuBringsItBack) {
                                                     tr("EN", "tray_close")}));
   // A language switch: the menu and the tooltip follow; the button stays.
   choose(*w, "language_combo", "PL");
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(menu_texts(), (std::vector<std::string>{tr("PL", "tray_open"), tr("PL", "acknowledge"),
                                                     tr("PL", "tray_close")}));
   EXPECT_EQ(platform_->tooltip, tooltip({tr("PL", "alarm_high") + ": S1"}));

@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "event_loop.h"
 #include "screenshot_run.h"
+#include "session_access.h"
 #include "sim/simulator.h"
 
 using kaldo::testing::run_for;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   window.resize(1420, 900);
   window.show();
 
-  if (!run_until([&] { return window.session().measurement_count() >= 1; }, 30000)) {
+  if (!run_until([&] { return window.session().state().measurements >= 1; }, 30000)) {
     std::cerr << "no sample from the simulator\n";
     return 1;
   }
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   // A probe that was there and is gone: an amber alarm beside the red one.
   sim.command("present 3 off");
   const auto s3_missing = [&] {
-    const auto& live = window.session().live_sample();
+    const auto& live = kaldo::SessionTestAccess::live_sample(window.session());
     return live && live->status_at(2) == kaldo::ProbeStatus::missing;
   };
   if (!run_until(s3_missing, 30000)) {

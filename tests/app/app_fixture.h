@@ -85,9 +85,7 @@ class AppTest : public ::testing::Test {
   }
   static RowTable* table(const MainWindow& w) { return part<RowTable>(w, "probe_table"); }
   static RowTable* events(const MainWindow& w) { return part<RowTable>(w, "event_list"); }
-  static TemperatureChart* chart(const MainWindow& w) {
-    return part<TemperatureChart>(w, "chart");
-  }
+  static TemperatureChart* chart(const MainWindow& w) { return part<TemperatureChart>(w, "chart"); }
   // The text of a label bound to one of the window's shown values
   // ("footer_text", "measurements_text", ...).
   static std::string shown(const MainWindow& w, const char* name) {

@@ -22,6 +22,7 @@
 #include "core/events.h"
 #include "readings.h"
 #include "screenshot_run.h"
+#include "session_access.h"
 #include "test_env.h"
 
 namespace {
@@ -86,13 +87,13 @@ int main(int argc, char** argv) {
     device->model = "KALDO8";
     device->port = "/dev/ttyUSB3";
     device->temp_count = 8;
-    window->event_queue().put(kaldo::Connected{device});
+    kaldo::SessionTestAccess::queue(window->session()).put(kaldo::Connected{device});
     kaldo::StateSnapshot snapshot;
     snapshot.timestamp = kaldo::local_now();
     snapshot.readings = kaldo::testing::eight_readings({20, 21, 22, 23, 24, 25, 26, 27});
     snapshot.device = device;
-    window->event_queue().put(kaldo::Sampled{snapshot});
-    window->pump_events();
+    kaldo::SessionTestAccess::queue(window->session()).put(kaldo::Sampled{snapshot});
+    window->session().pump();
     wait_ms(300);
 
     when_open([&](QDialog* d) { run.save(d, "folder_chooser_" + tag + ".png"); });

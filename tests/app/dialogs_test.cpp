@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "app/alarm_dialog.h"
-#include "common/same_path.h"
 #include "chart/chart_colors.h"
 #include "chart/gui/temperature_chart.h"
+#include "common/same_path.h"
 #include "live_fixture.h"
 #include "samples.h"
 #include "storage/day_reader.h"
@@ -301,7 +301,7 @@ TEST_F(FolderTest, AnUnwritableFolderIsRefusedAndChangesNothing) {
   EXPECT_EQ(w->session().settings().data_dir, data_.string());
   EXPECT_EQ(load_settings().data_dir, data_.string());
   EXPECT_EQ(shown(*w, "path_text"), data_.string());
-  EXPECT_EQ(w->session().storage().data_dir, data_);
+  EXPECT_EQ(SessionTestAccess::recorder(w->session()).data_dir(), data_);
 }
 
 TEST_F(FolderTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
@@ -322,9 +322,9 @@ TEST_F(FolderTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
   EXPECT_FALSE(fs::exists(other_ / ".orvik_write_test"));
   EXPECT_EQ(w->session().settings().data_dir, other_.string());
   EXPECT_EQ(load_settings().data_dir, other_.string());
-  EXPECT_EQ(w->session().storage().data_dir, other_);
+  EXPECT_EQ(SessionTestAccess::recorder(w->session()).data_dir(), other_);
   EXPECT_EQ(shown(*w, "path_text"), other_.string());
-  EXPECT_EQ(w->session().storage().current_data_path->parent_path(), other_);
+  EXPECT_EQ(SessionTestAccess::recorder(w->session()).data_path()->parent_path(), other_);
   EXPECT_EQ(chart(*w)->samples().size(), 2u);
   EXPECT_EQ(shown(*w, "measurements_text"), "2");
   EXPECT_EQ(entries(*w)[0],
@@ -347,7 +347,7 @@ TEST_F(FolderTest, OtherwiseOnlyThePathChanges) {
   EXPECT_EQ(shown(*w, "current_file_text"), file);
   EXPECT_EQ(chart(*w)->samples().size(), 1u);
   EXPECT_EQ(shown(*w, "measurements_text"), "1");
-  EXPECT_FALSE(w->session().storage().current_date);
+  EXPECT_FALSE(SessionTestAccess::recorder(w->session()).date());
   EXPECT_TRUE(fs::is_empty(other_));
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
 }
@@ -363,7 +363,7 @@ TEST_F(FolderTest, ADayFileThatCannotBeOpenedLeavesTheNewFolderChosen) {
   EXPECT_FALSE(boxes_[0].body.empty());
   EXPECT_EQ(w->session().settings().data_dir, other_.string());
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
-  w->tick();
+  w->session().tick();
   EXPECT_EQ(shown(*w, "footer_text").rfind(tr("EN", "save_error") + ": ", 0), 0u);
 }
 
@@ -375,7 +375,7 @@ TEST_F(FolderTest, AFolderThatCannotBeKeptIsStillUsed) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("EN", "save_error"));
   EXPECT_EQ(w->session().settings().data_dir, other_.string());
-  EXPECT_EQ(w->session().storage().data_dir, other_);
+  EXPECT_EQ(SessionTestAccess::recorder(w->session()).data_dir(), other_);
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
 }
 
@@ -431,7 +431,7 @@ TEST_F(LiveTest, SaveAsBeforeAnyOpeningCopiesTodaysFileFromTheSettingsFolder) {
   auto w = open_window();
   click(*w, "toggle_button");
   connect(*w);
-  ASSERT_FALSE(w->session().storage().current_data_path);
+  ASSERT_FALSE(SessionTestAccess::recorder(w->session()).data_path());
   save_answer_ = (root_ / "copy.csv").string();
   click(*w, "save_as_button");
   EXPECT_TRUE(boxes_.empty());
@@ -522,8 +522,7 @@ TEST_F(LiveTest, SaveAsNeverOffersOrReplacesADayFileOfAnEarlierFolder) {
   EXPECT_EQ(boxes_.size(), 3u);
   EXPECT_TRUE(questions_.empty());
   EXPECT_EQ(lines_of(usb / day_file().filename()), lines_of(b / day_file().filename()));
-  EXPECT_EQ(entries(*w)[0][1],
-            tr("CZ", "saved_copy", {{"name", day_file().filename().string()}}));
+  EXPECT_EQ(entries(*w)[0][1], tr("CZ", "saved_copy", {{"name", day_file().filename().string()}}));
   save_answer_.reset();
   click(*w, "save_as_button");
   EXPECT_EQ(fs::path(save_requests_.back().start_folder), comparable_path(usb));

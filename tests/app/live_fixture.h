@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "session_access.h"
 #include "storage/daily_storage.h"
 
 namespace kaldo::testing {
@@ -48,14 +49,16 @@ class LiveTest : public AppTest {
     return s;
   }
 
-  static void put(MainWindow& w, Event event) { w.event_queue().put(std::move(event)); }
+  static void put(MainWindow& w, Event event) {
+    SessionTestAccess::queue(w.session()).put(std::move(event));
+  }
   static void connect(MainWindow& w) {
     put(w, Connected{kaldo()});
-    w.pump_events();
+    w.session().pump();
   }
   static void feed(MainWindow& w, const StateSnapshot& s) {
     put(w, Sampled{s});
-    w.pump_events();
+    w.session().pump();
   }
 
   std::filesystem::path day_file(LocalTime when = local_now(),

@@ -36,17 +36,18 @@ TEST_F(LiveInstrumentTest, ASilentInstrumentLeavesItsRealDayAndNoInventedReading
   sim::Simulator sim;
   ASSERT_TRUE(sim.command("temp 1 4.5").ok);
   auto w = open_on(sim);
-  ASSERT_TRUE(run_until([&] { return w->session().measurement_count() >= 2; }, 20000));
+  ASSERT_TRUE(run_until([&] { return w->session().state().measurements >= 2; }, 20000));
   EXPECT_EQ(text(table(*w)->topLevelItem(0), 1), "4.50 °C");
 
   ASSERT_TRUE(sim.command("silent on").ok);
-  ASSERT_TRUE(run_until([&] { return w->session().instrument_lost(); }, 20000));
+  ASSERT_TRUE(
+      run_until([&] { return w->session().state().connection == Connection::lost; }, 20000));
   const std::size_t rows_at_loss = rows();
   const std::vector<std::string> shown_at_loss = probe_texts(*w, 1);
   // A while later: still the last real reading, greyed; no row, no demo.
   run_for(2500);
-  EXPECT_TRUE(w->session().instrument_lost());
-  EXPECT_FALSE(w->session().demo_mode());
+  EXPECT_EQ(w->session().state().connection, Connection::lost);
+  EXPECT_NE(w->session().state().connection, Connection::demo);
   EXPECT_EQ(probe_texts(*w, 1), shown_at_loss);
   EXPECT_EQ(text(table(*w)->topLevelItem(0), 1), "4.50 °C");
   EXPECT_EQ(tag(table(*w)->topLevelItem(0)), "stale");
@@ -56,9 +57,9 @@ TEST_F(LiveInstrumentTest, ASilentInstrumentLeavesItsRealDayAndNoInventedReading
 
   ASSERT_TRUE(sim.command("silent off").ok);
   ASSERT_TRUE(run_until([&] { return rows() >= rows_at_loss + 2; }, 20000));
-  EXPECT_FALSE(w->session().instrument_lost());
+  EXPECT_NE(w->session().state().connection, Connection::lost);
   EXPECT_EQ(tag(table(*w)->topLevelItem(0)), "ok");
-  EXPECT_EQ(static_cast<std::size_t>(w->session().measurement_count()), rows());
+  EXPECT_EQ(static_cast<std::size_t>(w->session().state().measurements), rows());
 }
 
 }  // namespace

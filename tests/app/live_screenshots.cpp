@@ -12,13 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include "app/alarm_dialog.h"
 #include "app/main_window.h"
 #include "event_loop.h"
 #include "screenshot_run.h"
+#include "session_access.h"
 #include "sim/simulator.h"
 
 using kaldo::testing::run_for;
@@ -53,13 +54,13 @@ int main(int argc, char** argv) {
   window.resize(1420, 900);
   window.show();
 
-  if (!run_until([&] { return window.session().measurement_count() >= 1; }, 30000)) {
+  if (!run_until([&] { return window.session().state().measurements >= 1; }, 30000)) {
     std::cerr << "no sample from the simulator\n";
     return 1;
   }
   sim.command("temp 3 27.5");
   sim.command("present 7 off");
-  if (!run_until([&] { return window.session().measurement_count() >= 2; }, 30000)) {
+  if (!run_until([&] { return window.session().state().measurements >= 2; }, 30000)) {
     std::cerr << "no second sample\n";
     return 1;
   }
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
   // Logging into a data folder that a file has taken the place of: every row
   // fails until the folder is back.
   sim.command("temp 3 20");
-  if (!window.session().logging_active())
-    window.findChild<QPushButton*>("toggle_button")->click();
-  const std::filesystem::path folder = window.session().storage().data_dir;
+  if (!window.session().state().logging) window.findChild<QPushButton*>("toggle_button")->click();
+  const std::filesystem::path folder =
+      kaldo::SessionTestAccess::recorder(window.session()).data_dir();
   auto* mark = window.findChild<QLabel*>("footer_mark");
   const QString ok_mark = mark->text();
   std::filesystem::remove_all(folder);
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
 
   // The cable pulled: the last readings stay, greyed, with the banner.
   instrument.reset();
-  if (!run_until([&] { return window.session().instrument_lost(); }, 30000)) {
+  if (!run_until([&] { return window.session().state().connection == kaldo::Connection::lost; },
+                 30000)) {
     std::cerr << "the lost instrument was not noticed\n";
     return 1;
   }

@@ -1,15 +1,18 @@
 // The window: start-up, what it shows of the session, the layout, the
 // language switch and the orderly close.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <cmath>
 #include <csignal>
+#include <set>
 
 #include "app/labels.h"
 #include "app/signal_bridge.h"
 #include "live_fixture.h"
+#include "logger/event_log.h"
 #include "samples.h"
 #include "storage/day_reader.h"
 
@@ -28,14 +31,14 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
 
   EXPECT_EQ(w->session().settings().language, "EN");
   EXPECT_EQ(title_of(*w), "ORVIK KALDO8 PC Logger — read only");
-  EXPECT_TRUE(w->session().demo_mode());
+  EXPECT_EQ(w->session().state().connection, Connection::demo);
   EXPECT_TRUE(timer_active(*w, "queue_timer"));
   EXPECT_TRUE(timer_active(*w, "clock_timer"));
   EXPECT_EQ(shown(*w, "session_text"), "00:00:00");
   EXPECT_EQ(shown(*w, "next_save_text"), "—");
 
   clock_ += 1.0;
-  w->tick();
+  w->session().tick();
   EXPECT_EQ(shown(*w, "session_text"), "00:00:01");
   EXPECT_EQ(shown(*w, "next_save_text"), "DEMO");
   EXPECT_EQ(shown(*w, "measurements_text"), "0");
@@ -47,8 +50,7 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
   EXPECT_EQ(shown(*w, "current_file_text"), "DEMO —");
   EXPECT_EQ(part<QLabel>(*w, "status_dot")->palette().color(QPalette::WindowText),
             QColor("#d28b00"));
-  EXPECT_EQ(part<QPushButton>(*w, "toggle_button")->text().toStdString(),
-            tr("EN", "stop_logging"));
+  EXPECT_EQ(part<QPushButton>(*w, "toggle_button")->text().toStdString(), tr("EN", "stop_logging"));
 
   EXPECT_EQ(chart(*w)->samples().size(), 145u);
   EXPECT_TRUE(chart(*w)->follow_latest());
@@ -119,12 +121,10 @@ TEST_F(LiveTest, TheTableShowsEachStatusWithItsTextAndLook) {
   configured_.alarms[1] = {true, 5.0, true, 30.0};
   {
     DailyStorage storage(data_);
-    Sample s = sample_of(local_now(), "KALDO8", "/dev/ttyUSB3",
-                         {12.5, 31.0, 7.0, std::nullopt, 25.0, 25.0, -3.456},
-                         {true, true, false, true, true, true, true},
-                         {true, true, true, true, false, true, true},
-                         {"OK", "ALARM GÓRNY", "BRAK SONDY", "BŁĄD ODCZYTU", "ALARM X", "custom",
-                          ""});
+    Sample s = sample_of(
+        local_now(), "KALDO8", "/dev/ttyUSB3", {12.5, 31.0, 7.0, std::nullopt, 25.0, 25.0, -3.456},
+        {true, true, false, true, true, true, true}, {true, true, true, true, false, true, true},
+        {"OK", "ALARM GÓRNY", "BRAK SONDY", "BŁĄD ODCZYTU", "ALARM X", "custom", ""});
     s.readings.set(7, std::nullopt, false, false);
     storage.write_sample(s);
   }
@@ -177,7 +177,7 @@ TEST_F(LiveTest, ConnectingShowsTheInstrumentAndItsDay) {
   EXPECT_EQ(shown(*w, "measurements_text"), "4");
   EXPECT_EQ(chart(*w)->samples().size(), 4u);
   clock_ += 2.0;
-  w->tick();
+  w->session().tick();
   EXPECT_EQ(shown(*w, "next_save_text"), "3 s");
 
   click(*w, "toggle_button");
@@ -206,8 +206,8 @@ TEST_F(LiveTest, ThePumpHandlesEveryEventInOrderAndKeepsGoingAfterAFailure) {
   put(*w, Disconnected{"lost"});
   put(*w, PollWarning{1});
   put(*w, Connected{kaldo("/dev/ttyACM0")});
-  w->pump_events();
-  EXPECT_EQ(w->event_queue().size(), 0u);
+  w->session().pump();
+  EXPECT_EQ(SessionTestAccess::queue(w->session()).size(), 0u);
   EXPECT_TRUE(timer_active(*w, "queue_timer"));
   const auto list = entries(*w);
   EXPECT_EQ(list[0][1],
@@ -249,9 +249,9 @@ TEST_F(LiveTest, TheChartTakesOutagesFromThreeIntervalsInForce) {
 TEST_F(LiveTest, TheEventListKeepsTheNewestHundredOnTop) {
   auto w = open_window();
   for (int i = 1; i <= 105; ++i) put(*w, Connected{kaldo("/dev/ttyUSB" + std::to_string(i))});
-  w->pump_events();
+  w->session().pump();
   const auto list = entries(*w);
-  ASSERT_EQ(list.size(), static_cast<std::size_t>(MainWindow::MAX_EVENTS));
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(EventLog::CAPACITY));
   const auto connected = [](int n) {
     return tr("EN", "connected_event",
               {{"model", "KALDO8"}, {"port", "/dev/ttyUSB" + std::to_string(n)}});
@@ -272,9 +272,9 @@ TEST_F(LiveTest, ALostInstrumentShowsItsLastRealReadingGreyedUnderABanner) {
   EXPECT_FALSE(part<QLabel>(*w, "lost_banner")->isVisible());
 
   put(*w, Disconnected{"lost"});
-  w->pump_events();
+  w->session().pump();
   clock_ += 5.0;
-  for (int i = 0; i < 3; ++i) w->tick();
+  for (int i = 0; i < 3; ++i) w->session().tick();
 
   auto* banner = part<QLabel>(*w, "lost_banner");
   EXPECT_TRUE(banner->isVisible());
@@ -320,7 +320,7 @@ TEST_F(LiveTest, TheFooterShowsASaveFailureForAsLongAsItLasts) {
             QColor("#d11e1e"));
   // One entry for the run, with its count.
   EXPECT_EQ(entries(*w)[0][1], shown(*w, "footer_text") + " (×2)");
-  w->tick();
+  w->session().tick();
   EXPECT_EQ(mark->text().toStdString(), "⚠");
 
   std::filesystem::remove(blocked);
@@ -363,29 +363,35 @@ TEST_F(AppTest, LongEventTextsWrapWholeAtTheDefaultSize) {
   const QTreeWidgetItem* first = list->topLevelItem(0);
   const QRect row = list->visualItemRect(first);
   const int width = list->columnWidth(2) - 10;
-  const QRect needed = QFontMetrics(list->font()).boundingRect(
-      QRect(0, 0, width, 100000), Qt::TextWordWrap, first->text(2));
+  const QRect needed =
+      QFontMetrics(list->font())
+          .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, first->text(2));
   EXPECT_GE(row.height(), needed.height()) << first->text(2).toStdString();
   EXPECT_EQ(first->toolTip(2), first->text(2));
 }
 
-TEST_F(AppTest, LanguageSwitchRebuildsAroundTheSameChart) {
+TEST_F(AppTest, ALanguageSwitchRetranslatesTheSameWidgetsInPlace) {
   Window w = make_window();
   chart(*w)->zoom(0.5);
   chart(*w)->pan(-0.25);
   const auto view_start = chart(*w)->view_start();
   const auto view_end = chart(*w)->view_end();
   const std::size_t samples = chart(*w)->samples().size();
-  QWidget* old_chart = chart(*w);
+  const QWidget* tree = w->centralWidget();
+  const QWidget* old_chart = chart(*w);
+  const QWidget* old_table = table(*w);
+  const QWidget* old_combo = part<QComboBox>(*w, "language_combo");
 
   choose(*w, "language_combo", "DE");
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   EXPECT_EQ(w->session().settings().language, "DE");
   EXPECT_EQ(load_settings().language, "DE");
   EXPECT_EQ(title_of(*w), "ORVIK KALDO8 PC Logger — " + tr("DE", "app_suffix"));
-  // The same widget, with its list and view, in the new tree and language.
+  // The same widgets, the chart with its list and view, in the new language.
+  EXPECT_EQ(w->centralWidget(), tree);
   EXPECT_EQ(static_cast<QWidget*>(chart(*w)), old_chart);
+  EXPECT_EQ(static_cast<QWidget*>(table(*w)), old_table);
+  EXPECT_EQ(part<QComboBox>(*w, "language_combo"), old_combo);
   EXPECT_TRUE(chart(*w)->isVisibleTo(w.get()));
   EXPECT_EQ(chart(*w)->language(), "DE");
   EXPECT_EQ(chart(*w)->samples().size(), samples);
@@ -398,21 +404,71 @@ TEST_F(AppTest, LanguageSwitchRebuildsAroundTheSameChart) {
   EXPECT_EQ(shown(*w, "status_text"), tr("DE", "demo_mode"));
   EXPECT_EQ(shown(*w, "footer_text"), tr("DE", "demo_footer"));
   EXPECT_EQ(text(table(*w)->topLevelItem(0), 4), tr("DE", "ok"));
-  // The labels of the new tree follow the window's texts.
   clock_ += 3.0;
-  w->tick();
+  w->session().tick();
   EXPECT_EQ(shown(*w, "session_text"), "00:00:03");
+  EXPECT_EQ(shown(*w, "next_save_text"), tr("DE", "demo"));
+}
+
+// A widget left out of the switch keeps the old language until the program
+// starts again.
+TEST_F(AppTest, ALanguageSwitchReachesEveryFixedText) {
+  Window w = make_window();  // Polish
+  choose(*w, "language_combo", "HU");
+  const auto button_text = [&](const char* name) {
+    return part<QAbstractButton>(*w, name)->text().toStdString();
+  };
+  const std::pair<const char*, const char*> buttons[] = {{"toggle_button", "stop_logging"},
+                                                         {"alarms_button", "alarms"},
+                                                         {"choose_folder_button", "choose_folder"},
+                                                         {"save_as_button", "save_as"},
+                                                         {"history_button", "history"},
+                                                         {"open_folder_button", "open_folder"},
+                                                         {"about_button", "about"},
+                                                         {"acknowledge_button", "acknowledge"},
+                                                         {"alarm_sound_box", "alarm_sound"}};
+  for (const auto& [name, key] : buttons) EXPECT_EQ(button_text(name), tr("HU", key)) << name;
+  const auto headings = [](const RowTable* t) {
+    std::vector<std::string> out;
+    for (int c = 0; c < t->columnCount(); ++c)
+      out.push_back(t->headerItem()->text(c).toStdString());
+    return out;
+  };
+  EXPECT_EQ(
+      headings(table(*w)),
+      (std::vector<std::string>{tr("HU", "probe"), tr("HU", "temperature"), tr("HU", "low_alarm"),
+                                tr("HU", "high_alarm"), tr("HU", "status")}));
+  EXPECT_EQ(headings(events(*w)),
+            (std::vector<std::string>{tr("HU", "time"), tr("HU", "probe"), tr("HU", "event")}));
+  // Every caption, whatever its object: none is left in Polish.
+  std::set<std::string> hungarian;
+  for (const char* key : {"state", "device", "port", "fw", "language", "save_folder", "interval",
+                          "events", "current_file", "chart_hint"})
+    hungarian.insert(tr("HU", key));
+  for (const char* key : {"session_time", "next_save", "measurements"})
+    hungarian.insert(tr("HU", key) + ":");
+  std::set<std::string> labels;
+  for (const QLabel* label : w->findChildren<QLabel*>()) labels.insert(label->text().toStdString());
+  for (const std::string& caption : hungarian) EXPECT_EQ(labels.count(caption), 1u) << caption;
+  for (const char* key : {"state", "events", "current_file", "chart_hint"})
+    EXPECT_EQ(labels.count(tr("PL", key)), 0u) << key;
+  const auto* intervals = part<QComboBox>(*w, "interval_combo");
+  EXPECT_EQ(intervals->itemText(3).toStdString(), interval_label(60, "HU"));
+  std::set<std::string> tools;
+  for (const QPushButton* b : chart(*w)->parentWidget()->findChildren<QPushButton*>())
+    tools.insert(b->text().toStdString());
+  for (const char* key : {"chart_24h", "chart_all"})
+    EXPECT_EQ(tools.count(tr("HU", key)), 1u) << key;
 }
 
 TEST_F(AppTest, LanguageSwitchKeepsAFollowingChartFollowing) {
   Window w = make_window();
   ASSERT_TRUE(chart(*w)->follow_latest());
   choose(*w, "language_combo", "EN");
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(chart(*w)->follow_latest());
   const double end_before = *chart(*w)->view_end();
   clock_ += 2.0;
-  w->tick();
+  w->session().tick();
   EXPECT_GT(*chart(*w)->view_end(), end_before);
 }
 
@@ -429,7 +485,6 @@ TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   Window w = make_window();
   local_app_data_.set(blocker().string());
   choose(*w, "language_combo", "EN");
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(w->session().settings().language, "EN");
   ASSERT_EQ(entries(*w).size(), 1u);
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "program_started"));

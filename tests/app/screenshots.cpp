@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     for (const QSize size : {QSize(1420, 900), QSize(1050, 680)}) {
       window.resize(size);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
-      window.tick();
+      window.session().tick();
       QApplication::processEvents();
       run.save(&window,
                QString("main_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height()));
