@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "common/same_path.h"
 #include "history/export_file.h"
@@ -18,14 +19,6 @@
 namespace kaldo {
 
 namespace {
-
-constexpr const char* WRITE_TEST_NAME = ".orvik_write_test";
-
-void create_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw FileError(ec, folder);
-}
 
 void copy_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
@@ -369,26 +362,7 @@ std::optional<std::string> LoggerSession::_save_alarms(const std::vector<AlarmSe
   return failure;
 }
 
-void LoggerSession::write_test(const std::filesystem::path& folder) {
-  create_folder(folder);
-  const std::filesystem::path probe = folder / WRITE_TEST_NAME;
-  std::FILE* fp = file_ops::open(probe, "wb");
-  if (fp == nullptr) throw FileError::from_errno(probe);
-  errno = 0;
-  const bool written = std::fwrite("ok", 1, 2, fp) == 2 && std::fflush(fp) == 0;
-  const int write_errno = errno;
-  const bool closed = std::fclose(fp) == 0;
-  const int close_errno = errno;
-  std::error_code ec;
-  if (!written || !closed) {
-    const int code = !written ? write_errno : close_errno;
-    const FileError error(std::error_code(code != 0 ? code : EIO, std::generic_category()), probe);
-    std::filesystem::remove(probe, ec);
-    throw error;
-  }
-  std::filesystem::remove(probe, ec);
-  if (ec) throw FileError(ec, probe);
-}
+void LoggerSession::write_test(const std::filesystem::path& folder) { kaldo::write_test(folder); }
 
 LoggerSession::FolderChange LoggerSession::change_data_dir(const std::filesystem::path& folder) {
   FolderChange result;
