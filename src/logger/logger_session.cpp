@@ -1,7 +1,6 @@
 #include "logger/logger_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,40 +8,16 @@
 #include <system_error>
 #include <utility>
 
+#include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "history/export_file.h"
 #include "storage/day_reader.h"
-#include "storage/file_ops.h"
 
 namespace kaldo {
 
 namespace {
 
 constexpr const char* FILE_PREFIX = "KALDO8";
-constexpr const char* WRITE_TEST_NAME = ".orvik_write_test";
-
-// Proves that a file can be written in `folder` (creating it); throws FileError.
-void write_test(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw FileError(ec, folder);
-  const std::filesystem::path probe = folder / WRITE_TEST_NAME;
-  std::FILE* fp = file_ops::open(probe, "wb");
-  if (fp == nullptr) throw FileError::from_errno(probe);
-  errno = 0;
-  const bool written = std::fwrite("ok", 1, 2, fp) == 2 && std::fflush(fp) == 0;
-  const int write_errno = errno;
-  const bool closed = std::fclose(fp) == 0;
-  const int close_errno = errno;
-  if (!written || !closed) {
-    const int code = !written ? write_errno : close_errno;
-    const FileError error(std::error_code(code != 0 ? code : EIO, std::generic_category()), probe);
-    std::filesystem::remove(probe, ec);
-    throw error;
-  }
-  std::filesystem::remove(probe, ec);
-  if (ec) throw FileError(ec, probe);
-}
 
 std::vector<AlarmSetting> eight(std::vector<AlarmSetting> thresholds) {
   thresholds.resize(MAX_PROBES);
