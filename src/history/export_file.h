@@ -7,9 +7,9 @@
 
 namespace kaldo {
 
-// Writes `bytes` to a new file beside `target`, syncs it and renames it over
-// `target`, so the target is either left as it was or holds all of it.
-// Throws FileError with the system's message and the path.
+// Writes `bytes` to "<target>.part", syncs it and renames it over `target`
+// (write_atomically), so the target is either left as it was or holds all of
+// it. Throws FileError with the system's message and the target's path.
 void write_export_file(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace kaldo

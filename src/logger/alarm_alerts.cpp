@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "logger/logger_session.h"
-
 namespace kaldo {
 
 namespace {
@@ -22,29 +20,6 @@ bool same_alarm(const Alarm& a, const Alarm& b) {
 }
 
 }  // namespace
-
-AlertInput alert_input(const LoggerSession& session) {
-  AlertInput input;
-  input.demo = session.demo_mode();
-  if (input.demo) return input;
-  if (session.instrument_lost()) {
-    input.instrument_lost = session.logging_active();
-    return input;
-  }
-  const std::optional<Sample>& sample = session.live_sample();
-  if (!sample) return input;
-  const auto& thresholds = session.settings().alarms;
-  for (std::size_t i = 0; i < input.probes.size(); ++i) {
-    ProbeAlertState& probe = input.probes[i];
-    probe.status = sample->status_at(i);
-    if (sample->valid_at(i)) probe.reading = sample->temperature_at(i);
-    if (i < thresholds.size()) {
-      if (probe.status == ProbeStatus::alarm_high) probe.threshold = thresholds[i].high;
-      if (probe.status == ProbeStatus::alarm_low) probe.threshold = thresholds[i].low;
-    }
-  }
-  return input;
-}
 
 AlertLevel alert_level(const Alarm& alarm) {
   if (alarm.probe == INSTRUMENT_ALERT || is_alarm(alarm.status)) return AlertLevel::red;

@@ -2,7 +2,6 @@
 // sample every step, the list kept to its cap.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "common/local_time.h"
@@ -18,8 +17,10 @@ class DemoFeed {
     Sample sample;
     bool trimmed = false;  // the oldest went: the whole list is new
   };
-  // The next sample once a step is due at `mono`, else nothing.
-  std::optional<Step> step(LocalTime now, double mono);
+  // True once a step is due at monotonic `mono`; the next is counted from it.
+  bool due(double mono);
+  // The sample of `now`, added.
+  Step append(LocalTime now);
   const std::vector<Sample>& samples() const { return samples_; }
 
  private:

@@ -29,6 +29,11 @@ struct LogEntry {
   bool operator==(const LogEntry&) const = default;
 };
 
+// "S1" to "S8" for probes 0 to 7, "—" for none.
+inline std::string probe_name(int probe) {
+  return probe >= 0 ? "S" + std::to_string(probe + 1) : std::string("—");
+}
+
 // The entry's text in `language`.
 inline std::string entry_text(const LogEntry& entry, std::string_view language) {
   std::string text = tr(language, entry.key, entry.args);

@@ -1,91 +1,32 @@
 #include "logger/logger_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "common/atomic_file.h"
 #include "common/file_error.h"
-#include "common/same_path.h"
 #include "history/export_file.h"
-#include "logger/demo.h"
-#include "logger/status_rules.h"
 #include "storage/day_reader.h"
-#include "storage/file_ops.h"
 
 namespace kaldo {
 
 namespace {
 
-constexpr const char* WRITE_TEST_NAME = ".orvik_write_test";
+constexpr const char* FILE_PREFIX = "KALDO8";
 
-void create_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw FileError(ec, folder);
-}
-
-void copy_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) throw FileError(ec, to);
-  file_ops::copy_times_and_mode(from, to);
+std::vector<AlarmSetting> eight(std::vector<AlarmSetting> thresholds) {
+  thresholds.resize(MAX_PROBES);
+  return thresholds;
 }
 
 }  // namespace
 
-LoggerSession::LoggerSession(AppSettings settings, SessionView& view, SessionOptions options)
-    : _view(view),
-      _clock(std::move(options.clock)),
-      _save_settings(std::move(options.save_settings)),
-      _settings(std::move(settings)),
-      _storage(path_from_utf8(_settings.data_dir), "KALDO8") {
-  if (!_clock.monotonic) _clock.monotonic = monotonic_seconds;
-  if (!_clock.local_now) _clock.local_now = [] { return kaldo::local_now(); };
-  if (!_save_settings) _save_settings = [](const AppSettings& s) { save_settings(s); };
-  _settings.alarms.resize(MAX_PROBES);
-  _session_started_at = _clock.monotonic();
-  _path_text = _settings.data_dir;
-  _data_folders.push_back(_storage.data_dir);
-}
-
-LoggerSession::~LoggerSession() { close(); }
-
-void LoggerSession::begin() {
-  _view.chart_set_alarms(_settings.alarms);
-  _enter_demo(true);
-}
-
-void LoggerSession::close() { _storage.close(); }
-
-AlarmSetting LoggerSession::_alarm(std::size_t probe) const {
-  return probe < _settings.alarms.size() ? _settings.alarms[probe] : AlarmSetting{};
-}
-
-void LoggerSession::_add_entry(std::string key, EntryTag tag, TrArgs args, std::string detail,
-                               int probe, std::optional<LocalTime> time) {
-  LogEntry entry;
-  entry.time = time ? *time : _clock.local_now();
-  entry.probe = probe;
-  entry.tag = tag;
-  entry.key = std::move(key);
-  entry.args = std::move(args);
-  entry.detail = std::move(detail);
-  _view.add_entry(entry);
-}
-
-std::optional<std::string> LoggerSession::_keep_settings() {
-  try {
-    _save_settings(_settings);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return std::nullopt;
-}
-
-std::string LoggerSession::_fmt_elapsed(double seconds) {
+std::string format_elapsed(double seconds) {
   constexpr double LIMIT = 1e15;
   const long long s =
       seconds > 0 ? static_cast<long long>(std::trunc(std::min(seconds, LIMIT))) : 0;
@@ -94,493 +35,632 @@ std::string LoggerSession::_fmt_elapsed(double seconds) {
   return text;
 }
 
-// --- acquisition events --------------------------------------------------------
+LoggerSession::LoggerSession(AppSettings settings, SessionOptions options)
+    : clock_(std::move(options.clock)),
+      save_settings_(std::move(options.save_settings)),
+      settings_(std::move(settings)),
+      recorder_(path_from_utf8(settings_.data_dir), FILE_PREFIX,
+                clock_.monotonic ? clock_.monotonic() : monotonic_seconds()),
+      monitor_(settings_.alarms),
+      copies_(FILE_PREFIX),
+      acquisition_(options.acquisition) {
+  if (!clock_.monotonic) clock_.monotonic = monotonic_seconds;
+  if (!clock_.local_now) clock_.local_now = [] { return kaldo::local_now(); };
+  if (!save_settings_) save_settings_ = [](const AppSettings& s) { save_settings(s); };
+  settings_.alarms = eight(std::move(settings_.alarms));
+  state_.path_text = settings_.data_dir;
+  copies_.add_data_folder(recorder_.data_dir());
+  worker_ = std::make_unique<AcquisitionWorker>(
+      queue_, options.poll_interval_seconds.value_or(settings_.interval_seconds),
+      std::move(options.port_lister), std::move(options.port_opener), options.timings);
+}
+
+LoggerSession::~LoggerSession() { shutdown(); }
+
+// --- who is told ---------------------------------------------------------------
+
+void LoggerSession::add_listener(SessionListener& listener) { listeners_.push_back(&listener); }
+
+void LoggerSession::remove_listener(SessionListener& listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
+}
+
+void LoggerSession::set_chart(ChartSink* chart) { chart_ = chart; }
+
+// --- running ---------------------------------------------------------------------
+
+void LoggerSession::start() {
+  if (chart_) chart_->chart_set_alarms(settings_.alarms);
+  enter_demo();
+  add_entry("program_started");
+  if (acquisition_) worker_->start();
+}
+
+void LoggerSession::pump() {
+  if (shut_down_) return;
+  while (auto event = queue_.try_get()) {
+    // One event that fails must not stop the ones after it; there is no
+    // better place to report such a failure than not at all.
+    try {
+      handle(*event);
+    } catch (...) {
+    }
+  }
+}
+
+void LoggerSession::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  // A thread still busy on the serial line after 1.2 s is left to end on its
+  // own; it never touches the queue once the worker object is gone.
+  worker_->stop();
+  try {
+    worker_->join_for(1.2);
+  } catch (...) {
+  }
+  // The worker is stopped, so the queue is final: readings it still holds
+  // are written before the files close. Nothing else matters any more.
+  while (auto event = queue_.try_get()) {
+    if (!std::holds_alternative<Sampled>(*event)) continue;
+    try {
+      handle(*event);
+    } catch (...) {
+    }
+  }
+  recorder_.close();
+}
+
+void LoggerSession::tick() {
+  if (shut_down_) return;
+  const double now = clock_.monotonic();
+  state_.elapsed = recorder_.elapsed(now);
+  if (demo_mode_) {
+    state_.next_save = {NextSave::Kind::demo, 0};
+    if (demo_.due(now)) append_demo_sample();
+  } else if (recorder_.logging() && device_) {
+    try {
+      const auto old_date = recorder_.date();
+      ensure_storage(false);
+      if (old_date && recorder_.date() != old_date) add_entry("midnight_file");
+    } catch (const std::exception& e) {
+      state_.footer = {Footer::Kind::save_error, e.what()};
+    }
+    state_.next_save = {NextSave::Kind::seconds,
+                        recorder_.seconds_to_next_save(now, settings_.interval_seconds)};
+  } else {
+    state_.next_save = {NextSave::Kind::dash, 0};
+  }
+  publish_state();
+}
+
+// --- acquisition events ------------------------------------------------------------
 
 void LoggerSession::handle(const Event& event) {
   std::visit(Overloaded{
-                 [&](const Searching&) { _view.state_changed(); },
-                 [&](const NotFound&) { _view.state_changed(); },
+                 [&](const Searching&) { publish_state(); },
+                 [&](const NotFound&) { publish_state(); },
                  [&](const Connected& e) {
-                   if (e.device) _handle_connected(*e.device);
+                   if (e.device) on_connected(*e.device);
                  },
                  [&](const Disconnected&) {
                    // Synthetic readings only before the first instrument:
                    // after that they would pass for the lost one's, and the
                    // list must not announce a demo that does not come.
-                   _add_entry(_device ? "disconnected_searching" : "disconnected",
-                              EntryTag::warn);
-                   if (_device) _enter_lost();
+                   add_entry(device_ ? "disconnected_searching" : "disconnected", EntryTag::warn);
+                   if (device_) on_lost();
                  },
                  [&](const PollWarning& e) {
                    // Once per run of failed polls.
-                   if (e.failures == 1) _add_entry("poll_retry", EntryTag::warn);
+                   if (e.failures == 1) add_entry("poll_retry", EntryTag::warn);
                  },
                  [&](const Sampled& e) {
                    // Only an instrument that is connected now is logged.
-                   if (_device) _handle_sample(e.snapshot);
+                   if (device_) on_sample(e.snapshot);
                  },
                  [](const DebugError&) {},
              },
              event);
 }
 
-void LoggerSession::_handle_connected(const DeviceInfo& info) {
-  _device = info;
-  _lost_device.reset();
-  _demo_mode = false;
-  _storage.close();
-  _storage.data_dir = path_from_utf8(_settings.data_dir);
-  _last_alarm_status.fill(ProbeStatus::none);
-  _live_sample.reset();
-  _view.state_changed();
-  _add_entry("connected_event", EntryTag::info, {{"model", info.model}, {"port", info.port}});
+void LoggerSession::on_connected(const DeviceInfo& info) {
+  device_ = info;
+  lost_device_.reset();
+  demo_mode_ = false;
+  recorder_.set_data_dir(path_from_utf8(settings_.data_dir));
+  monitor_.forget();
+  live_.reset();
+  publish_state();
+  add_entry("connected_event", EntryTag::info, {{"model", info.model}, {"port", info.port}});
   try {
-    if (_logging_active)
-      _ensure_storage(true);
+    if (recorder_.logging())
+      ensure_storage(true);
     else
-      _load_existing_real_chart();
+      load_existing_real_chart();
   } catch (const std::exception& e) {
-    _footer = {Footer::Kind::save_error, e.what()};
+    state_.footer = {Footer::Kind::save_error, e.what()};
     // The demo history must not pass for the instrument's readings; the
     // clock tick reloads the day's file once it can open it.
-    _view.chart_set_samples({});
-    _measurement_count = 0;
-    _current_file = {CurrentFile::Kind::named, std::nullopt};
-    _view.state_changed();
+    chart_replace({});
+    recorder_.set_rows(0);
+    state_.current_file = {CurrentFile::Kind::named, std::nullopt};
+    publish_state();
     return;
   }
-  _refresh_footer();
-  _view.state_changed();
+  refresh_footer();
+  publish_state();
 }
 
-void LoggerSession::_handle_sample(const StateSnapshot& snapshot) {
+void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   Sample sample;
   sample.timestamp = snapshot.timestamp;
-  if (snapshot.device != _origin_of || !_origin) {
-    _origin_of = snapshot.device;
-    _origin = snapshot.device ? make_origin(snapshot.device->model, snapshot.device->port)
+  if (snapshot.device != origin_of_ || !origin_) {
+    origin_of_ = snapshot.device;
+    origin_ = snapshot.device ? make_origin(snapshot.device->model, snapshot.device->port)
                               : make_origin("", "");
   }
-  sample.origin = _origin;
+  sample.origin = origin_;
   // Every producer gives all eight probes; one that reported fewer has the
   // rest absent.
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i)
     sample.readings.set(i, snapshot.readings.temperature(i), snapshot.readings.present(i),
                         snapshot.readings.valid(i));
-  sample.status = _evaluate_statuses(snapshot.readings);
+  sample.status = monitor_.evaluate(snapshot.readings);
 
   bool saved = true;
-  if (_logging_active) {
+  if (recorder_.logging()) {
     try {
-      _ensure_storage(false);
-      const bool rolled = _storage.write_sample(sample);
-      _save_succeeded(sample.timestamp);
+      ensure_storage(false);
+      const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
+      save_succeeded(sample.timestamp);
       if (rolled) {
         // A reading from before midnight handled after the roll-over: its
         // day's file was opened again for it. Or the file went missing in
-        // the instant since _ensure_storage looked.
-        if (!_report_reopened())
-          _add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
-        _view.chart_set_samples({});
-        _measurement_count = 0;
+        // the instant since ensure_storage looked.
+        if (!report_reopened()) add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
+        chart_replace({});
       }
-      ++_measurement_count;
-      _last_saved_monotonic = _clock.monotonic();
-      _set_current_file_from_storage();
+      set_current_file_from_storage();
+      if (recorder_.data_path())
+        each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
       // After the data row, so alarm rows always follow the row they belong to.
-      _handle_alarm_transitions(sample, true);
-      _report_reopened();
+      record_transitions(sample, true);
+      report_reopened();
     } catch (const std::exception& e) {
-      _save_failed(e.what(), sample.timestamp);
+      save_failed(e.what(), sample.timestamp);
       saved = false;
     }
   } else {
-    _handle_alarm_transitions(sample, false);
+    record_transitions(sample, false);
   }
-  _last_sample = sample;
-  _live_sample = sample;
-  _view.chart_append(sample);
-  _view.show_sample(sample);
-  if (saved) _refresh_footer();
-  _view.state_changed();
+  live_ = sample;
+  if (chart_) chart_->chart_append(sample);
+  show(sample);
+  each_listener([&](SessionListener& l) { l.reading_taken(sample); });
+  if (saved) refresh_footer();
+  publish_state();
 }
 
-std::filesystem::path LoggerSession::_current_daily_path() const {
-  return path_from_utf8(_settings.data_dir) /
-         DailyStorage::day_file_name("KALDO8", local_date(_clock.local_now()));
+void LoggerSession::on_lost() {
+  lost_device_ = device_;
+  device_.reset();
+  recorder_.close();
+  state_.footer = {Footer::Kind::lost, {}};
+  // The chart, the counter and the last real reading stay as they were.
+  if (shown_) show(*shown_);
+  publish_state();
 }
 
-void LoggerSession::_set_current_file_from_storage() {
-  _current_file = {CurrentFile::Kind::named,
-                   _storage.current_data_path
-                       ? std::optional<std::string>(
-                             path_to_utf8(_storage.current_data_path->filename()))
-                       : std::nullopt};
-}
+// --- the day's files -------------------------------------------------------------------
 
-void LoggerSession::_show_day(std::vector<Sample> samples) {
-  _measurement_count = static_cast<int>(samples.size());
-  std::optional<Sample> last;
-  if (!samples.empty()) last = samples.back();
-  _view.chart_set_samples(std::move(samples));
-  if (last) {
-    // Shown with the statuses the file holds; they are not evaluated again.
-    _last_sample = std::move(last);
-    _view.show_sample(*_last_sample);
-  }
-}
-
-void LoggerSession::_ensure_storage(bool load_chart) {
-  if (_demo_mode || !_device || !_logging_active) return;
-  const bool rolled = _storage.ensure_date(_clock.local_now());
-  _set_current_file_from_storage();
-  _path_text = path_to_utf8(_storage.data_dir);
+void LoggerSession::ensure_storage(bool load_chart) {
+  if (demo_mode_ || !device_ || !recorder_.logging()) return;
+  const bool rolled = recorder_.ensure_date(clock_.local_now());
+  set_current_file_from_storage();
+  state_.path_text = path_to_utf8(recorder_.data_dir());
   // A file opened anew at its place is shown as it now stands, like a new day.
-  _report_reopened();
+  report_reopened();
   if (load_chart || rolled) {
-    _show_day(_storage.current_data_path ? load_day_samples(*_storage.current_data_path)
-                                         : std::vector<Sample>{});
+    show_day(recorder_.data_path() ? load_day_samples(*recorder_.data_path())
+                                   : std::vector<Sample>{});
   }
 }
 
-void LoggerSession::_load_existing_real_chart() {
-  const std::filesystem::path path = _current_daily_path();
+void LoggerSession::load_existing_real_chart() {
+  const std::filesystem::path path = recorder_.today_path(clock_.local_now());
   std::error_code ec;
   const bool exists = std::filesystem::exists(path, ec);
-  _current_file = {CurrentFile::Kind::named,
-                   exists ? std::optional<std::string>(path_to_utf8(path.filename()))
-                          : std::nullopt};
-  _show_day(exists ? load_day_samples(path) : std::vector<Sample>{});
+  state_.current_file = {CurrentFile::Kind::named,
+                         exists ? std::optional<std::string>(path_to_utf8(path.filename()))
+                                : std::nullopt};
+  show_day(exists ? load_day_samples(path) : std::vector<Sample>{});
 }
 
-void LoggerSession::_refresh_footer() {
-  if (_demo_mode) {
-    _footer = {Footer::Kind::demo, {}};
-    _current_file = {CurrentFile::Kind::demo, std::nullopt};
-  } else {
-    _footer = {_logging_active ? Footer::Kind::auto_save : Footer::Kind::save_stopped, {}};
-  }
+void LoggerSession::set_current_file_from_storage() {
+  state_.current_file = {
+      CurrentFile::Kind::named,
+      recorder_.data_path()
+          ? std::optional<std::string>(path_to_utf8(recorder_.data_path()->filename()))
+          : std::nullopt};
 }
 
-void LoggerSession::_clock_tick() {
-  const double now = _clock.monotonic();
-  if (_logging_active && _session_started_at)
-    _elapsed_shown = now - *_session_started_at;
-  else if (!_logging_active)
-    _elapsed_shown = _session_elapsed_when_stopped;
-
-  if (_demo_mode) {
-    _next_save = {NextSave::Kind::demo, 0};
-    if (now - _demo_last_tick >= DEMO_STEP_SECONDS) {
-      _demo_last_tick = now;
-      _append_demo_sample();
-    }
-  } else if (_logging_active && _device) {
-    try {
-      const auto old_date = _storage.current_date;
-      _ensure_storage(false);
-      if (old_date && _storage.current_date != old_date) _add_entry("midnight_file");
-    } catch (const std::exception& e) {
-      _footer = {Footer::Kind::save_error, e.what()};
-    }
-    long long remain = 0;
-    if (_last_saved_monotonic) {
-      // Half-way values go to the even neighbour.
-      const double r = std::nearbyint(_settings.interval_seconds - (now - *_last_saved_monotonic));
-      remain = r > 0 ? static_cast<long long>(r) : 0;
-    }
-    _next_save = {NextSave::Kind::seconds, remain};
-  } else {
-    _next_save = {NextSave::Kind::dash, 0};
-  }
-  _view.state_changed();
+bool LoggerSession::report_reopened() {
+  if (!recorder_.take_reopened()) return false;
+  // The new alarm file begins with the alarms still standing, written with
+  // the next saved sample as if they began there.
+  monitor_.forget();
+  add_entry("files_reopened", EntryTag::warn,
+            {{"file", recorder_.data_path() ? path_to_utf8(recorder_.data_path()->filename())
+                                            : std::string()}});
+  return true;
 }
 
-// --- logging control ---------------------------------------------------------------
-
-void LoggerSession::_toggle_logging() {
-  if (_logging_active)
-    _stop_logging();
-  else
-    _start_logging();
-}
-
-void LoggerSession::_start_logging() {
-  if (_logging_active) return;
-  _logging_active = true;
-  _session_started_at = _clock.monotonic();
-  _session_elapsed_when_stopped = 0.0;
-  _last_saved_monotonic.reset();
-  // An alarm that began while stopped reaches the alarm file with the first
-  // logged sample, as if it began there.
-  _last_alarm_status.fill(ProbeStatus::none);
-  _add_entry("logging_started");
-  if (!_demo_mode && _device) {
-    try {
-      _storage.ensure_date(_clock.local_now());
-      _set_current_file_from_storage();
-    } catch (const std::exception& e) {
-      _footer = {Footer::Kind::save_error, e.what()};
-      _view.state_changed();
-      return;
-    }
-  }
-  _refresh_footer();
-  _view.state_changed();
-}
-
-void LoggerSession::_stop_logging() {
-  if (!_logging_active) return;
-  if (_session_started_at)
-    _session_elapsed_when_stopped = _clock.monotonic() - *_session_started_at;
-  _session_started_at.reset();
-  _logging_active = false;
-  _storage.close();
-  _last_saved_monotonic.reset();
-  _add_entry("logging_stopped_event", EntryTag::warn);
-  _footer = {_demo_mode ? Footer::Kind::demo : Footer::Kind::save_ok, {}};
-  _view.state_changed();
-}
-
-std::optional<std::string> LoggerSession::_change_interval(int seconds) {
-  _settings.interval_seconds = seconds;
-  auto failure = _keep_settings();
-  _last_saved_monotonic.reset();
-  return failure;
-}
-
-// --- thresholds, folder, language ---------------------------------------------------------
-
-std::optional<std::string> LoggerSession::_save_alarms(const std::vector<AlarmSetting>& alarms) {
-  _settings.alarms = alarms;
-  _settings.alarms.resize(MAX_PROBES);
-  auto failure = _keep_settings();
-  // The new thresholds are in force for this run either way.
-  _view.chart_set_alarms(_settings.alarms);
-  _last_alarm_status.fill(ProbeStatus::none);
-  if (_last_sample) {
-    Sample sample = *_last_sample;
-    sample.status = _evaluate_statuses(sample.readings);
-    _last_sample = sample;
-    _view.show_sample(sample);
-  }
-  if (_live_sample) _live_sample->status = _evaluate_statuses(_live_sample->readings);
-  if (!failure) _add_entry("thresholds_saved");
-  return failure;
-}
-
-void LoggerSession::write_test(const std::filesystem::path& folder) {
-  create_folder(folder);
-  const std::filesystem::path probe = folder / WRITE_TEST_NAME;
-  std::FILE* fp = file_ops::open(probe, "wb");
-  if (fp == nullptr) throw FileError::from_errno(probe);
-  errno = 0;
-  const bool written = std::fwrite("ok", 1, 2, fp) == 2 && std::fflush(fp) == 0;
-  const int write_errno = errno;
-  const bool closed = std::fclose(fp) == 0;
-  const int close_errno = errno;
-  std::error_code ec;
-  if (!written || !closed) {
-    const int code = !written ? write_errno : close_errno;
-    const FileError error(std::error_code(code != 0 ? code : EIO, std::generic_category()), probe);
-    std::filesystem::remove(probe, ec);
-    throw error;
-  }
-  std::filesystem::remove(probe, ec);
-  if (ec) throw FileError(ec, probe);
-}
-
-LoggerSession::FolderChange LoggerSession::change_data_dir(const std::filesystem::path& folder) {
-  FolderChange result;
-  const std::string folder_text = path_to_utf8(folder);
-  _settings.data_dir = folder_text;
-  result.settings_error = _keep_settings();
-  _storage.close();
-  _storage.data_dir = folder;
-  _data_folders.push_back(folder);
-  _path_text = folder_text;
-  if (!_demo_mode && _device && _logging_active) {
-    try {
-      _ensure_storage(true);
-    } catch (const std::exception& e) {
-      result.open_error = e.what();
-    }
-  }
-  // Added whether or not the day's files could be opened there.
-  _add_entry("folder_changed", EntryTag::info, {{"path", folder_text}});
-  _view.state_changed();
-  return result;
-}
-
-std::optional<std::string> LoggerSession::change_language(const std::string& language) {
-  _settings.language = language;
-  return _keep_settings();
-}
-
-std::optional<std::string> LoggerSession::change_alarm_sound(bool on) {
-  _settings.alarm_sound = on;
-  return _keep_settings();
-}
-
-// --- copies of the day's file ---------------------------------------------------------
-
-std::filesystem::path LoggerSession::save_as_source() const {
-  return _storage.current_data_path ? *_storage.current_data_path : _current_daily_path();
-}
-
-bool LoggerSession::_is_data_folder(const std::filesystem::path& folder) const {
-  return std::any_of(_data_folders.begin(), _data_folders.end(),
-                     [&](const std::filesystem::path& d) { return same_path(d, folder); });
-}
-
-std::filesystem::path LoggerSession::copy_start_folder() const {
-  std::error_code ec;
-  if (_last_copy_folder && std::filesystem::is_directory(*_last_copy_folder, ec) &&
-      !_is_data_folder(*_last_copy_folder))
-    return *_last_copy_folder;
-  // A user who keeps the data in the documents folder gets the one above it.
-  std::filesystem::path folder = comparable_path(documents_folder());
-  while (_is_data_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
-  return folder;
-}
-
-LoggerSession::CopyTarget LoggerSession::copy_target(
-    const std::filesystem::path& destination) const {
-  for (const auto& live : {std::optional(save_as_source()), _storage.current_data_path,
-                           _storage.current_alarm_path}) {
-    if (live && same_path(*live, destination)) return CopyTarget::day_file;
-  }
-  const std::filesystem::path target = comparable_path(destination);
-  if (DailyStorage::is_day_file_name(_storage.prefix, target.filename()) &&
-      _is_data_folder(target.parent_path()))
-    return CopyTarget::day_file;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(target, ec))
-             ? CopyTarget::existing_file
-             : CopyTarget::new_file;
-}
-
-void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
-  if (copy_target(destination) == CopyTarget::day_file)
-    throw FileError(std::make_error_code(std::errc::operation_not_permitted), destination);
-  // The open file is synced first, so the copy holds every row written.
-  if (_storage.current_data_path)
-    _storage.copy_current_data(destination);
-  else
-    copy_with_times(_current_daily_path(), destination);
-  _last_copy_folder = comparable_path(destination).parent_path();
-}
-
-void LoggerSession::save_file(const std::filesystem::path& destination, std::string_view bytes) {
-  if (copy_target(destination) == CopyTarget::day_file)
-    throw FileError(std::make_error_code(std::errc::operation_not_permitted), destination);
-  write_export_file(destination, bytes);
-  _last_copy_folder = comparable_path(destination).parent_path();
-}
-
-void LoggerSession::_save_failed(const std::string& message, LocalTime when) {
+void LoggerSession::save_failed(const std::string& message, LocalTime when) {
   // The footer keeps the failure for as long as it lasts; a run of the same
   // error is one entry with a count, so it never pushes alarms off the list.
-  ++_unsaved_polls;
-  const bool same = _footer.kind == Footer::Kind::save_error && _footer.error == message;
-  _footer = {Footer::Kind::save_error, message};
+  const int unsaved = recorder_.save_failed();
+  const bool same = state_.footer.kind == Footer::Kind::save_error && state_.footer.error == message;
+  state_.footer = {Footer::Kind::save_error, message};
   LogEntry entry;
   entry.time = when;
   entry.tag = EntryTag::alarm;
   entry.key = "save_error";
   entry.detail = message;
-  if (same && _unsaved_polls > 1)
-    _view.repeat_entry(entry);
-  else
-    _view.add_entry(entry);
-}
-
-void LoggerSession::_save_succeeded(LocalTime when) {
-  if (_unsaved_polls == 0) return;
-  _add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(_unsaved_polls)}}, {},
-             -1, when);
-  _unsaved_polls = 0;
-}
-
-bool LoggerSession::_report_reopened() {
-  if (!std::exchange(_storage.reopened, false)) return false;
-  // The new alarm file begins with the alarms still standing, written with
-  // the next saved sample as if they began there.
-  _last_alarm_status.fill(ProbeStatus::none);
-  _add_entry(
-      "files_reopened", EntryTag::warn,
-      {{"file", _storage.current_data_path ? path_to_utf8(_storage.current_data_path->filename())
-                                           : std::string()}});
-  return true;
-}
-
-void LoggerSession::_enter_lost() {
-  _lost_device = _device;
-  _device.reset();
-  _storage.close();
-  _last_saved_monotonic.reset();
-  _footer = {Footer::Kind::lost, {}};
-  // The chart, the counter and the last real reading stay as they were.
-  if (_last_sample) _view.show_sample(*_last_sample);
-  _view.state_changed();
-}
-
-// --- demo mode ---------------------------------------------------------------------------
-
-void LoggerSession::_append_demo_sample() {
-  const LocalTime now = _clock.local_now();
-  Sample sample = demo_sample(now, demo_phase(now));
-  _last_sample = sample;
-  _demo_samples.push_back(sample);
-  if (_demo_samples.size() > DEMO_SAMPLE_CAP) {
-    _demo_samples.erase(_demo_samples.begin(),
-                        _demo_samples.end() - static_cast<std::ptrdiff_t>(DEMO_SAMPLE_CAP));
-    _view.chart_set_samples(_demo_samples, true);
+  if (same && unsaved > 1) {
+    const EventLog::Repeat r = log_.repeat(std::move(entry));
+    publish_entry(r.newest, r.repeated);
   } else {
-    _view.chart_append(sample);
+    publish_entry(log_.add(std::move(entry)), false);
   }
-  _view.show_sample(sample);
 }
 
-void LoggerSession::_enter_demo(bool initial) {
-  if (!initial && (_demo_mode || !_device)) return;
-  _demo_mode = true;
-  _device.reset();
-  _storage.close();
-  _last_saved_monotonic.reset();
-  _demo_samples = make_demo_history(_clock.local_now());
-  _view.chart_set_samples(_demo_samples);
-  _view.chart_show_24h();
-  _last_sample = _demo_samples.back();
-  _view.show_sample(*_last_sample);
-  _measurement_count = 0;
-  _current_file = {CurrentFile::Kind::demo, std::nullopt};
-  _footer = {Footer::Kind::demo, {}};
-  _demo_last_tick = _clock.monotonic();
-  _view.state_changed();
+void LoggerSession::save_succeeded(LocalTime when) {
+  const int unsaved = recorder_.save_succeeded();
+  if (unsaved == 0) return;
+  add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(unsaved)}}, {}, -1, when);
 }
 
-// --- the rules -------------------------------------------------------------------------------
-
-std::array<ProbeStatus, MAX_PROBES> LoggerSession::_evaluate_statuses(
-    const ProbeReadings& readings) const {
-  return evaluate_statuses(readings, _settings.alarms);
+void LoggerSession::refresh_footer() {
+  if (demo_mode_) {
+    state_.footer = {Footer::Kind::demo, {}};
+    state_.current_file = {CurrentFile::Kind::demo, std::nullopt};
+  } else {
+    state_.footer = {recorder_.logging() ? Footer::Kind::auto_save : Footer::Kind::save_stopped, {}};
+  }
 }
 
-void LoggerSession::_handle_alarm_transitions(const Sample& sample, bool persist) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
-    const ProbeStatus now = sample.status[i];
-    if (now == _last_alarm_status[i]) continue;
-    if (const auto t = alarm_transition(now, _last_alarm_status[i], _alarm(i))) {
-      _add_entry(std::string(t->entry_key), t->tag, {}, {}, static_cast<int>(i), sample.timestamp);
+// --- what is shown -------------------------------------------------------------------------
+
+void LoggerSession::show(const Sample& sample) {
+  shown_ = sample;
+  each_listener([&](SessionListener& l) { l.reading_shown(sample); });
+}
+
+void LoggerSession::show_day(std::vector<Sample> samples) {
+  recorder_.set_rows(static_cast<int>(samples.size()));
+  std::optional<Sample> last;
+  if (!samples.empty()) last = samples.back();
+  chart_replace(std::move(samples));
+  // Shown with the statuses the file holds; they are not evaluated again.
+  if (last) show(*last);
+}
+
+double LoggerSession::chart_gap() const {
+  // Demo history is ten minutes apart: never an outage.
+  if (demo_mode_) return std::numeric_limits<double>::infinity();
+  return std::max(15.0, 3.0 * static_cast<double>(settings_.interval_seconds));
+}
+
+void LoggerSession::chart_replace(std::vector<Sample> samples, bool keep_view) {
+  if (!chart_) return;
+  // Demo mode begins and ends with a new list.
+  chart_->chart_set_gap(chart_gap());
+  chart_->chart_set_samples(std::move(samples), keep_view);
+}
+
+void LoggerSession::add_entry(std::string key, EntryTag tag, TrArgs args, std::string detail,
+                              int probe, std::optional<LocalTime> time) {
+  LogEntry entry;
+  entry.time = time ? *time : clock_.local_now();
+  entry.probe = probe;
+  entry.tag = tag;
+  entry.key = std::move(key);
+  entry.args = std::move(args);
+  entry.detail = std::move(detail);
+  publish_entry(log_.add(std::move(entry)), false);
+}
+
+void LoggerSession::publish_entry(const LogEntry& entry, bool repeated) {
+  each_listener([&](SessionListener& l) {
+    if (repeated)
+      l.entry_repeated(entry);
+    else
+      l.entry_added(entry);
+  });
+}
+
+void LoggerSession::publish_state() {
+  state_.connection = demo_mode_ ? Connection::demo : device_ ? Connection::connected
+                                                              : Connection::lost;
+  state_.device = state_.connection == Connection::connected ? device_
+                  : state_.connection == Connection::lost    ? lost_device_
+                                                             : std::nullopt;
+  state_.lost_since = state_.connection == Connection::lost && shown_
+                          ? std::optional<LocalTime>(shown_->timestamp)
+                          : std::nullopt;
+  state_.logging = recorder_.logging();
+  state_.measurements = recorder_.rows();
+  state_.probes_in_alarm.clear();
+  const auto& recorded = monitor_.recorded();
+  for (std::size_t p = 0; p < recorded.size(); ++p) {
+    if (is_alarm(recorded[p])) state_.probes_in_alarm.push_back(static_cast<int>(p));
+  }
+  state_.language = settings_.language;
+  state_.interval_seconds = settings_.interval_seconds;
+  state_.alarm_sound = settings_.alarm_sound;
+  state_.thresholds = settings_.alarms;
+  each_listener([&](SessionListener& l) { l.state_changed(state_); });
+  update_alerts();
+}
+
+// --- alerts ------------------------------------------------------------------------------------
+
+AlertInput LoggerSession::alert_input() const {
+  AlertInput input;
+  input.demo = demo_mode_;
+  if (input.demo) return input;
+  // While a found instrument is lost, only the loss (and only while
+  // logging), since its probes' state is not known.
+  if (!device_) {
+    input.instrument_lost = recorder_.logging();
+    return input;
+  }
+  if (!live_) return input;
+  const auto& thresholds = monitor_.thresholds();
+  for (std::size_t i = 0; i < input.probes.size(); ++i) {
+    ProbeAlertState& probe = input.probes[i];
+    probe.status = live_->status_at(i);
+    if (live_->valid_at(i)) probe.reading = live_->temperature_at(i);
+    if (probe.status == ProbeStatus::alarm_high) probe.threshold = thresholds[i].high;
+    if (probe.status == ProbeStatus::alarm_low) probe.threshold = thresholds[i].low;
+  }
+  return input;
+}
+
+void LoggerSession::update_alerts() {
+  // Readings still written while closing raise no alert any more.
+  if (shut_down_) return;
+  AlertUpdate update;
+  try {
+    update = alerts_.update(alert_input(), clock_.monotonic(), settings_.alarm_sound);
+  } catch (const std::exception&) {
+    // A clock that fails leaves the alerts as they were until the next change.
+    return;
+  }
+  each_listener([&](SessionListener& l) { l.alerts_changed(update); });
+}
+
+std::vector<Alarm> LoggerSession::acknowledge_alarms() {
+  std::vector<Alarm> acknowledged = alerts_.acknowledge();
+  AlertUpdate update;
+  update.standing = alerts_.standing();
+  update.level = alerts_.level();
+  update.unacknowledged = alerts_.unacknowledged();
+  each_listener([&](SessionListener& l) { l.alerts_changed(update); });
+  if (acknowledged.empty() || shut_down_) return acknowledged;
+  // The event list only: an acknowledgement is no measurement and no alarm change.
+  std::string probes;
+  bool instrument = false;
+  for (const Alarm& alarm : acknowledged) {
+    if (alarm.probe == INSTRUMENT_ALERT) {
+      instrument = true;
+      continue;
+    }
+    probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
+  }
+  if (instrument) add_entry("lost_acknowledged");
+  if (!probes.empty()) add_entry("alarms_acknowledged", EntryTag::info, {{"alarms", probes}});
+  each_listener([&](SessionListener& l) { l.alarms_acknowledged(acknowledged); });
+  return acknowledged;
+}
+
+// --- logging control --------------------------------------------------------------------------
+
+void LoggerSession::toggle_logging() {
+  if (recorder_.logging())
+    stop_logging();
+  else
+    start_logging();
+}
+
+void LoggerSession::start_logging() {
+  if (!recorder_.start(clock_.monotonic())) return;
+  // An alarm that began while stopped reaches the alarm file with the first
+  // logged sample, as if it began there.
+  monitor_.forget();
+  add_entry("logging_started");
+  if (!demo_mode_ && device_) {
+    try {
+      recorder_.ensure_date(clock_.local_now());
+      set_current_file_from_storage();
+    } catch (const std::exception& e) {
+      state_.footer = {Footer::Kind::save_error, e.what()};
+      publish_state();
+      return;
+    }
+  }
+  refresh_footer();
+  publish_state();
+}
+
+void LoggerSession::stop_logging() {
+  if (!recorder_.stop(clock_.monotonic())) return;
+  add_entry("logging_stopped_event", EntryTag::warn);
+  state_.footer = {demo_mode_ ? Footer::Kind::demo : Footer::Kind::save_ok, {}};
+  publish_state();
+}
+
+std::optional<std::string> LoggerSession::set_interval(int seconds) {
+  settings_.interval_seconds = seconds;
+  auto failure = keep_settings();
+  // In force for this run even when it could not be kept, so the worker's
+  // pace, the countdown and the chart's outages agree with what is shown.
+  recorder_.restart_countdown();
+  worker_->set_interval_seconds(seconds);
+  if (chart_) chart_->chart_set_gap(chart_gap());
+  publish_state();
+  return failure;
+}
+
+// --- thresholds, folder, language -----------------------------------------------------------
+
+std::optional<std::string> LoggerSession::set_thresholds(
+    const std::vector<AlarmSetting>& thresholds) {
+  settings_.alarms = eight(thresholds);
+  auto failure = keep_settings();
+  // The new thresholds are in force for this run either way.
+  monitor_.set_thresholds(settings_.alarms);
+  if (chart_) chart_->chart_set_alarms(settings_.alarms);
+  if (live_) live_->status = monitor_.evaluate(live_->readings);
+  std::optional<Sample> shown = shown_;
+  if (shown) shown->status = monitor_.evaluate(shown->readings);
+  publish_state();
+  if (shown) show(*shown);
+  if (!failure) add_entry("thresholds_saved");
+  return failure;
+}
+
+LoggerSession::FolderChange LoggerSession::change_folder(const std::filesystem::path& folder) {
+  FolderChange result;
+  try {
+    write_test(folder);
+  } catch (const std::exception& e) {
+    result.write_error = e.what();
+    return result;
+  }
+  const std::string folder_text = path_to_utf8(folder);
+  settings_.data_dir = folder_text;
+  result.settings_error = keep_settings();
+  recorder_.set_data_dir(folder);
+  copies_.add_data_folder(folder);
+  state_.path_text = folder_text;
+  if (!demo_mode_ && device_ && recorder_.logging()) {
+    try {
+      ensure_storage(true);
+    } catch (const std::exception& e) {
+      result.open_error = e.what();
+    }
+  }
+  // Added whether or not the day's files could be opened there.
+  add_entry("folder_changed", EntryTag::info, {{"path", folder_text}});
+  publish_state();
+  return result;
+}
+
+std::optional<std::string> LoggerSession::set_language(const std::string& language) {
+  settings_.language = language;
+  auto failure = keep_settings();
+  publish_state();
+  return failure;
+}
+
+std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
+  settings_.alarm_sound = on;
+  auto failure = keep_settings();
+  publish_state();
+  return failure;
+}
+
+std::optional<std::string> LoggerSession::keep_settings() {
+  try {
+    save_settings_(settings_);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+// --- copies and exports -----------------------------------------------------------------------
+
+std::filesystem::path LoggerSession::copy_source() const {
+  return recorder_.data_path() ? *recorder_.data_path() : recorder_.today_path(clock_.local_now());
+}
+
+std::vector<std::filesystem::path> LoggerSession::live_files() const {
+  std::vector<std::filesystem::path> live{copy_source()};
+  if (recorder_.data_path()) live.push_back(*recorder_.data_path());
+  if (recorder_.alarm_path()) live.push_back(*recorder_.alarm_path());
+  return live;
+}
+
+std::filesystem::path LoggerSession::copy_start_folder() const { return copies_.start_folder(); }
+
+LoggerSession::CopyTarget LoggerSession::copy_target(
+    const std::filesystem::path& destination) const {
+  return copies_.target(destination, live_files());
+}
+
+void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
+  copies_.refuse_day_file(destination, live_files());
+  // The open file is synced first, so the copy holds every row written.
+  if (recorder_.data_path())
+    recorder_.copy_open_data(destination);
+  else
+    copy_with_times(recorder_.today_path(clock_.local_now()), destination);
+  copies_.remember(destination);
+  add_entry("saved_copy", EntryTag::info, {{"name", path_to_utf8(destination.filename())}});
+}
+
+void LoggerSession::save_export(const std::filesystem::path& destination,
+                                std::string_view bytes) {
+  copies_.refuse_day_file(destination, live_files());
+  write_export_file(destination, bytes);
+  copies_.remember(destination);
+  add_entry("history_exported", EntryTag::info, {{"name", path_to_utf8(destination.filename())}});
+}
+
+// --- demo mode ---------------------------------------------------------------------------------
+
+void LoggerSession::enter_demo() {
+  demo_mode_ = true;
+  device_.reset();
+  recorder_.close();
+  std::vector<Sample> history = demo_.restart(clock_.local_now(), clock_.monotonic());
+  const Sample newest = history.back();
+  chart_replace(std::move(history));
+  if (chart_) chart_->chart_show_24h();
+  show(newest);
+  recorder_.set_rows(0);
+  state_.current_file = {CurrentFile::Kind::demo, std::nullopt};
+  state_.footer = {Footer::Kind::demo, {}};
+  publish_state();
+}
+
+void LoggerSession::append_demo_sample() {
+  const DemoFeed::Step step = demo_.append(clock_.local_now());
+  if (step.trimmed)
+    chart_replace(demo_.samples(), true);
+  else if (chart_)
+    chart_->chart_append(step.sample);
+  show(step.sample);
+}
+
+// --- the rules -----------------------------------------------------------------------------------
+
+void LoggerSession::record_transitions(const Sample& sample, bool persist) {
+  for (const ProbeMonitor::Change& change : monitor_.changes(sample)) {
+    if (const auto& t = change.transition) {
+      add_entry(std::string(t->entry_key), t->tag, {}, {}, change.probe, sample.timestamp);
+      const auto p = static_cast<std::size_t>(change.probe);
       // A failed write leaves this probe's previous status as it was, so the
       // change is found again with the next saved sample.
       if (persist)
-        _storage.write_alarm_event(sample.timestamp, static_cast<int>(i), std::string(t->kind),
-                                   sample.temperature_at(i), t->threshold,
-                                   std::string(t->description));
+        recorder_.write_alarm(sample.timestamp, change.probe, t->kind, sample.temperature_at(p),
+                              t->threshold, t->description);
+      const AlarmChange reported{sample.timestamp, change.probe, change.status, *t,
+                                 sample.temperature_at(p), persist};
+      each_listener([&](SessionListener& l) { l.alarm_changed(reported); });
     }
-    _last_alarm_status[i] = now;
+    monitor_.commit(change);
   }
 }
 

@@ -48,6 +48,8 @@ struct SessionOptions {
   AcquisitionTimings timings;
   // Polls more often than any interval a user can choose (tests only).
   std::optional<int> poll_interval_seconds;
+  // False: no acquisition thread; events come only through the queue (tests).
+  bool acquisition = true;
 };
 
 class LoggerSession {
@@ -143,22 +145,37 @@ class LoggerSession {
   void enter_demo();
   void append_demo_sample();
 
+  // The day's files open when logging an instrument; `load_chart`: its day
+  // shown from the file.
+  void ensure_storage(bool load_chart);
+  void load_existing_real_chart();
   // The day's samples to the chart, the counter and the table.
   void show_day(std::vector<Sample> samples);
   void show(const Sample& sample);
   void chart_replace(std::vector<Sample> samples, bool keep_view = false);
+  double chart_gap() const;
   void record_transitions(const Sample& sample, bool persist);
-  // Reports what the recorder noticed since the last call: files opened anew
-  // at their place, a new day. True when they had been reopened.
-  bool report_recorder_notes();
+  // The recorder opened the day's files anew because the open ones were no
+  // longer at their paths: one entry. True when it had.
+  bool report_reopened();
+  void refresh_footer();
+  void set_current_file_from_storage();
+  // A write that failed or succeeded: the footer, the event list and the
+  // count of polls not written while saving fails.
+  void save_failed(const std::string& message, LocalTime when);
+  void save_succeeded(LocalTime when);
   void add_entry(std::string key, EntryTag tag = EntryTag::info, TrArgs args = {},
                  std::string detail = {}, int probe = -1,
                  std::optional<LocalTime> time = std::nullopt);
   void publish_entry(const LogEntry& entry, bool repeated);
   // The shown state to every listener, then the alerts.
   void publish_state();
+  // The session's state as the alerts take it.
+  AlertInput alert_input() const;
   void update_alerts();
   std::optional<std::string> keep_settings();
+  // The day's files in use now, which no copy may replace.
+  std::vector<std::filesystem::path> live_files() const;
 
   template <typename F>
   void each_listener(F&& f) {
@@ -178,6 +195,7 @@ class LoggerSession {
   EventLog log_;
   AlertDesk alerts_;
 
+  bool acquisition_ = true;
   std::vector<SessionListener*> listeners_;
   ChartSink* chart_ = nullptr;
 

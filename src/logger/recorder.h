@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/local_time.h"
 #include "storage/daily_storage.h"
@@ -16,7 +18,8 @@ namespace kaldo {
 
 class Recorder {
  public:
-  Recorder(std::filesystem::path data_dir, std::string prefix);
+  // Logging from monotonic `now`.
+  Recorder(std::filesystem::path data_dir, std::string prefix, double now);
 
   const std::string& prefix() const { return storage_.prefix; }
   const std::filesystem::path& data_dir() const { return storage_.data_dir; }

@@ -1,29 +1,17 @@
 // Writing settings.json: the exact text, then a synced temporary file
 // renamed over the old one, so that no reader ever sees half a file.
-#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "i18n/i18n.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace kaldo {
 
@@ -112,81 +100,6 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   return out;
 }
 
-#ifdef _WIN32
-
-FileError last_error(const fs::path& path) {
-  return FileError(std::error_code(static_cast<int>(GetLastError()), std::system_category()), path);
-}
-
-void write_synced(const fs::path& tmp, std::string_view bytes) {
-  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw last_error(tmp);
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) {
-      const FileError error = last_error(tmp);
-      CloseHandle(h);
-      throw error;
-    }
-    bytes.remove_prefix(written);
-  }
-  if (!FlushFileBuffers(h)) {
-    const FileError error = last_error(tmp);
-    CloseHandle(h);
-    throw error;
-  }
-  if (!CloseHandle(h)) throw last_error(tmp);
-}
-
-void replace_file(const fs::path& tmp, const fs::path& file) {
-  if (!MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw last_error(file);
-}
-
-#else
-
-FileError errno_error(int code, const fs::path& path) {
-  return FileError(std::error_code(code, std::generic_category()), path);
-}
-
-void write_synced(const fs::path& tmp, std::string_view bytes) {
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw errno_error(errno, tmp);
-  const auto fail = [&](int code) {
-    ::close(fd);
-    return errno_error(code, tmp);
-  };
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::fsync(fd) != 0) throw fail(errno);
-  if (::close(fd) != 0) throw errno_error(errno, tmp);
-}
-
-void replace_file(const fs::path& tmp, const fs::path& file) {
-  if (::rename(tmp.c_str(), file.c_str()) != 0) throw errno_error(errno, file);
-  // Make the rename itself durable. A folder that cannot be opened for this
-  // or does not support syncing still holds the new file.
-  const fs::path folder = file.parent_path();
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) {
-    const int code = errno;
-    ::close(dir);
-    throw errno_error(code, folder);
-  }
-  ::close(dir);
-}
-
-#endif
-
 }  // namespace
 
 void save_settings(const AppSettings& settings) {
@@ -200,9 +113,7 @@ void save_settings(const AppSettings& settings) {
 
   fs::path tmp = file;
   tmp.replace_extension(".tmp");
-  write_synced(tmp, text);
-  if (settings_detail::before_rename != nullptr) settings_detail::before_rename();
-  replace_file(tmp, file);
+  write_atomically(file, tmp, text, settings_detail::before_rename);
 }
 
 }  // namespace kaldo

@@ -25,7 +25,8 @@ TEST(ExportFile, AFolderThatIsNotThereGivesTheSystemsErrorWithThePath) {
     write_export_file(target, "x");
     FAIL() << "no error";
   } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("stats.csv"), std::string::npos) << e.what();
+    // The chosen file's name, never the temporary one's.
+    EXPECT_EQ(std::string(e.what()), system_message(e.code()) + ": " + path_to_utf8(target));
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

@@ -257,18 +257,18 @@ class AlertInputTest : public SessionTest {
 TEST_F(AlertInputTest, FollowsTheConnectedInstrumentsLiveSamples) {
   write_day(data_, 3);  // S2 stored as a high alarm: not a live reading
   auto s = make_session();
-  EXPECT_TRUE(alert_input(*s).demo);
+  EXPECT_TRUE(SessionTestAccess::alert_input(*s).demo);
   feed(*s, sample(30.0));  // in demo mode a sample is not the instrument's
-  EXPECT_TRUE(alert_input(*s).demo);
+  EXPECT_TRUE(SessionTestAccess::alert_input(*s).demo);
 
   connect(*s);
-  AlertInput input = alert_input(*s);
+  AlertInput input = SessionTestAccess::alert_input(*s);
   EXPECT_FALSE(input.demo);
   EXPECT_FALSE(input.instrument_lost);
   for (const auto& probe : input.probes) EXPECT_EQ(probe.status, S::none);
 
   feed(*s, sample(9.5));
-  input = alert_input(*s);
+  input = SessionTestAccess::alert_input(*s);
   EXPECT_EQ(input.probes[0].status, S::alarm_high);
   EXPECT_EQ(input.probes[0].reading, 9.5);
   EXPECT_EQ(input.probes[0].threshold, 8.0);
@@ -278,24 +278,24 @@ TEST_F(AlertInputTest, FollowsTheConnectedInstrumentsLiveSamples) {
   EXPECT_EQ(input.probes[2].threshold, std::nullopt);
 
   feed(*s, sample(1.5));
-  input = alert_input(*s);
+  input = SessionTestAccess::alert_input(*s);
   EXPECT_EQ(input.probes[0].status, S::alarm_low);
   EXPECT_EQ(input.probes[0].threshold, 2.0);
 
   // A logging start resets the alarm file's statuses, not what stands.
-  s->_stop_logging();
-  s->_start_logging();
-  EXPECT_EQ(alert_input(*s).probes[0].status, S::alarm_low);
+  s->stop_logging();
+  s->start_logging();
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::alarm_low);
 
   // New thresholds apply at once.
   std::vector<AlarmSetting> alarms = s->settings().alarms;
   alarms[0] = {true, 1.0, true, 8.0};
-  s->_save_alarms(alarms);
-  EXPECT_EQ(alert_input(*s).probes[0].status, S::ok);
+  s->set_thresholds(alarms);
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::ok);
 
   // A connection starts from nothing.
   connect(*s);
-  EXPECT_EQ(alert_input(*s).probes[0].status, S::none);
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::none);
 }
 
 TEST_F(AlertInputTest, ASampleThatCannotBeSavedStillCounts) {
@@ -303,21 +303,21 @@ TEST_F(AlertInputTest, ASampleThatCannotBeSavedStillCounts) {
   auto s = make_session();
   connect(*s);
   feed(*s, sample(9.5));
-  EXPECT_EQ(s->last_alarm_status()[0], S::none);  // the alarm file waits for a saved row
-  EXPECT_EQ(alert_input(*s).probes[0].status, S::alarm_high);
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0], S::none);  // the alarm file waits for a saved row
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::alarm_high);
 }
 
 TEST_F(AlertInputTest, ALostInstrumentCountsWhileLoggingAndHidesItsProbes) {
   auto s = make_session();
   connect(*s);
   feed(*s, sample(9.5));
-  s->handle(Disconnected{"lost"});
-  AlertInput input = alert_input(*s);
+  SessionTestAccess::feed(*s, Disconnected{"lost"});
+  AlertInput input = SessionTestAccess::alert_input(*s);
   EXPECT_TRUE(input.instrument_lost);
   for (const auto& probe : input.probes) EXPECT_EQ(probe.status, S::none);
 
-  s->_stop_logging();
-  input = alert_input(*s);
+  s->stop_logging();
+  input = SessionTestAccess::alert_input(*s);
   EXPECT_FALSE(input.instrument_lost);
   EXPECT_FALSE(input.demo);
 }

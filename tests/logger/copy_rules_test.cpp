@@ -28,7 +28,7 @@ class CopyRulesTest : public SessionTest {
     auto s = make_session();
     connect(*s);
     feed(*s, reading());
-    for (const fs::path& folder : others) s->change_data_dir(folder);
+    for (const fs::path& folder : others) s->change_folder(folder);
     return s;
   }
 
@@ -45,9 +45,9 @@ TEST_F(CopyRulesTest, TheDialogStartsInTheDocumentsNeverInADataFolder) {
 
   // Data kept right in the documents folder (or the profile): the folder above.
   fs::create_directories(documents());
-  s->change_data_dir(documents());
+  s->change_folder(documents());
   EXPECT_EQ(s->copy_start_folder(), comparable_path(profile()));
-  s->change_data_dir(profile());
+  s->change_folder(profile());
   EXPECT_EQ(s->copy_start_folder(), comparable_path(dir_.path()));
 }
 
@@ -64,7 +64,7 @@ TEST_F(CopyRulesTest, ThenInTheFolderOfTheLastCopyUnlessThatIsADataFolder) {
   EXPECT_EQ(s->copy_start_folder(), comparable_path(documents()));
 
   s->copy_day_file(usb / "tuesday.csv");
-  s->change_data_dir(usb);
+  s->change_folder(usb);
   EXPECT_EQ(s->copy_start_folder(), comparable_path(documents()));
 
   // A folder that is gone is no start either.
@@ -153,14 +153,14 @@ TEST_F(CopyRulesTest, AnotherFileSavedKeepsTheSameRules) {
   const std::string before_b = read_bytes(b / day_file().filename());
   for (const fs::path& target :
        {day_file(), b / day_file().filename(), b / "KALDO8_2020-01-01.csv"})
-    EXPECT_THROW(s->save_file(target, "stats"), FileError) << target;
+    EXPECT_THROW(s->save_export(target, "stats"), FileError) << target;
   EXPECT_EQ(read_bytes(day_file()), before_a);
   EXPECT_EQ(read_bytes(b / day_file().filename()), before_b);
   EXPECT_FALSE(fs::exists(b / "KALDO8_2020-01-01.csv"));
   EXPECT_EQ(s->copy_start_folder(), comparable_path(documents()));
 
   write_bytes(usb / "stats.csv", "older and longer");
-  s->save_file(usb / "stats.csv", "stats");
+  s->save_export(usb / "stats.csv", "stats");
   EXPECT_EQ(read_bytes(usb / "stats.csv"), "stats");
   EXPECT_EQ(s->copy_start_folder(), comparable_path(usb));
 }

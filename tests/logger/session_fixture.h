@@ -17,20 +17,20 @@
 #include "common/file_error.h"
 #include "logger/logger_session.h"
 #include "readings.h"
+#include "session_access.h"
 #include "storage/daily_storage.h"
 #include "test_env.h"
 
 namespace kaldo::testing {
 
 // Keeps what a window would show: the event list (oldest first), the chart's
-// list and the table's sample.
-class RecordingView : public SessionView {
+// list and the table's sample, and what the other outputs said.
+class RecordingView : public SessionListener, public ChartSink {
  public:
-  void add_entry(const LogEntry& entry) override { entries.push_back(entry); }
-  void repeat_entry(const LogEntry& entry) override {
-    if (entries.empty() || !entries.back().same_as(entry)) return add_entry(entry);
-    ++entries.back().repeats;
-    entries.back().time = entry.time;
+  void entry_added(const LogEntry& entry) override { entries.push_back(entry); }
+  void entry_repeated(const LogEntry& entry) override {
+    ASSERT_FALSE(entries.empty());
+    entries.back() = entry;
   }
   void chart_set_samples(std::vector<Sample> samples, bool keep_view) override {
     chart = std::move(samples);
@@ -46,8 +46,17 @@ class RecordingView : public SessionView {
   void chart_set_alarms(const std::vector<AlarmSetting>& alarms) override {
     chart_alarms = alarms;
   }
-  void show_sample(const Sample& sample) override { shown = sample; }
-  void state_changed() override { ++state_changes; }
+  void chart_set_gap(double seconds) override { gap = seconds; }
+  void reading_shown(const Sample& sample) override { shown = sample; }
+  void state_changed(const SessionState& s) override {
+    ++state_changes;
+    state = s;
+  }
+  void row_written(const Sample& sample, const std::filesystem::path& file) override {
+    rows.emplace_back(sample, file);
+  }
+  void alarm_changed(const AlarmChange& change) override { alarm_changes.push_back(change); }
+  void alerts_changed(const AlertUpdate& update) override { alerts.push_back(update); }
 
   // The newest entry's (probe, key, tag), probe -1 for none.
   std::tuple<int, std::string, EntryTag> last() const {
@@ -60,9 +69,14 @@ class RecordingView : public SessionView {
   std::vector<Sample> chart;
   bool last_keep_view = false;
   std::vector<AlarmSetting> chart_alarms;
+  double gap = 0.0;
   std::optional<Sample> shown;
   int shows_24h = 0;
   int state_changes = 0;
+  SessionState state;
+  std::vector<std::pair<Sample, std::filesystem::path>> rows;
+  std::vector<AlarmChange> alarm_changes;
+  std::vector<AlertUpdate> alerts;
 };
 
 class SessionTest : public ::testing::Test {
@@ -83,8 +97,14 @@ class SessionTest : public ::testing::Test {
                         std::filesystem::path("settings.json"));
       saved_.push_back(s);
     };
-    auto session = std::make_unique<LoggerSession>(settings_, view_, options);
-    session->begin();
+    // Events come only through the test's hands.
+    options.acquisition = false;
+    auto session = std::make_unique<LoggerSession>(settings_, options);
+    session->add_listener(view_);
+    session->set_chart(&view_);
+    session->start();
+    // The session as it stands after start-up.
+    view_.entries.clear();
     return session;
   }
 
@@ -110,10 +130,10 @@ class SessionTest : public ::testing::Test {
   }
 
   static void connect(LoggerSession& s, const std::string& port = "/dev/ttyUSB3") {
-    s.handle(Connected{kaldo(port)});
+    SessionTestAccess::feed(s, Connected{kaldo(port)});
   }
   static void feed(LoggerSession& s, const StateSnapshot& snapshot) {
-    s.handle(Sampled{snapshot});
+    SessionTestAccess::feed(s, Sampled{snapshot});
   }
 
   // Deletes the data folder while the session may hold its files open;

@@ -21,17 +21,17 @@ std::tuple<int, std::string, EntryTag> entry(int probe, const char* key, Tag tag
 
 TEST_F(SessionTest, StartsInDemoModeAndWritesNothing) {
   auto s = make_session();
-  EXPECT_TRUE(s->demo_mode());
-  EXPECT_FALSE(s->device());
-  EXPECT_TRUE(s->logging_active());
+  EXPECT_TRUE((s->state().connection == Connection::demo));
+  EXPECT_NE(s->state().connection, Connection::connected);
+  EXPECT_TRUE(s->state().logging);
   EXPECT_EQ(view_.chart.size(), 145u);
   EXPECT_EQ(view_.shows_24h, 1);
   ASSERT_TRUE(view_.shown);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(view_.shown->status_at(i), ProbeStatus::ok);
-  EXPECT_EQ(s->measurement_count(), 0);
-  EXPECT_EQ(s->footer().kind, Footer::Kind::demo);
-  EXPECT_EQ(s->current_file().kind, CurrentFile::Kind::demo);
-  EXPECT_EQ(s->next_save().kind, NextSave::Kind::dash);
+  EXPECT_EQ(s->state().measurements, 0);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::demo);
+  EXPECT_EQ(s->state().current_file.kind, CurrentFile::Kind::demo);
+  EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::dash);
   EXPECT_EQ(view_.chart_alarms, settings_.alarms);
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_FALSE(std::filesystem::exists(data_));
@@ -43,7 +43,7 @@ TEST_F(SessionTest, ASampleInDemoModeChangesNothing) {
   feed(*s, reading());
   EXPECT_EQ(*view_.shown, shown);
   EXPECT_EQ(view_.chart.size(), 145u);
-  EXPECT_EQ(s->measurement_count(), 0);
+  EXPECT_EQ(s->state().measurements, 0);
   EXPECT_FALSE(std::filesystem::exists(data_));
 }
 
@@ -52,8 +52,8 @@ TEST_F(SessionTest, ARunOfFailedPollsIsReportedOnceAndDebugErrorsNotAtAll) {
   connect(*s);
   const std::size_t before = view_.entries.size();
   for (int n = 1; n <= 3; ++n) {
-    s->handle(PollWarning{n});
-    s->handle(DebugError{"Timeout"});
+    SessionTestAccess::feed(*s, PollWarning{n});
+    SessionTestAccess::feed(*s, DebugError{"Timeout"});
   }
   ASSERT_EQ(view_.entries.size(), before + 1);
   EXPECT_EQ(view_.last(), entry(-1, "poll_retry", Tag::warn));
@@ -64,9 +64,9 @@ TEST_F(SessionTest, ConnectingWhileLoggingReadsTodaysFileBack) {
   auto s = make_session();
   connect(*s);
 
-  EXPECT_FALSE(s->demo_mode());
-  ASSERT_TRUE(s->device());
-  EXPECT_EQ(s->device()->port, "/dev/ttyUSB3");
+  EXPECT_FALSE((s->state().connection == Connection::demo));
+  ASSERT_TRUE(s->state().device);
+  EXPECT_EQ(s->state().device->port, "/dev/ttyUSB3");
   const LogEntry& connected = view_.entries.back();
   EXPECT_EQ(connected.key, "connected_event");
   const TrArgs connected_args{{"model", "KALDO8"}, {"port", "/dev/ttyUSB3"}};
@@ -75,19 +75,19 @@ TEST_F(SessionTest, ConnectingWhileLoggingReadsTodaysFileBack) {
   // statuses, not evaluated again.
   ASSERT_EQ(view_.chart.size(), 3u);
   EXPECT_EQ(view_.chart.back().port(), "/dev/ttyUSB3");
-  EXPECT_EQ(s->measurement_count(), 3);
+  EXPECT_EQ(s->state().measurements, 3);
   ASSERT_TRUE(view_.shown);
   EXPECT_EQ(view_.shown->temperature_at(0), 22.0);
   EXPECT_EQ(view_.shown->status_at(1), ProbeStatus::alarm_high);
-  EXPECT_EQ(s->current_file().kind, CurrentFile::Kind::named);
-  EXPECT_EQ(s->current_file().name, day_file().filename().string());
-  EXPECT_EQ(s->path_text(), data_.string());
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
-  EXPECT_TRUE(s->storage().current_date);
-  EXPECT_EQ(s->last_alarm_status(), (std::array<ProbeStatus, 8>{}));
+  EXPECT_EQ(s->state().current_file.kind, CurrentFile::Kind::named);
+  EXPECT_EQ(s->state().current_file.name, day_file().filename().string());
+  EXPECT_EQ(s->state().path_text, data_.string());
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
+  EXPECT_TRUE(SessionTestAccess::recorder(*s).date());
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded(), (std::array<ProbeStatus, 8>{}));
 
   feed(*s, reading());
-  EXPECT_EQ(s->measurement_count(), 4);
+  EXPECT_EQ(s->state().measurements, 4);
   EXPECT_EQ(view_.chart.size(), 4u);
   EXPECT_EQ(lines_of(day_file()).size(), 1u + 4u);
   EXPECT_EQ(load_day_samples(day_file()).size(), 4u);
@@ -100,15 +100,15 @@ TEST_F(SessionTest, ConnectingWhileStoppedOnlyReadsTodaysFile) {
     if (rows > 0) write_day(data_, rows);
     const auto size = rows > 0 ? std::filesystem::file_size(day_file()) : 0;
     auto s = make_session();
-    s->_stop_logging();
+    s->stop_logging();
     connect(*s);
     EXPECT_EQ(view_.chart.size(), static_cast<std::size_t>(rows));
-    EXPECT_EQ(s->measurement_count(), rows);
-    EXPECT_EQ(s->current_file().name,
+    EXPECT_EQ(s->state().measurements, rows);
+    EXPECT_EQ(s->state().current_file.name,
               rows > 0 ? std::optional<std::string>(day_file().filename().string())
                        : std::nullopt);
-    EXPECT_EQ(s->footer().kind, Footer::Kind::save_stopped);
-    EXPECT_FALSE(s->storage().current_date);
+    EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_stopped);
+    EXPECT_FALSE(SessionTestAccess::recorder(*s).date());
     if (rows > 0) {
       EXPECT_EQ(std::filesystem::file_size(day_file()), size);
       EXPECT_EQ(view_.shown->status_at(1), ProbeStatus::alarm_high);
@@ -144,22 +144,22 @@ TEST_F(SessionTest, ALoggedSampleWritesItsRowThenItsAlarmRows) {
   EXPECT_EQ(alarms[2],
             "2026-03-14;12:00:00;S4;BLAD_ODCZYTU;23,00;;Sonda obecna, ale odczyt nieważny");
 
-  EXPECT_EQ(s->measurement_count(), 1);
-  EXPECT_EQ(s->current_file().name, day_file().filename().string());
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_EQ(s->state().measurements, 1);
+  EXPECT_EQ(s->state().current_file.name, day_file().filename().string());
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
   EXPECT_EQ(view_.chart.size(), 1u);
-  ASSERT_TRUE(s->last_sample());
-  EXPECT_EQ(s->last_sample()->status_at(0), ProbeStatus::alarm_high);
-  EXPECT_EQ(s->last_sample()->readings.count(), 8u);
-  EXPECT_EQ(view_.shown, s->last_sample());
+  ASSERT_TRUE(s->shown_sample());
+  EXPECT_EQ(s->shown_sample()->status_at(0), ProbeStatus::alarm_high);
+  EXPECT_EQ(s->shown_sample()->readings.count(), 8u);
+  EXPECT_EQ(view_.shown, s->shown_sample());
   ASSERT_GE(view_.entries.size(), 2u);
   EXPECT_EQ(view_.entries.rbegin()[1].probe, 0);
   EXPECT_EQ(view_.entries.rbegin()[1].key, "alarm_high_event");
   EXPECT_EQ(view_.last(), entry(3, "read_error_event", Tag::warn));
 
   mono_ += 2.0;
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 3}));
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 3}));
 }
 
 TEST_F(SessionTest, ChangesOfSeveralProbesAreReportedInProbeOrderAndRowsFollowTheirEntries) {
@@ -208,18 +208,18 @@ TEST_F(SessionTest, AFailedAlarmRowKeepsTheChangeForTheNextSample) {
   connect(*s);
   feed(*s, reading());  // every probe OK
   // The alarm file becomes unwritable: a folder where the file should be.
-  s->close();
+  SessionTestAccess::close_files(*s);
   std::filesystem::remove(alarm_file());
   std::filesystem::create_directory(alarm_file());
-  Sample sample = *s->last_sample();
+  Sample sample = *s->shown_sample();
   sample.readings.set(1, std::nullopt, true, false);
   sample.readings.set(2, std::nullopt, true, false);
-  sample.status = s->_evaluate_statuses(sample.readings);
-  EXPECT_ANY_THROW(s->_handle_alarm_transitions(sample, true));
+  sample.status = SessionTestAccess::monitor(*s).evaluate(sample.readings);
+  EXPECT_ANY_THROW(SessionTestAccess::record_transitions(*s, sample, true));
   // S1 did not change, S2 keeps its old status and got its entry, S3 was not reached.
-  EXPECT_EQ(s->last_alarm_status()[0], ProbeStatus::ok);
-  EXPECT_EQ(s->last_alarm_status()[1], ProbeStatus::ok);
-  EXPECT_EQ(s->last_alarm_status()[2], ProbeStatus::ok);
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0], ProbeStatus::ok);
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[1], ProbeStatus::ok);
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[2], ProbeStatus::ok);
   EXPECT_EQ(view_.last(), entry(1, "read_error_event", Tag::warn));
 }
 
@@ -231,13 +231,13 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
   connect(*s);
   // At a connection the error shows in the footer only, and the demo
   // history does not stay behind as if it were the instrument's.
-  EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
-  EXPECT_NE(s->footer().error.find("blocked"), std::string::npos) << s->footer().error;
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
+  EXPECT_NE(s->state().footer.error.find("blocked"), std::string::npos) << s->state().footer.error;
   EXPECT_EQ(view_.last(), entry(-1, "connected_event"));
   EXPECT_TRUE(view_.chart.empty());
-  EXPECT_EQ(s->measurement_count(), 0);
-  EXPECT_FALSE(s->demo_mode());
-  EXPECT_TRUE(s->logging_active());
+  EXPECT_EQ(s->state().measurements, 0);
+  EXPECT_FALSE((s->state().connection == Connection::demo));
+  EXPECT_TRUE(s->state().logging);
 
   StateSnapshot hot = reading();
   hot.readings.set(0, 35.0, true, true);
@@ -251,10 +251,10 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
     EXPECT_EQ(view_.last(), entry(-1, "save_error", Tag::alarm));
     EXPECT_EQ(view_.entries.back().repeats, n);
     EXPECT_EQ(view_.entries.back().time, now_);
-    EXPECT_EQ(view_.entries.back().detail, s->footer().error);
-    EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
-    EXPECT_EQ(s->measurement_count(), 0);
-    EXPECT_EQ(s->last_alarm_status()[0], ProbeStatus::none);
+    EXPECT_EQ(view_.entries.back().detail, s->state().footer.error);
+    EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
+    EXPECT_EQ(s->state().measurements, 0);
+    EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0], ProbeStatus::none);
     EXPECT_EQ(view_.chart.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(view_.shown->temperature_at(0), 35.0);
   }
@@ -263,8 +263,8 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
   now_ += seconds(5);
   hot.timestamp = now_;
   feed(*s, hot);
-  EXPECT_EQ(s->measurement_count(), 1);
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_EQ(s->state().measurements, 1);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
   ASSERT_EQ(view_.entries.size(), before + 3);
   const LogEntry& resumed = view_.entries[before + 1];
   EXPECT_EQ(resumed.key, "saving_resumed");
@@ -281,7 +281,7 @@ TEST_F(SessionTest, DifferentSaveErrorsAreSeparateEntries) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  s->handle(PollWarning{1});  // another entry in between
+  SessionTestAccess::feed(*s, PollWarning{1});  // another entry in between
   feed(*s, reading());
   ASSERT_GE(view_.entries.size(), 3u);
   EXPECT_EQ(view_.entries.rbegin()[2].key, "save_error");
@@ -312,13 +312,13 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
   feed(*s, reading());
   const std::string file = day_file().filename().string();
 
-  s->_stop_logging();
-  EXPECT_FALSE(s->storage().current_date);
-  EXPECT_EQ(s->footer().kind, Footer::Kind::save_ok);
+  s->stop_logging();
+  EXPECT_FALSE(SessionTestAccess::recorder(*s).date());
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_ok);
   EXPECT_EQ(view_.last(), entry(-1, "logging_stopped_event", Tag::warn));
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save().kind, NextSave::Kind::dash);
-  EXPECT_EQ(s->current_file().name, file);
+  s->tick();
+  EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::dash);
+  EXPECT_EQ(s->state().current_file.name, file);
 
   // While stopped: shown and reported, never written.
   StateSnapshot hot = reading();
@@ -326,27 +326,27 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
   feed(*s, hot);
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
   EXPECT_EQ(lines_of(alarm_file()).size(), 1u);
-  EXPECT_EQ(s->measurement_count(), 1);
+  EXPECT_EQ(s->state().measurements, 1);
   EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
-  EXPECT_EQ(s->footer().kind, Footer::Kind::save_stopped);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_stopped);
   EXPECT_EQ(view_.chart.size(), 2u);
 
   mono_ += 10.0;
-  s->_start_logging();
-  EXPECT_TRUE(s->storage().current_date);
+  s->start_logging();
+  EXPECT_TRUE(SessionTestAccess::recorder(*s).date());
   EXPECT_EQ(view_.last(), entry(-1, "logging_started"));
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
   EXPECT_EQ(view_.chart.size(), 2u);  // not reloaded from the file's one row
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 0}));
-  EXPECT_EQ(LoggerSession::_fmt_elapsed(s->elapsed_shown()), "00:00:00");
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 0}));
+  EXPECT_EQ(format_elapsed(s->state().elapsed), "00:00:00");
 
   // An alarm that began while stopped and still stands is written as
   // beginning with the first logged sample.
   now_ += seconds(30);
   hot.timestamp = now_;
   feed(*s, hot);
-  EXPECT_EQ(s->measurement_count(), 2);
+  EXPECT_EQ(s->state().measurements, 2);
   EXPECT_EQ(lines_of(day_file()).size(), 3u);
   const auto alarms = lines_of(alarm_file());
   ASSERT_EQ(alarms.size(), 2u);
@@ -361,14 +361,14 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
 TEST_F(SessionTest, AStartThatCannotOpenTheFilesShowsTheErrorInTheFooter) {
   auto s = make_session();
   connect(*s);
-  s->_stop_logging();
+  s->stop_logging();
   std::filesystem::remove_all(data_);
   write_bytes(data_, "a file where the folder was");
   const std::size_t before = view_.entries.size();
-  s->_start_logging();
-  EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
+  s->start_logging();
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
   EXPECT_EQ(view_.entries.size(), before + 1);  // logging_started only
-  EXPECT_TRUE(s->logging_active());
+  EXPECT_TRUE(s->state().logging);
 }
 
 TEST_F(SessionTest, AReadingFromBeforeMidnightGoesToItsOwnDay) {
@@ -379,16 +379,16 @@ TEST_F(SessionTest, AReadingFromBeforeMidnightGoesToItsOwnDay) {
   EXPECT_EQ(lines_of(day_file(yesterday)).size(), 2u);
   EXPECT_EQ(view_.last(), entry(-1, "new_daily"));
   EXPECT_EQ(view_.chart.size(), 1u);
-  EXPECT_EQ(s->measurement_count(), 1);
-  EXPECT_EQ(s->current_file().name, day_file(yesterday).filename().string());
+  EXPECT_EQ(s->state().measurements, 1);
+  EXPECT_EQ(s->state().current_file.name, day_file(yesterday).filename().string());
 
   // The next tick goes back to today's files and shows them.
-  s->_clock_tick();
-  EXPECT_EQ(s->storage().current_date, local_date(now_));
+  s->tick();
+  EXPECT_EQ(SessionTestAccess::recorder(*s).date(), local_date(now_));
   EXPECT_EQ(view_.last(), entry(-1, "midnight_file"));
   EXPECT_TRUE(view_.chart.empty());
-  EXPECT_EQ(s->measurement_count(), 0);
-  EXPECT_EQ(s->current_file().name, day_file().filename().string());
+  EXPECT_EQ(s->state().measurements, 0);
+  EXPECT_EQ(s->state().current_file.name, day_file().filename().string());
 }
 
 TEST_F(SessionTest, ASampleAfterMidnightRollsTheFilesOverBeforeTheTickDoes) {
@@ -399,9 +399,9 @@ TEST_F(SessionTest, ASampleAfterMidnightRollsTheFilesOverBeforeTheTickDoes) {
   feed(*s, reading());
   EXPECT_EQ(view_.entries.size(), before);  // no roll-over entry of either kind
   EXPECT_EQ(view_.chart.size(), 1u);
-  EXPECT_EQ(s->measurement_count(), 1);
+  EXPECT_EQ(s->state().measurements, 1);
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
-  s->_clock_tick();
+  s->tick();
   EXPECT_EQ(view_.entries.size(), before);
 }
 
@@ -409,27 +409,27 @@ TEST_F(SessionTest, TheTickRollsTheFilesOverAtMidnightOnce) {
   auto s = make_session();
   connect(*s);
   const std::size_t before = view_.entries.size();
-  s->_clock_tick();  // already open for today
+  s->tick();  // already open for today
   EXPECT_EQ(view_.entries.size(), before);
   now_ = make_local(2026, 3, 15, 0, 0, 1);
-  s->_clock_tick();
-  EXPECT_EQ(s->storage().current_date, local_date(now_));
+  s->tick();
+  EXPECT_EQ(SessionTestAccess::recorder(*s).date(), local_date(now_));
   ASSERT_EQ(view_.entries.size(), before + 1);
   EXPECT_EQ(view_.last(), entry(-1, "midnight_file"));
   EXPECT_TRUE(std::filesystem::exists(day_file()));
-  s->_clock_tick();
+  s->tick();
   EXPECT_EQ(view_.entries.size(), before + 1);
 }
 
 TEST_F(SessionTest, TheTickOpensClosedFilesWithoutAnEntry) {
   auto s = make_session();
   connect(*s);
-  s->_stop_logging();
-  s->_start_logging();
-  s->close();
+  s->stop_logging();
+  s->start_logging();
+  SessionTestAccess::close_files(*s);
   const std::size_t before = view_.entries.size();
-  s->_clock_tick();
-  EXPECT_TRUE(s->storage().current_date);
+  s->tick();
+  EXPECT_TRUE(SessionTestAccess::recorder(*s).date());
   EXPECT_EQ(view_.entries.size(), before);
 }
 
@@ -453,9 +453,9 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
       GTEST_SKIP() << "the system keeps open files: " << ec.message();
     if (tick_first) {
       mono_ += 1.0;
-      s->_clock_tick();
+      s->tick();
       EXPECT_EQ(lines_of(day_file()).size(), 1u);  // the header, at once
-      EXPECT_EQ(s->measurement_count(), 0);
+      EXPECT_EQ(s->state().measurements, 0);
       EXPECT_TRUE(view_.chart.empty());
     }
     now_ += seconds(5);
@@ -472,10 +472,10 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
     EXPECT_EQ(view_.entries[before].key, "files_reopened");
     EXPECT_EQ(view_.entries[before].tag, Tag::warn);
     EXPECT_EQ(view_.entries[before].args, (TrArgs{{"file", path_to_utf8(day_file().filename())}}));
-    EXPECT_EQ(s->measurement_count(), 2);
+    EXPECT_EQ(s->state().measurements, 2);
     EXPECT_EQ(view_.chart.size(), 2u);
-    EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
-    EXPECT_EQ(s->current_file(),
+    EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
+    EXPECT_EQ(s->state().current_file,
               (CurrentFile{CurrentFile::Kind::named, path_to_utf8(day_file().filename())}));
   }
 }
@@ -518,8 +518,8 @@ TEST_F(SessionTest, ADeletedFolderThatCannotBeMadeAgainIsASaveError) {
     GTEST_SKIP() << "the system keeps open files: " << ec.message();
   write_bytes(data_, "x");
   mono_ += 1.0;
-  s->_clock_tick();
-  EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
+  s->tick();
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
   const std::size_t before = view_.entries.size();
   for (int n = 1; n <= 2; ++n) {
     now_ += seconds(5);
@@ -527,25 +527,25 @@ TEST_F(SessionTest, ADeletedFolderThatCannotBeMadeAgainIsASaveError) {
     ASSERT_EQ(view_.entries.size(), before + 1);
     EXPECT_EQ(view_.last(), entry(-1, "save_error", Tag::alarm));
     EXPECT_EQ(view_.entries.back().repeats, n);
-    EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
+    EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
   }
 
   std::filesystem::remove(data_);
   now_ += seconds(5);
   feed(*s, reading());
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
   EXPECT_EQ(view_.entries.back().key, "saving_resumed");
   EXPECT_EQ(view_.entries.back().args, (TrArgs{{"count", "2"}}));
   EXPECT_EQ(load_day_samples(day_file()).size(), 1u);
-  EXPECT_EQ(s->measurement_count(), 1);
+  EXPECT_EQ(s->state().measurements, 1);
 }
 
 TEST_F(SessionTest, CountsDownToTheNextSave) {
   settings_.interval_seconds = 5;
   auto s = make_session();
   connect(*s);
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 0}));  // nothing written yet
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 0}));  // nothing written yet
   const struct {
     double since_save;
     long long shown;
@@ -555,41 +555,41 @@ TEST_F(SessionTest, CountsDownToTheNextSave) {
     const double saved_at = mono_;
     feed(*s, reading());
     mono_ = saved_at + c.since_save;
-    s->_clock_tick();
-    EXPECT_EQ(s->next_save().seconds, c.shown) << c.since_save;
+    s->tick();
+    EXPECT_EQ(s->state().next_save.seconds, c.shown) << c.since_save;
   }
-  s->_stop_logging();
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save().kind, NextSave::Kind::dash);
+  s->stop_logging();
+  s->tick();
+  EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::dash);
 }
 
 TEST_F(SessionTest, TheTickShowsASaveErrorWhileTheFolderCannotBeWritten) {
   auto s = make_session();
   connect(*s);
-  s->_stop_logging();
+  s->stop_logging();
   std::filesystem::remove_all(data_);
   write_bytes(data_, "x");
-  s->_start_logging();
+  s->start_logging();
   for (int i = 0; i < 2; ++i) {
-    s->_clock_tick();
-    EXPECT_EQ(s->footer().kind, Footer::Kind::save_error);
-    EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 0}));
+    s->tick();
+    EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
+    EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 0}));
   }
 }
 
 TEST_F(SessionTest, ASessionClockStoppedStaysFrozenAndRestartsFromZero) {
   auto s = make_session();
   mono_ += 75.0;
-  s->_stop_logging();
+  s->stop_logging();
   for (int i = 0; i < 3; ++i) {
     mono_ += 1.0;
-    s->_clock_tick();
-    EXPECT_EQ(LoggerSession::_fmt_elapsed(s->elapsed_shown()), "00:01:15");
+    s->tick();
+    EXPECT_EQ(format_elapsed(s->state().elapsed), "00:01:15");
   }
-  s->_start_logging();
+  s->start_logging();
   mono_ += 2.0;
-  s->_clock_tick();
-  EXPECT_EQ(LoggerSession::_fmt_elapsed(s->elapsed_shown()), "00:00:02");
+  s->tick();
+  EXPECT_EQ(format_elapsed(s->state().elapsed), "00:00:02");
   EXPECT_FALSE(std::filesystem::exists(data_));
 }
 
@@ -601,53 +601,53 @@ TEST_F(SessionTest, FormatsElapsedTime) {
                {59.5, "00:00:59"},  {3599.9, "00:59:59"},  {3600, "01:00:00"},
                {86399, "23:59:59"}, {360000, "100:00:00"}, {std::nan(""), "00:00:00"}};
   for (const auto& c : cases)
-    EXPECT_EQ(LoggerSession::_fmt_elapsed(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(format_elapsed(c.seconds), c.text) << c.seconds;
 }
 
 TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  const Sample last_real = *s->last_sample();
-  s->handle(PollWarning{3});
-  s->handle(Disconnected{"Utracono łączność z /dev/ttyUSB3; ponawiam wyszukiwanie"});
+  const Sample last_real = *s->shown_sample();
+  SessionTestAccess::feed(*s, PollWarning{3});
+  SessionTestAccess::feed(*s, Disconnected{"Utracono łączność z /dev/ttyUSB3; ponawiam wyszukiwanie"});
 
-  EXPECT_FALSE(s->demo_mode());
-  EXPECT_TRUE(s->instrument_lost());
-  EXPECT_FALSE(s->device());
-  ASSERT_TRUE(s->lost_device());
-  EXPECT_EQ(s->lost_device()->port, "/dev/ttyUSB3");
-  EXPECT_FALSE(s->storage().current_date);
+  EXPECT_FALSE((s->state().connection == Connection::demo));
+  EXPECT_TRUE((s->state().connection == Connection::lost));
+  EXPECT_NE(s->state().connection, Connection::connected);
+  ASSERT_TRUE(s->state().device);
+  EXPECT_EQ(s->state().device->port, "/dev/ttyUSB3");
+  EXPECT_FALSE(SessionTestAccess::recorder(*s).date());
   EXPECT_EQ(view_.chart.size(), 1u);  // the real day, no demo history
-  EXPECT_EQ(s->measurement_count(), 1);
-  EXPECT_EQ(s->last_sample(), last_real);
+  EXPECT_EQ(s->state().measurements, 1);
+  EXPECT_EQ(s->shown_sample(), last_real);
   EXPECT_EQ(view_.shown, last_real);
-  EXPECT_EQ(s->current_file().name, day_file().filename().string());
-  EXPECT_EQ(s->footer().kind, Footer::Kind::lost);
+  EXPECT_EQ(s->state().current_file.name, day_file().filename().string());
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::lost);
   EXPECT_EQ(view_.last(), entry(-1, "disconnected_searching", Tag::warn));
 
   // Time passes: no synthetic sample, no row, no countdown.
   for (int i = 0; i < 5; ++i) {
     mono_ += 1.0;
     now_ += seconds(1);
-    s->_clock_tick();
+    s->tick();
   }
   EXPECT_EQ(view_.chart.size(), 1u);
   EXPECT_EQ(view_.shown, last_real);
-  EXPECT_EQ(s->next_save().kind, NextSave::Kind::dash);
-  EXPECT_EQ(s->demo_samples().size(), 145u);  // the start-up history, never extended
+  EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::dash);
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), 145u);  // the start-up history, never extended
   // Samples still in the queue after the loss are dropped.
   feed(*s, reading());
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
   // A second loss report changes nothing.
-  s->handle(Disconnected{"again"});
-  EXPECT_TRUE(s->instrument_lost());
+  SessionTestAccess::feed(*s, Disconnected{"again"});
+  EXPECT_TRUE((s->state().connection == Connection::lost));
   EXPECT_EQ(view_.chart.size(), 1u);
 
   // Found again: the day is read back and rows resume.
   connect(*s);
-  EXPECT_FALSE(s->instrument_lost());
-  EXPECT_EQ(s->footer().kind, Footer::Kind::auto_save);
+  EXPECT_FALSE((s->state().connection == Connection::lost));
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::auto_save);
   feed(*s, reading());
   EXPECT_EQ(lines_of(day_file()).size(), 3u);
   EXPECT_EQ(view_.chart.size(), 2u);
@@ -655,17 +655,17 @@ TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
 
 TEST_F(SessionTest, BeforeAnyInstrumentALossReportKeepsTheDemo) {
   auto s = make_session();
-  s->handle(Disconnected{"Logowanie zatrzymane"});
-  EXPECT_TRUE(s->demo_mode());
-  EXPECT_FALSE(s->instrument_lost());
+  SessionTestAccess::feed(*s, Disconnected{"Logowanie zatrzymane"});
+  EXPECT_TRUE((s->state().connection == Connection::demo));
+  EXPECT_FALSE((s->state().connection == Connection::lost));
 }
 
 TEST_F(SessionTest, ASecondDisconnectInDemoOnlyAddsItsEntry) {
   auto s = make_session();
-  const LocalTime last = s->demo_samples().back().timestamp;
+  const LocalTime last = SessionTestAccess::demo(*s).samples().back().timestamp;
   now_ += minutes(5);
-  s->handle(Disconnected{"lost"});
-  EXPECT_EQ(s->demo_samples().back().timestamp, last);
+  SessionTestAccess::feed(*s, Disconnected{"lost"});
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().back().timestamp, last);
   EXPECT_EQ(view_.chart.size(), 145u);
   EXPECT_EQ(view_.entries.size(), 1u);
   EXPECT_EQ(view_.last(), entry(-1, "disconnected", Tag::warn));
@@ -673,7 +673,7 @@ TEST_F(SessionTest, ASecondDisconnectInDemoOnlyAddsItsEntry) {
 
 TEST_F(SessionTest, DemoHistoryCoversTheLastDayInTenMinuteSteps) {
   auto s = make_session();
-  const auto& h = s->demo_samples();
+  const auto& h = SessionTestAccess::demo(*s).samples();
   ASSERT_EQ(h.size(), 145u);
   EXPECT_EQ(h.front().temperature_at(0), 28.0);
   EXPECT_EQ(h.front().temperature_at(3), 68.0);
@@ -690,19 +690,19 @@ TEST_F(SessionTest, DemoHistoryCoversTheLastDayInTenMinuteSteps) {
 
 TEST_F(SessionTest, TheClockMakesADemoSampleEveryTwoSeconds) {
   auto s = make_session();
-  const std::size_t before = s->demo_samples().size();
+  const std::size_t before = SessionTestAccess::demo(*s).samples().size();
   mono_ += 1.0;
-  s->_clock_tick();
-  EXPECT_EQ(s->demo_samples().size(), before);
-  EXPECT_EQ(s->next_save().kind, NextSave::Kind::demo);
+  s->tick();
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), before);
+  EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::demo);
   mono_ += 1.0;
   now_ += seconds(2);
-  s->_clock_tick();
-  EXPECT_EQ(s->demo_samples().size(), before + 1);
+  s->tick();
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), before + 1);
   EXPECT_EQ(view_.chart.size(), before + 1);
-  EXPECT_EQ(s->last_sample()->timestamp, now_);
+  EXPECT_EQ(s->shown_sample()->timestamp, now_);
   EXPECT_EQ(view_.shown->timestamp, now_);
-  EXPECT_EQ(s->measurement_count(), 0);
+  EXPECT_EQ(s->state().measurements, 0);
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_FALSE(std::filesystem::exists(data_));
 }
@@ -711,15 +711,15 @@ TEST_F(SessionTest, TheDemoListStopsGrowingAtTwelveHundred) {
   auto s = make_session();
   for (int i = 0; i < 1055; ++i) {
     now_ += seconds(2);
-    s->_append_demo_sample();
+    SessionTestAccess::append_demo_sample(*s);
   }
-  EXPECT_EQ(s->demo_samples().size(), DEMO_SAMPLE_CAP);
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), DEMO_SAMPLE_CAP);
   EXPECT_EQ(view_.chart.size(), DEMO_SAMPLE_CAP);
-  const LocalTime first_kept = s->demo_samples()[1].timestamp;
+  const LocalTime first_kept = SessionTestAccess::demo(*s).samples()[1].timestamp;
   now_ += seconds(2);
-  s->_append_demo_sample();
-  EXPECT_EQ(s->demo_samples().size(), DEMO_SAMPLE_CAP);
-  EXPECT_EQ(s->demo_samples().front().timestamp, first_kept);
+  SessionTestAccess::append_demo_sample(*s);
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), DEMO_SAMPLE_CAP);
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().front().timestamp, first_kept);
   EXPECT_EQ(view_.chart.size(), DEMO_SAMPLE_CAP);
   EXPECT_TRUE(view_.last_keep_view);  // the cut keeps the chart's window
 }
@@ -736,12 +736,12 @@ TEST_F(SessionTest, SavedThresholdsApplyAtOnceAndLogAStandingAlarmAgain) {
   std::vector<AlarmSetting> alarms(8);
   alarms[0] = {false, 0.0, true, 40.0};
   alarms[1] = {true, 21.0, false, 0.0};
-  EXPECT_FALSE(s->_save_alarms(alarms));
+  EXPECT_FALSE(s->set_thresholds(alarms));
   EXPECT_EQ(s->settings().alarms, alarms);
   ASSERT_EQ(saved_.size(), 1u);
   EXPECT_EQ(saved_.back().alarms, alarms);
   EXPECT_EQ(view_.chart_alarms, alarms);
-  EXPECT_EQ(s->last_alarm_status(), (std::array<ProbeStatus, 8>{}));
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded(), (std::array<ProbeStatus, 8>{}));
   // The last sample is judged again for the table; nothing is written.
   EXPECT_EQ(view_.shown->status_at(0), ProbeStatus::ok);
   EXPECT_EQ(view_.shown->status_at(1), ProbeStatus::alarm_low);
@@ -760,7 +760,7 @@ TEST_F(SessionTest, ThresholdsThatCannotBeKeptStillApplyAndSaySo) {
   settings_fail_ = true;
   std::vector<AlarmSetting> alarms(8);
   alarms[3] = {true, -5.0, true, 5.0};
-  const auto failure = s->_save_alarms(alarms);
+  const auto failure = s->set_thresholds(alarms);
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("settings.json"), std::string::npos);
   EXPECT_EQ(s->settings().alarms, alarms);
@@ -772,25 +772,33 @@ TEST_F(SessionTest, AnIntervalChangeIsKeptAndRestartsTheCountdown) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  EXPECT_FALSE(s->_change_interval(15));
+  EXPECT_FALSE(s->set_interval(15));
   EXPECT_EQ(s->settings().interval_seconds, 15);
   ASSERT_EQ(saved_.size(), 1u);
   EXPECT_EQ(saved_.back().interval_seconds, 15);
-  s->_clock_tick();
-  EXPECT_EQ(s->next_save(), (NextSave{NextSave::Kind::seconds, 0}));
-  EXPECT_EQ(s->measurement_count(), 1);
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 0}));
+  EXPECT_EQ(s->state().measurements, 1);
 
   settings_fail_ = true;
-  EXPECT_TRUE(s->_change_interval(60));
+  EXPECT_TRUE(s->set_interval(60));
   EXPECT_EQ(s->settings().interval_seconds, 60);
 }
 
-TEST_F(SessionTest, AWriteTestLeavesNothingBehindAndRefusesAnUnwritableFolder) {
+TEST_F(SessionTest, AFolderChangeProvesTheFolderWritableAndRefusesOneThatIsNot) {
+  auto s = make_session();
   const auto folder = dir_.path() / "new" / "folder";
-  LoggerSession::write_test(folder);
+  EXPECT_FALSE(s->change_folder(folder).write_error);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
-  EXPECT_THROW(LoggerSession::write_test(blocker() / "data"), FileError);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));  // the write test leaves nothing behind
+
+  const std::size_t entries = view_.entries.size();
+  const auto refused = s->change_folder(blocker() / "data");
+  EXPECT_TRUE(refused.write_error);
+  // Nothing changed: the folder, the settings file, the list.
+  EXPECT_EQ(s->settings().data_dir, folder.string());
+  EXPECT_EQ(saved_.back().data_dir, folder.string());
+  EXPECT_EQ(view_.entries.size(), entries);
 }
 
 TEST_F(SessionTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
@@ -801,15 +809,15 @@ TEST_F(SessionTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
   const auto saved_data = data_;
   data_ = other;
   write_day(other, 2);
-  const auto change = s->change_data_dir(other);
+  const auto change = s->change_folder(other);
   EXPECT_FALSE(change.settings_error);
   EXPECT_FALSE(change.open_error);
   EXPECT_EQ(s->settings().data_dir, other.string());
   EXPECT_EQ(saved_.back().data_dir, other.string());
-  EXPECT_EQ(s->path_text(), other.string());
-  EXPECT_EQ(s->storage().current_data_path, day_file());
+  EXPECT_EQ(s->state().path_text, other.string());
+  EXPECT_EQ(SessionTestAccess::recorder(*s).data_path(), day_file());
   EXPECT_EQ(view_.chart.size(), 2u);
-  EXPECT_EQ(s->measurement_count(), 2);
+  EXPECT_EQ(s->state().measurements, 2);
   EXPECT_EQ(view_.last(), entry(-1, "folder_changed"));
   const TrArgs path_args{{"path", other.string()}};
   EXPECT_EQ(view_.entries.back().args, path_args);
@@ -821,11 +829,11 @@ TEST_F(SessionTest, OtherwiseAFolderChangeOnlyChangesThePath) {
   auto s = make_session();
   const auto other = dir_.path() / "other";
   std::filesystem::create_directories(other);
-  const auto change = s->change_data_dir(other);
+  const auto change = s->change_folder(other);
   EXPECT_FALSE(change.open_error);
-  EXPECT_EQ(s->path_text(), other.string());
+  EXPECT_EQ(s->state().path_text, other.string());
   EXPECT_EQ(view_.chart.size(), 145u);
-  EXPECT_EQ(s->current_file().kind, CurrentFile::Kind::demo);
+  EXPECT_EQ(s->state().current_file.kind, CurrentFile::Kind::demo);
   EXPECT_TRUE(std::filesystem::is_empty(other));
   EXPECT_EQ(view_.last(), entry(-1, "folder_changed"));
 }
@@ -837,7 +845,7 @@ TEST_F(SessionTest, ADayFileThatCannotBeOpenedLeavesTheNewFolderChosen) {
   std::filesystem::create_directories(other);
   std::filesystem::create_directory(other /
                                     DailyStorage::day_file_name("KALDO8", local_date(now_)));
-  const auto change = s->change_data_dir(other);
+  const auto change = s->change_folder(other);
   EXPECT_TRUE(change.open_error);
   EXPECT_EQ(s->settings().data_dir, other.string());
   EXPECT_EQ(view_.last(), entry(-1, "folder_changed"));
@@ -847,8 +855,8 @@ TEST_F(SessionTest, SaveAsCopiesTheFileLoggingLastWroteSynced) {
   auto s = make_session();
   connect(*s);
   feed(*s, reading());
-  s->_stop_logging();
-  EXPECT_EQ(s->save_as_source(), day_file());
+  s->stop_logging();
+  EXPECT_EQ(s->copy_source(), day_file());
   const auto copy = dir_.path() / "copy.csv";
   s->copy_day_file(copy);
   EXPECT_EQ(read_bytes(copy), read_bytes(day_file()));

@@ -20,6 +20,12 @@ class SessionTestAccess {
   static const DemoFeed& demo(const LoggerSession& s) { return s.demo_; }
   static void append_demo_sample(LoggerSession& s) { s.append_demo_sample(); }
   static AcquisitionWorker* worker(LoggerSession& s) { return s.worker_.get(); }
+  static AlertInput alert_input(const LoggerSession& s) { return s.alert_input(); }
+  // The day's files closed under a running session (they open again when needed).
+  static void close_files(LoggerSession& s) { s.recorder_.close(); }
+  static void record_transitions(LoggerSession& s, const Sample& sample, bool persist) {
+    s.record_transitions(sample, persist);
+  }
   // The connected instrument's newest live sample, evaluated.
   static const std::optional<Sample>& live_sample(const LoggerSession& s) { return s.live_; }
 };

@@ -1,0 +1,37 @@
+#include "logger/probe_monitor.h"
+
+#include <utility>
+
+namespace kaldo {
+
+ProbeMonitor::ProbeMonitor(std::vector<AlarmSetting> thresholds) {
+  set_thresholds(std::move(thresholds));
+}
+
+void ProbeMonitor::set_thresholds(std::vector<AlarmSetting> thresholds) {
+  thresholds_ = std::move(thresholds);
+  thresholds_.resize(MAX_PROBES);
+  forget();
+}
+
+std::array<ProbeStatus, MAX_PROBES> ProbeMonitor::evaluate(const ProbeReadings& readings) const {
+  return evaluate_statuses(readings, thresholds_);
+}
+
+std::vector<ProbeMonitor::Change> ProbeMonitor::changes(const Sample& sample) const {
+  std::vector<Change> result;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
+    const ProbeStatus now = sample.status[i];
+    if (now == recorded_[i]) continue;
+    result.push_back({static_cast<int>(i), now, alarm_transition(now, recorded_[i], thresholds_[i])});
+  }
+  return result;
+}
+
+void ProbeMonitor::commit(const Change& change) {
+  recorded_[static_cast<std::size_t>(change.probe)] = change.status;
+}
+
+void ProbeMonitor::forget() { recorded_.fill(ProbeStatus::none); }
+
+}  // namespace kaldo

@@ -1,0 +1,159 @@
+// The session as the running program: its acquisition thread, the orderly
+// close, the event list's cap and the commands that reach several parts.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+
+#include "serial/serial_port.h"
+#include "session_fixture.h"
+
+namespace kaldo::testing {
+namespace {
+
+using std::chrono::seconds;
+
+TEST_F(SessionTest, TheEventListKeepsTheNewestHundredAndFoldsARunOfOneFailure) {
+  auto s = make_session();
+  for (int i = 0; i < 150; ++i) {
+    now_ += seconds(1);
+    SessionTestAccess::feed(*s, PollWarning{1});
+  }
+  ASSERT_EQ(s->entries().size(), EventLog::CAPACITY);
+  EXPECT_EQ(s->entries().newest_first().front().time, now_);
+  EXPECT_EQ(s->entries().newest_first().back().time, now_ - seconds(99));
+
+  // Saving that keeps failing the same way is one entry with a count.
+  settings_.data_dir = path_to_utf8(blocker() / "data");
+  auto failing = make_session();
+  connect(*failing);
+  for (int i = 0; i < 5; ++i) {
+    now_ += seconds(5);
+    feed(*failing, reading());
+  }
+  const LogEntry& newest = failing->entries().newest_first().front();
+  EXPECT_EQ(newest.key, "save_error");
+  EXPECT_EQ(newest.repeats, 5);
+  EXPECT_EQ(newest.time, now_);
+  EXPECT_EQ(view_.entries.back(), newest);  // the listener saw the same count
+}
+
+TEST_F(SessionTest, ANewIntervalReachesTheWorkerTheCountdownAndTheChartsOutages) {
+  auto s = make_session();
+  EXPECT_EQ(view_.gap, std::numeric_limits<double>::infinity());  // demo data has no outages
+  connect(*s);
+  feed(*s, reading());
+  EXPECT_EQ(view_.gap, 15.0);  // three 5 s intervals are less than the floor
+  EXPECT_FALSE(s->set_interval(60));
+  EXPECT_EQ(SessionTestAccess::worker(*s)->interval_seconds(), 60);
+  EXPECT_EQ(view_.gap, 180.0);
+  EXPECT_EQ(view_.state.interval_seconds, 60);
+  // The countdown starts again with the next row.
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 0}));
+  mono_ += 20;
+  feed(*s, reading());
+  mono_ += 20;
+  s->tick();
+  EXPECT_EQ(s->state().next_save, (NextSave{NextSave::Kind::seconds, 40}));
+}
+
+TEST_F(SessionTest, EveryListenerHearsTheSameAndARemovedOneNothing) {
+  auto s = make_session();
+  RecordingView second;
+  s->add_listener(second);
+  connect(*s);
+  feed(*s, reading());
+  EXPECT_EQ(second.state, view_.state);
+  ASSERT_EQ(second.rows.size(), 1u);
+  EXPECT_EQ(second.rows[0].second, day_file());
+  EXPECT_EQ(second.shown, view_.shown);
+  s->remove_listener(second);
+  const int changes = second.state_changes;
+  s->tick();
+  EXPECT_EQ(second.state_changes, changes);
+}
+
+// An opener that blocks like a serial line that never answers, until released.
+struct StuckLine {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool entered = false;
+  bool released = false;
+
+  std::unique_ptr<SerialPort> open() {
+    std::unique_lock lock(mutex);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [this] { return released; });
+    throw SerialError("released");
+  }
+  void wait_entered() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [this] { return entered; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+TEST_F(SessionTest, AnOrderlyCloseWritesTheQueuedReadingsEvenWithTheWorkerStuck) {
+  auto line = std::make_shared<StuckLine>();
+  SessionOptions options;
+  options.clock.monotonic = [this] { return mono_; };
+  options.clock.local_now = [this] { return now_; };
+  options.save_settings = [](const AppSettings&) {};
+  options.port_lister = [] { return std::vector<std::string>{"/dev/ttyUSB7"}; };
+  options.port_opener = [line](const std::string&, int, int) { return line->open(); };
+  LoggerSession s(settings_, options);
+  s.add_listener(view_);
+  s.start();
+  line->wait_entered();  // the worker is on the line and stays there
+
+  SessionTestAccess::feed(s, Connected{kaldo()});
+  // What the worker left in the queue when the window closed: readings
+  // are written, anything else is not handled any more.
+  EventQueue& queue = SessionTestAccess::queue(s);
+  queue.put(Sampled{reading()});
+  queue.put(Disconnected{"lost"});
+  queue.put(Sampled{reading_at(now_ + seconds(5))});
+  const std::size_t alerts = view_.alerts.size();
+  s.shutdown();
+  EXPECT_TRUE(s.is_shut_down());
+  EXPECT_EQ(lines_of(day_file()).size(), 3u);  // header and both rows
+  EXPECT_EQ(view_.rows.size(), 2u);
+  EXPECT_EQ(view_.state.connection, Connection::connected);
+  EXPECT_EQ(view_.alerts.size(), alerts);  // nothing alerts while closing
+  // Later calls do nothing.
+  s.tick();
+  s.pump();
+  s.shutdown();
+  line->release();
+}
+
+TEST_F(SessionTest, TheWorkerReportsThroughTheQueueUntilShutdown) {
+  SessionOptions options;
+  options.clock.monotonic = [this] { return mono_; };
+  options.clock.local_now = [this] { return now_; };
+  options.save_settings = [](const AppSettings&) {};
+  options.port_lister = [] { return std::vector<std::string>{}; };
+  LoggerSession s(settings_, options);
+  s.add_listener(view_);
+  s.start();
+  // A scan of no ports finds nothing: the state is pushed again.
+  const int before = view_.state_changes;
+  for (int i = 0; i < 500 && view_.state_changes == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    s.pump();
+  }
+  EXPECT_GT(view_.state_changes, before);
+  EXPECT_EQ(view_.state.connection, Connection::demo);
+  s.shutdown();
+  EXPECT_TRUE(SessionTestAccess::worker(s)->join_for(0));
+}
+
+}  // namespace
+}  // namespace kaldo::testing
