@@ -86,9 +86,6 @@ std::string celsius(const std::optional<double>& value, const std::string& langu
   return value ? alarm_text(true, *value, language) : std::string("—");
 }
 
-// "S2".
-std::string probe_name(const Alarm& alarm) { return "S" + std::to_string(alarm.probe + 1); }
-
 }  // namespace
 
 std::shared_ptr<AlertPlatform> desktop_alerts() { return std::make_shared<DesktopAlerts>(); }
@@ -202,7 +199,7 @@ QString AlarmNotifier::tooltip() const {
     const std::string status = status_text(alarm, language_);
     const auto line =
         std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == status; });
-    const std::string name = alarm.probe == INSTRUMENT_ALERT ? "" : probe_name(alarm);
+    const std::string name = alarm.probe == INSTRUMENT_ALERT ? "" : probe_name(alarm.probe);
     if (line == lines.end())
       lines.emplace_back(status, name);
     else
@@ -221,7 +218,7 @@ void AlarmNotifier::notify(const Alarm& alarm) {
                       alert_level(alarm));
     return;
   }
-  const std::string title = probe_name(alarm) + ": " + status_text(alarm, language_);
+  const std::string title = probe_name(alarm.probe) + ": " + status_text(alarm, language_);
   std::string body;
   switch (alarm.status) {
     case ProbeStatus::alarm_high:

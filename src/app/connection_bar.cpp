@@ -18,7 +18,7 @@ ConnectionBar::ConnectionBar(LoggerSession& session, QWidget* parent)
       connection_(session.state().connection),
       device_(session.state().device),
       language_(session.settings().language) {
-  auto* row = new_row();
+  QHBoxLayout* row = new_row();
   setLayout(row);
   const auto caption = [this](const char* key) {
     auto* label = new QLabel;

@@ -49,9 +49,10 @@ EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
       "QPushButton:hover { background: #d83a3a; }"
       "QPushButton:pressed { background: #a51f1f; }");
   connect(acknowledge_, &QPushButton::clicked, this, [this] { session_.acknowledge_alarms(); });
-  acknowledge_->setVisible(session.alerts().unacknowledged());
   title_row->addWidget(acknowledge_);
   column->addLayout(title_row);
+  // Shown only inside the panel: without a parent it would be a window.
+  acknowledge_->setVisible(session.alerts().unacknowledged());
   column->addSpacing(5);
   // One row fewer than the probe table leaves room for the title, so both
   // boxes end on the same line; the list fills whatever height it gets.
@@ -109,9 +110,8 @@ void EventList::alerts_changed(const AlertUpdate& update) {
 void EventList::alarms_acknowledged(const std::vector<Alarm>&) { acknowledge_->hide(); }
 
 QTreeWidgetItem* EventList::item(const LogEntry& entry) const {
-  const std::string probe = entry.probe >= 0 ? "S" + std::to_string(entry.probe + 1) : "—";
   const QString text = qs(entry_text(entry, translated_));
-  auto* row = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe), text});
+  auto* row = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe_name(entry.probe)), text});
   for (int c = 0; c < list_->columnCount(); ++c)
     row->setTextAlignment(c, list_->column_alignment(c) | Qt::AlignVCenter);
   row->setToolTip(2, text);

@@ -21,9 +21,9 @@ FooterBar::FooterBar(LoggerSession& session, const Prompter& prompter, QWidget* 
       prompter_(prompter),
       footer_(session.state().footer),
       file_(session.state().current_file),
-      sound_(session.state().alarm_sound),
+      sound_(session.settings().alarm_sound),
       language_(session.settings().language) {
-  auto* row = new_row();
+  QHBoxLayout* row = new_row();
   setLayout(row);
   row->setContentsMargins(14, 7, 14, 7);
   mark_ = new QLabel;

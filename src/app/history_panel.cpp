@@ -33,7 +33,7 @@ HistoryPanel::HistoryPanel(LoggerSession& session, const Prompter& prompter, QWi
       SessionBound(session),
       prompter_(prompter),
       language_(session.settings().language),
-      thresholds_(session.state().thresholds),
+      thresholds_(session.settings().alarms),
       live_alarms_(session.state().probes_in_alarm) {
   setObjectName("pages");
   addWidget(live_page);

@@ -38,7 +38,7 @@ ProbeTable::ProbeTable(LoggerSession& session, int row_height, QWidget* parent)
                row_height, 8, parent),
       SessionBound(session),
       lost_(session.state().connection == Connection::lost),
-      thresholds_(session.state().thresholds),
+      thresholds_(session.settings().alarms),
       language_(session.settings().language),
       sample_(session.shown_sample()) {
   setObjectName("probe_table");

@@ -24,7 +24,7 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
       logging_(session.state().logging),
       demo_(session.state().connection == Connection::demo),
       language_(session.settings().language) {
-  auto* row = new_row();
+  QHBoxLayout* row = new_row();
   setLayout(row);
   toggle_ = new PaddedButton({}, 12, 8);
   toggle_->setFont(ui_font("Segoe UI", 10, QFont::Bold));

@@ -1,11 +1,12 @@
 // Writes PNG screenshots of the history page over two days of a cold room
 // (a night alarm, read errors, an outage, a probe not plugged in), written by
 // the storage, the older day with a torn last row and no alarm file: the day chooser, yesterday
-// with its statistics and the cursor, both days with their alarm rows, and the minimum
-// window size:
+// with its statistics and the cursor, both days with their alarm rows, the page
+// switched to the next language, and the minimum window size:
 //   app_history_screenshots <folder> [language...]   (default PL DE)
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -159,6 +160,20 @@ int main(int argc, char** argv) {
     window.findChild<QTabWidget*>("history_tabs")->setCurrentIndex(2);
     settle();
     run.save(&window, QString::fromStdString("history_" + language + "_range_notes.png"));
+    // The page switched to the next language in place: the same picture as
+    // that language's own.
+    const std::string& next = languages[(&language - languages.data() + 1) % languages.size()];
+    if (next != language) {
+      auto* combo = window.findChild<QComboBox*>("language_combo");
+      combo->setCurrentText(QString::fromStdString(next));
+      emit combo->activated(combo->currentIndex());
+      settle();
+      run.save(&window,
+               QString::fromStdString("history_" + language + "_range_notes_in_" + next + ".png"));
+      combo->setCurrentText(QString::fromStdString(language));
+      emit combo->activated(combo->currentIndex());
+      settle();
+    }
     window.findChild<QPushButton*>("history_back_button")->click();
     settle();
     run.save(&window, QString::fromStdString("history_" + language + "_back_live.png"));

@@ -344,8 +344,10 @@ TEST_F(HistoryTest, ALanguageSwitchKeepsTheRangeAndTheChartsView) {
   history_chart(*w)->zoom(0.5);
   const auto view_start = history_chart(*w)->view_start();
   const auto view_end = history_chart(*w)->view_end();
+  const HistoryView* shown_before = page(*w);
   choose(*w, "language_combo", "DE");
   ASSERT_TRUE(history_shown(*w));
+  EXPECT_EQ(page(*w), shown_before);  // retranslated, not read again
   EXPECT_EQ(page(*w)->range(), DayRange::from(day_before(2), 2));
   EXPECT_EQ(history_chart(*w)->language(), "DE");
   EXPECT_EQ(history_chart(*w)->view_start(), view_start);
@@ -354,6 +356,11 @@ TEST_F(HistoryTest, ALanguageSwitchKeepsTheRangeAndTheChartsView) {
                 ->text()
                 .contains(QString::fromStdString(tr("DE", "history_back"))),
             true);
+  EXPECT_EQ(part<QTabWidget>(*w, "history_tabs")->tabText(0).toStdString(),
+            tr("DE", "history_stats_tab"));
+  EXPECT_EQ(text(part<RowTable>(*w, "history_stats")->topLevelItem(0), 0), tr("DE", "history_min"));
+  EXPECT_EQ(text(part<RowTable>(*w, "history_alarms")->topLevelItem(0), 2),
+            tr("DE", "alarm_high_event"));
 }
 
 TEST_F(HistoryTest, TheChartKeepsItsRoomAtTheMinimumWindowSize) {
