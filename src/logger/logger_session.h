@@ -21,9 +21,9 @@
 #include "core/device.h"
 #include "core/events.h"
 #include "logger/session_view.h"
+#include "model/sample.h"
 #include "settings/settings.h"
 #include "storage/daily_storage.h"
-#include "storage/sample.h"
 
 namespace kaldo {
 

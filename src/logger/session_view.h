@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "logger/log_entry.h"
+#include "model/sample.h"
 #include "settings/settings.h"
-#include "storage/sample.h"
 
 namespace kaldo {
 

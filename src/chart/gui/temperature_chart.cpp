@@ -67,9 +67,9 @@ PlotBox chart_plot_box(int width, int height) {
 TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
     : QWidget(parent),
       language_(normalize_language(lang)),
-      title_font_(ui_font("Segoe UI", 11, QFont::Bold)),
-      label_font_(ui_font("Segoe UI", 9)),
-      time_font_(ui_font("Segoe UI", 8)),
+      title_font_(ui_font(UI_FONT_FAMILY, 11, QFont::Bold)),
+      label_font_(ui_font(UI_FONT_FAMILY, 9)),
+      time_font_(ui_font(UI_FONT_FAMILY, 8)),
       tip_font_(ui_font("Consolas", 9)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -121,8 +121,7 @@ void TemperatureChart::compute_layout() {
     const auto i = static_cast<std::size_t>(unit);
     return fm.horizontalAdvance(QString::fromLatin1(with_date ? widest_dated[i] : widest[i]));
   };
-  const double step =
-      time_tick_step(L.x0, L.x1, _plot_box.right - _plot_box.left, label_width);
+  const double step = time_tick_step(L.x0, L.x1, _plot_box.right - _plot_box.left, label_width);
   L.ticks = time_ticks(L.x0, L.x1, step);
 }
 
@@ -181,8 +180,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
 
   p.setPen(color(TEXT));
   p.setFont(title_font_);
-  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter,
-            qstr(kaldo::tr(language_, title_key)));
+  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter, qstr(kaldo::tr(language_, title_key)));
 
   p.setFont(label_font_);
   const auto values = _value_labels();
@@ -283,8 +281,8 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
       for (const auto& s : segments_[probe]) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), rgb);
     } else {
       qlines_.clear();
-      append_segments(
-          probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()), qlines_);
+      append_segments(probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()),
+                      qlines_);
       for (const auto& line : qlines_) raster.draw(line, rgb);
     }
   }
