@@ -43,10 +43,13 @@ RowLook status_look(ProbeStatus status, std::string_view text) {
 std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
                                                 const AlarmSetting& alarm) {
   if (now == before) return std::nullopt;
-  const auto reported = [](AlarmKind kind, std::optional<double> threshold) {
-    return AlarmTransition{
-        kind,      alarm_catalogue_key(kind),   alarm_entry_tag(kind), alarm_file_code(kind),
-        threshold, alarm_file_description(kind)};
+  const auto reported = [](AlarmKind event, std::optional<double> threshold) {
+    return AlarmTransition{.event = event,
+                           .entry_key = alarm_catalogue_key(event),
+                           .tag = alarm_entry_tag(event),
+                           .kind = alarm_file_code(event),
+                           .threshold = threshold,
+                           .description = alarm_file_description(event)};
   };
   switch (now) {
     case ProbeStatus::alarm_high:
