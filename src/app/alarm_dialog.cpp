@@ -11,9 +11,10 @@
 #include <stdexcept>
 
 #include "chart/chart_colors.h"
-#include "common/decimal_text.h"
 #include "chart/gui/ui_fonts.h"
+#include "common/decimal_text.h"
 #include "i18n/i18n.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -57,7 +58,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* note = new QLabel(qs(_t("alarm_note")));
-  note->setFont(ui_font("Segoe UI", 9, QFont::Bold));
+  note->setFont(ui_font(UI_FONT_FAMILY, 9, QFont::Bold));
   grid->addWidget(padded(note, 14, 12, 14, 10, Qt::AlignLeft), 0, 0, 1, 5);
 
   const char* heads[] = {"probe", "low_alarm", "threshold", "high_alarm", "threshold"};
@@ -65,7 +66,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
     grid->addWidget(padded(new QLabel(qs(_t(heads[c]))), 8, 5, 8, 5), 1, c);
 
   const auto entry = [this](double value) {
-    auto* edit = new QLineEdit(QString::number(value, 'f', 2));
+    auto* edit = new QLineEdit(qs(temperature_digits(value)));
     // Ten characters of room, as the other fields of the window.
     const QMargins m = edit->textMargins() + edit->contentsMargins();
     edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 10 + m.left() + m.right() + 8);
@@ -149,9 +150,6 @@ std::optional<double> AlarmDialog::_read(int probe, QLineEdit* field, std::strin
 }
 
 void AlarmDialog::_save() {
-  constexpr double LOWEST = -100.0;
-  constexpr double HIGHEST = 300.0;
-  const auto in_range = [](double v) { return v >= LOWEST && v <= HIGHEST; };  // NaN fails too
   std::vector<AlarmSetting> result;
   std::string error;
   QLineEdit* wrong = nullptr;
@@ -164,19 +162,22 @@ void AlarmDialog::_save() {
       wrong = read_low ? row.high : row.low;
       break;
     }
-    const double low = *read_low;
-    const double high = *read_high;
-    const bool low_on = row.low_enabled->isChecked();
-    const bool high_on = row.high_enabled->isChecked();
-    if (low_on && high_on && low >= high) {
-      // Two fields at fault: the probe alone is named, the low one is focused.
-      wrong = row.low;
-      error = "S" + std::to_string(i + 1) + ": " + _t("low_below_high");
-    } else if (!in_range(low) || !in_range(high)) {
-      wrong = in_range(low) ? row.high : row.low;
-      error = _field_error(i, wrong, _t("threshold_range"));
-    } else {
-      result.push_back({low_on, low, high_on, high});
+    const AlarmSetting alarm{row.low_enabled->isChecked(), *read_low, row.high_enabled->isChecked(),
+                             *read_high};
+    switch (const AlarmFault fault = alarm_fault(alarm)) {
+      case AlarmFault::low_not_below_high:
+        // Two fields at fault: the probe alone is named, the low one is focused.
+        wrong = row.low;
+        error = "S" + std::to_string(i + 1) + ": " + _t("low_below_high");
+        break;
+      case AlarmFault::low_out_of_range:
+      case AlarmFault::high_out_of_range:
+        wrong = fault == AlarmFault::low_out_of_range ? row.low : row.high;
+        error = _field_error(i, wrong, _t("threshold_range"));
+        break;
+      case AlarmFault::none:
+        result.push_back(alarm);
+        break;
     }
   }
   if (wrong) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/prompts.h"
-#include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/alarm_setting.h"
+#include "model/probe_readings.h"
 
 class QCheckBox;
 class QLineEdit;

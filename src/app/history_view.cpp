@@ -11,10 +11,12 @@
 #include <cmath>
 
 #include "app/glyphs.h"
+#include "app/look.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
 #include "logger/logger_session.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -25,22 +27,10 @@ constexpr int ROW_HEIGHT = 22;
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString temperature(std::optional<double> value) {
-  return value ? QString::number(*value, 'f', 2) : QStringLiteral("—");
+  return value ? qs(temperature_digits(*value)) : QStringLiteral("—");
 }
 
 QString duration(double seconds) { return qs(LoggerSession::_fmt_elapsed(std::round(seconds))); }
-
-// An alarm file's kind as the event list words it, and the row's colour.
-struct KindLook {
-  const char* kind;
-  const char* key;
-  const char* tag;
-};
-constexpr KindLook KINDS[] = {
-    {"ALARM_GORNY", "alarm_high_event", "alarm"}, {"ALARM_DOLNY", "alarm_low_event", "alarm"},
-    {"BRAK_SONDY", "missing_event", "warn"},      {"BLAD_ODCZYTU", "read_error_event", "warn"},
-    {"ALARM_USTAPIL", "alarm_clear", "info"},
-};
 
 QTreeWidgetItem* add_row(RowTable* table, const QStringList& cells) {
   auto* item = new QTreeWidgetItem(cells);
@@ -54,10 +44,10 @@ RowTable* new_table(const std::vector<RowTable::Column>& columns, int visible_ro
                     const char* name) {
   auto* table = new RowTable(columns, ROW_HEIGHT, visible_rows);
   table->setObjectName(name);
-  table->setFont(ui_font("Segoe UI", 10));
-  table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  table->setFont(ui_font(UI_FONT_FAMILY, 10));
+  table->header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->define_tag("alarm", QColor("#d11e1e"));
+  table->define_tag("alarm", QColor(ALARM_RED));
   table->define_tag("warn", QColor("#a45d00"));
   table->define_tag("info", QColor("#245cb5"));
   return table;
@@ -98,7 +88,7 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
   splitter->addWidget(build_chart(alarms, std::move(data.samples)));
   auto* tabs = new QTabWidget;
   tabs->setObjectName("history_tabs");
-  tabs->setFont(ui_font("Segoe UI", 10));
+  tabs->setFont(ui_font(UI_FONT_FAMILY, 10));
   tabs->addTab(build_statistics(), t("history_stats_tab"));
   // The range's summary beside the tabs, where it costs the tables no row.
   tabs->setCornerWidget(build_summary(), Qt::TopRightCorner);
@@ -127,7 +117,7 @@ QWidget* HistoryView::build_header() {
 
   auto* back = new PaddedButton(glyph_safe(QStringLiteral("◀  ")) + t("history_back"), 12, 7);
   back->setObjectName("history_back_button");
-  back->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  back->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   connect(back, &QPushButton::clicked, this, [this] {
     if (actions_.back) actions_.back();
   });
@@ -142,14 +132,16 @@ QWidget* HistoryView::build_header() {
                        : t("history_heading", {{"from", format_date(range_.first)},
                                                {"to", format_date(range_.last)}}));
   heading->setObjectName("history_heading");
-  heading->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  heading->setFont(ui_font(UI_FONT_FAMILY, 11, QFont::Bold));
   row->addWidget(heading, 1);
 
   live_alarm_ = new QLabel;
   live_alarm_->setObjectName("history_live_alarm");
-  live_alarm_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  live_alarm_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   live_alarm_->setStyleSheet(
-      "QLabel { background: #c62828; color: white; padding: 4px 10px; border-radius: 3px; }");
+      QStringLiteral(
+          "QLabel { background: %1; color: white; padding: 4px 10px; border-radius: 3px; }")
+          .arg(ALARM_RED_BACKGROUND));
   live_alarm_->hide();
   row->addSpacing(10);
   row->addWidget(live_alarm_);
@@ -158,7 +150,7 @@ QWidget* HistoryView::build_header() {
       {"history_export_png", &Actions::export_png}, {"history_export_csv", &Actions::export_csv}};
   for (const auto& [key, action] : exports) {
     auto* button = new PaddedButton(t(key), 11, 7);
-    button->setFont(ui_font("Segoe UI", 10));
+    button->setFont(ui_font(UI_FONT_FAMILY, 10));
     button->setObjectName(std::string_view(key) == "history_export_png" ? "history_png_button"
                                                                         : "history_csv_button");
     connect(button, &QPushButton::clicked, this, [this, action = action] {
@@ -181,8 +173,7 @@ QWidget* HistoryView::build_chart(const std::vector<AlarmSetting>& alarms,
   chart_->setMinimumHeight(chart_->sizeHint().height());
 
   // The live chart's tool row, on this chart.
-  frame_column->addLayout(
-      chart_tool_row(chart_, t("chart_24h"), t("chart_all"), t("chart_hint")));
+  frame_column->addLayout(chart_tool_row(chart_, t("chart_24h"), t("chart_all"), t("chart_hint")));
   frame_column->addWidget(chart_, 1);
 
   chart_->set_alarms(alarms);
@@ -243,7 +234,7 @@ QWidget* HistoryView::build_statistics() {
                     [i](const ProbeStatistics& s) { return duration(s.seconds[i]); });
     if (other || STATUS_COLUMNS[i] == ProbeStatus::ok) continue;
     // Time in an alarm or without a reading stands out.
-    const QColor colour(is_alarm(STATUS_COLUMNS[i]) ? "#d11e1e" : "#a45d00");
+    const QColor colour(is_alarm(STATUS_COLUMNS[i]) ? ALARM_RED : "#a45d00");
     QFont bold = table->font();
     bold.setBold(true);
     for (int p = 0; p < MAX_PROBES; ++p) {
@@ -265,18 +256,16 @@ QWidget* HistoryView::build_alarm_rows(const std::vector<AlarmRow>& rows) {
                            {t("threshold"), 130, center, false}},
                           6, "history_alarms");
   for (const AlarmRow& row : rows) {
-    const KindLook* look = nullptr;
-    for (const KindLook& k : KINDS) {
-      if (row.kind == k.kind) look = &k;
-    }
+    const std::optional<AlarmKind> kind = row.known_kind();
     // A kind this version does not know is shown as the file has it.
-    QString event = look ? t(look->key) : qs(row.kind);
-    if (!look && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
+    QString event = kind ? t(alarm_catalogue_key(*kind)) : qs(row.kind);
+    if (!kind && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
     QTreeWidgetItem* item =
         add_row(table, {qs(format_date_time(row.time)), qs(row.probe), event,
                         temperature(row.temperature), temperature(row.threshold)});
     item->setToolTip(2, event);
-    table->set_row_tag(item, QString::fromLatin1(look ? look->tag : "info"));
+    const std::string_view tag = entry_tag_name(kind ? alarm_entry_tag(*kind) : EntryTag::info);
+    table->set_row_tag(item, QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())));
   }
   return table;
 }

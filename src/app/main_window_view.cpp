@@ -11,6 +11,7 @@
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "logger/status_rules.h"
+#include "model/outage.h"
 
 namespace kaldo {
 
@@ -95,10 +96,9 @@ void MainWindow::chart_set_samples(std::vector<Sample> samples, bool keep_view) 
 }
 
 void MainWindow::_update_chart_gap() {
-  chart_->set_gap_seconds(
-      session_->demo_mode()
-          ? ChartModel::NO_GAPS
-          : std::max(15.0, 3.0 * static_cast<double>(session_->settings().interval_seconds)));
+  chart_->set_gap_seconds(session_->demo_mode()
+                              ? ChartModel::NO_GAPS
+                              : outage_gap_seconds(session_->settings().interval_seconds));
 }
 
 void MainWindow::chart_append(const Sample& sample) { chart_->append_sample(sample); }

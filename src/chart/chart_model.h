@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "chart/lod_index.h"
-#include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/alarm_setting.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -7,6 +7,7 @@
 
 #include "common/file_error.h"
 #include "common/utf8_text.h"
+#include "model/temperature_text.h"
 #include "storage/day_columns.h"
 #include "storage/file_ops.h"
 
@@ -96,7 +97,7 @@ bool DailyStorage::write_sample(const Sample& sample) {
   fields.emplace_back(sample.model());
   fields.emplace_back(sample.port());
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
-    fields.push_back(format_decimal_comma(sample.temperature_at(i)));
+    fields.push_back(temperature_file_text(sample.temperature_at(i)));
     fields.push_back(sample.present_at(i) ? "1" : "0");
     fields.push_back(sample.valid_at(i) ? "1" : "0");
     fields.emplace_back(sample.status_text(i));
@@ -114,8 +115,8 @@ void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::strin
                                         format_time(when),
                                         probe_label(probe_index),
                                         std::move(kind),
-                                        format_decimal_comma(temperature),
-                                        format_decimal_comma(threshold),
+                                        temperature_file_text(temperature),
+                                        temperature_file_text(threshold),
                                         std::move(description)};
   alarm_writer_->write_row(fields);
   sync(alarm_fp_, *current_alarm_path);

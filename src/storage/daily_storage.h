@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "common/local_time.h"
+#include "model/sample.h"
 #include "storage/csv_row_writer.h"
 #include "storage/file_ops.h"
-#include "storage/sample.h"
 
 namespace kaldo {
 
