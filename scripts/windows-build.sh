@@ -8,4 +8,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 cmake -S . -B build-mingw -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DKALDO_GUI=OFF -DKALDO_TESTS=OFF -DKALDO_BENCH=OFF -DKALDO_TOOLS=OFF
-cmake --build build-mingw --target kaldo_core
+# With the program, tests, benchmarks and tools off, the build is the core's
+# floors (kaldo_core is only their sum and builds nothing itself).
+cmake --build build-mingw

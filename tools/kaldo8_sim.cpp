@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/local_time.h"
+#include "model/temperature_text.h"
 #include "sim/simulator.h"
-#include "storage/csv_row_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +61,7 @@ std::string answer_line(const kaldo::sim::InstrumentState& state) {
     // The host takes only the probes of the count it is told.
     const bool taken = i < state.temp_count;
     line += ';';
-    if (taken && p.centi) line += kaldo::format_decimal_comma(*p.centi / 100.0);
+    if (taken && p.centi) line += kaldo::temperature_file_text(*p.centi / 100.0);
     line += taken && p.present ? ";1" : ";0";
     line += taken && p.valid ? ";1" : ";0";
   }

@@ -96,7 +96,7 @@ void paint(QWidget& w) { w.render(&target(), QPoint(), QRegion(), {}); }
 void BM_FullRedraw(benchmark::State& state, TemperatureChart::LineDrawing mode) {
   auto& c = chart(static_cast<int>(state.range(0)));
   c.set_line_drawing(mode);
-  c._clear_cursor();
+  c.clear_cursor();
   for (auto _ : state) {
     c.redraw();
     paint(c);
@@ -109,8 +109,8 @@ void BM_FullRedraw(benchmark::State& state, TemperatureChart::LineDrawing mode) 
 void BM_ReduceLines(benchmark::State& state, bool walking) {
   auto& c = chart(static_cast<int>(state.range(0)));
   const ChartModel& m = c.model();
-  const auto [x0, x1] = m._time_bounds();
-  const auto [first, last] = m._visible_range(x0, x1);
+  const auto [x0, x1] = m.time_bounds();
+  const auto [first, last] = m.visible_range(x0, x1);
   const PlotMapping map(x0, x1, 72, 1285, 0, 100, 595, 28);
   ProbeSegments out;
   for (auto _ : state) {
@@ -129,8 +129,8 @@ void BM_DrawSegments(benchmark::State& state) {
   auto& c = chart(static_cast<int>(state.range(0)));
   c.redraw();
   const ChartModel& m = c.model();
-  const auto [x0, x1] = m._time_bounds();
-  const auto [first, last] = m._visible_range(x0, x1);
+  const auto [x0, x1] = m.time_bounds();
+  const auto [first, last] = m.visible_range(x0, x1);
   ProbeSegments segments;
   reduced_probe_lines(m, first, last, c.mapping(), segments);
   QImage image(WIDTH, HEIGHT, QImage::Format_ARGB32_Premultiplied);
@@ -150,7 +150,7 @@ void BM_DrawSegments(benchmark::State& state) {
 // target, and one look at every reading of the list for the value range.
 void BM_Floor(benchmark::State& state) {
   auto& c = chart(static_cast<int>(state.range(0)));
-  c._clear_cursor();
+  c.clear_cursor();
   c.redraw();
   paint(c);
   const auto& list = c.samples();
@@ -212,10 +212,10 @@ void BM_PointerMove(benchmark::State& state) {
   double x = 300;
   for (auto _ : state) {
     x = x == 300 ? 1000 : 300;  // the tooltip changes sides each time
-    c->_on_motion(QPointF(x, 300));
+    c->on_motion(QPointF(x, 300));
     paint(*c);
   }
-  c->_clear_cursor();
+  c->clear_cursor();
 }
 
 void BM_SetSamples(benchmark::State& state) {

@@ -88,7 +88,7 @@ void PollLatency9600(benchmark::State& state) {
   sim::InstrumentState instrument;
   instrument.baud = BAUD;
   TimedWorker timed(instrument);
-  if (!timed.worker._discover()) {
+  if (!timed.worker.discover()) {
     state.SkipWithError("no instrument");
     return;
   }
@@ -97,7 +97,7 @@ void PollLatency9600(benchmark::State& state) {
   const std::size_t answer = answer_bytes(instrument);
   const double line_s = static_cast<double>(request + answer) * 10.0 / BAUD;
   for (auto _ : state) {
-    const auto snapshot = worker._poll();
+    const auto snapshot = worker.poll();
     const double done = monotonic_seconds();
     if (!snapshot) {
       state.SkipWithError("no answer");
@@ -119,7 +119,7 @@ void PollLatency9600AnyPhase(benchmark::State& state) {
   sim::InstrumentState instrument;
   instrument.baud = BAUD;
   TimedWorker timed(instrument);
-  if (!timed.worker._discover()) {
+  if (!timed.worker.discover()) {
     state.SkipWithError("no instrument");
     return;
   }
@@ -130,7 +130,7 @@ void PollLatency9600AnyPhase(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     simulator.update([delay_ms](sim::InstrumentState& s) { s.faults.delay_ms = delay_ms; });
-    const auto snapshot = worker._poll();
+    const auto snapshot = worker.poll();
     const double done = monotonic_seconds();
     if (!snapshot) {
       state.SkipWithError("no answer");

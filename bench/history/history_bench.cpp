@@ -179,7 +179,7 @@ void BM_CursorMoveWeek(benchmark::State& state) {
   double x = 300;
   for (auto _ : state) {
     x = x == 300 ? 1000 : 300;  // the tooltip changes sides each time
-    chart._on_motion(QPointF(x, chart.height() / 2.0));
+    chart.on_motion(QPointF(x, chart.height() / 2.0));
     chart.render(&image);
   }
 }

@@ -14,6 +14,7 @@
 #include "chart/gui/ui_fonts.h"
 #include "common/decimal_text.h"
 #include "i18n/i18n.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -46,7 +47,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
       show_message_box(owner, icon, title, body, lang);
     };
   }
-  setWindowTitle(qs(_t("alarm_title")));
+  setWindowTitle(qs(t("alarm_title")));
   // Above its owner, and the owner takes no input while it is open.
   setWindowModality(Qt::ApplicationModal);
 
@@ -56,16 +57,16 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
   // Neither wider nor taller than its contents.
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  auto* note = new QLabel(qs(_t("alarm_note")));
-  note->setFont(ui_font("Segoe UI", 9, QFont::Bold));
+  auto* note = new QLabel(qs(t("alarm_note")));
+  note->setFont(ui_font(UI_FONT_FAMILY, 9, QFont::Bold));
   grid->addWidget(padded(note, 14, 12, 14, 10, Qt::AlignLeft), 0, 0, 1, 5);
 
   const char* heads[] = {"probe", "low_alarm", "threshold", "high_alarm", "threshold"};
   for (int c = 0; c < 5; ++c)
-    grid->addWidget(padded(new QLabel(qs(_t(heads[c]))), 8, 5, 8, 5), 1, c);
+    grid->addWidget(padded(new QLabel(qs(t(heads[c]))), 8, 5, 8, 5), 1, c);
 
   const auto entry = [this](double value) {
-    auto* edit = new QLineEdit(QString::number(value, 'f', 2));
+    auto* edit = new QLineEdit(qs(temperature_digits(value)));
     // Ten characters of room, as the other fields of the window.
     const QMargins m = edit->textMargins() + edit->contentsMargins();
     edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 10 + m.left() + m.right() + 8);
@@ -101,39 +102,40 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
   buttons->setContentsMargins(12, 12, 12, 12);
   buttons->setSpacing(0);
   buttons->addStretch(1);
-  save_button = new QPushButton(qs(_t("save")));
-  cancel_button = new QPushButton(qs(_t("cancel")));
+  save_button = new QPushButton(qs(t("save")));
+  cancel_button = new QPushButton(qs(t("cancel")));
   save_button->setDefault(true);
   buttons->addWidget(save_button);
   buttons->addSpacing(8);
   buttons->addWidget(cancel_button);
   grid->addWidget(bar, 10, 0, 1, 5);
 
-  connect(save_button, &QPushButton::clicked, this, [this] { _save(); });
+  connect(save_button, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // QObject::tr would hide the catalogue lookup here.
-std::string AlarmDialog::_t(std::string_view key) const { return kaldo::tr(language, key); }
+std::string AlarmDialog::t(std::string_view key) const { return kaldo::tr(language, key); }
 
-double AlarmDialog::_float(const std::string& text) {
+double AlarmDialog::parse_float(const std::string& text) {
   const auto value = parse_decimal(text, {.decimal_comma = true});
   if (!value) throw std::invalid_argument("not a number: '" + text + "'");
   return *value;
 }
 
-std::string AlarmDialog::_field_error(int probe, const QLineEdit* field,
-                                      const std::string& problem) const {
+std::string AlarmDialog::field_error(int probe, const QLineEdit* field,
+                                     const std::string& problem) const {
   const Row& row = rows[static_cast<std::size_t>(probe)];
   return "S" + std::to_string(probe + 1) + ", " +
-         _t(field == row.low ? "low_threshold_field" : "high_threshold_field") + ": " + problem;
+         t(field == row.low ? "low_threshold_field" : "high_threshold_field") + ": " + problem;
 }
 
-std::optional<double> AlarmDialog::_read(int probe, QLineEdit* field, std::string& error) const {
+std::optional<double> AlarmDialog::read_field(int probe, QLineEdit* field,
+                                              std::string& error) const {
   const QString text = field->text();
   if (const auto value = parse_decimal(text.toStdString(), {.decimal_comma = true})) return value;
   if (text.trimmed().isEmpty()) {
-    error = _field_error(probe, field, _t("empty_number"));
+    error = field_error(probe, field, t("empty_number"));
   } else {
     // A pasted page of text would not fit the box.
     constexpr int SHOWN = 24;
@@ -142,48 +144,49 @@ std::optional<double> AlarmDialog::_read(int probe, QLineEdit* field, std::strin
       const int cut = shown.at(SHOWN - 1).isHighSurrogate() ? SHOWN - 1 : SHOWN;
       shown = shown.left(cut) + QStringLiteral("…");
     }
-    error = _field_error(probe, field,
-                         kaldo::tr(language, "not_a_number", {{"text", shown.toStdString()}}));
+    error = field_error(probe, field,
+                        kaldo::tr(language, "not_a_number", {{"text", shown.toStdString()}}));
   }
   return std::nullopt;
 }
 
-void AlarmDialog::_save() {
-  constexpr double LOWEST = -100.0;
-  constexpr double HIGHEST = 300.0;
-  const auto in_range = [](double v) { return v >= LOWEST && v <= HIGHEST; };  // NaN fails too
+void AlarmDialog::save() {
   std::vector<AlarmSetting> result;
   std::string error;
   QLineEdit* wrong = nullptr;
   for (int i = 0; i < MAX_PROBES && !wrong; ++i) {
     const Row& row = rows[static_cast<std::size_t>(i)];
     // Both texts are read before any check: a text that is no number wins.
-    const std::optional<double> read_low = _read(i, row.low, error);
-    const std::optional<double> read_high = read_low ? _read(i, row.high, error) : std::nullopt;
+    const std::optional<double> read_low = read_field(i, row.low, error);
+    const std::optional<double> read_high =
+        read_low ? read_field(i, row.high, error) : std::nullopt;
     if (!read_low || !read_high) {
       wrong = read_low ? row.high : row.low;
       break;
     }
-    const double low = *read_low;
-    const double high = *read_high;
-    const bool low_on = row.low_enabled->isChecked();
-    const bool high_on = row.high_enabled->isChecked();
-    if (low_on && high_on && low >= high) {
-      // Two fields at fault: the probe alone is named, the low one is focused.
-      wrong = row.low;
-      error = "S" + std::to_string(i + 1) + ": " + _t("low_below_high");
-    } else if (!in_range(low) || !in_range(high)) {
-      wrong = in_range(low) ? row.high : row.low;
-      error = _field_error(i, wrong, _t("threshold_range"));
-    } else {
-      result.push_back({low_on, low, high_on, high});
+    const AlarmSetting alarm{row.low_enabled->isChecked(), *read_low, row.high_enabled->isChecked(),
+                             *read_high};
+    switch (const AlarmFault fault = alarm_fault(alarm)) {
+      case AlarmFault::low_not_below_high:
+        // Two fields at fault: the probe alone is named, the low one is focused.
+        wrong = row.low;
+        error = "S" + std::to_string(i + 1) + ": " + t("low_below_high");
+        break;
+      case AlarmFault::low_out_of_range:
+      case AlarmFault::high_out_of_range:
+        wrong = fault == AlarmFault::low_out_of_range ? row.low : row.high;
+        error = field_error(i, wrong, t("threshold_range"));
+        break;
+      case AlarmFault::none:
+        result.push_back(alarm);
+        break;
     }
   }
   if (wrong) {
     // The field is ready for a new value once the box is closed.
     wrong->setFocus(Qt::OtherFocusReason);
     wrong->selectAll();
-    message_box_(this, MessageIcon::error, _t("bad_thresholds"), error);
+    message_box_(this, MessageIcon::error, t("bad_thresholds"), error);
     return;
   }
   if (!on_save || on_save(result)) accept();

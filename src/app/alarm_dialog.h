@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/prompts.h"
-#include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/alarm_setting.h"
+#include "model/probe_readings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -43,12 +43,12 @@ class AlarmDialog : public QDialog {
   // The text as a number: white space around it ignored, "," read as ".",
   // an optional sign and exponent. Throws std::invalid_argument naming the
   // text when it is not such a number.
-  static double _float(const std::string& text);
+  static double parse_float(const std::string& text);
 
   // The save button: checks every row, then saves and closes, or shows the
   // first error, naming the probe and the field, with that field focused,
   // and stays open.
-  void _save();
+  void save();
 
   const std::string language;
   SaveAction on_save;
@@ -57,12 +57,12 @@ class AlarmDialog : public QDialog {
   QPushButton* cancel_button = nullptr;
 
  private:
-  std::string _t(std::string_view key) const;
+  std::string t(std::string_view key) const;
   // "S3, low threshold: <problem>" for the probe's low or high field.
-  std::string _field_error(int probe, const QLineEdit* field, const std::string& problem) const;
+  std::string field_error(int probe, const QLineEdit* field, const std::string& problem) const;
   // The field's number; nothing, with `error` naming probe and field, when
   // the field holds no number.
-  std::optional<double> _read(int probe, QLineEdit* field, std::string& error) const;
+  std::optional<double> read_field(int probe, QLineEdit* field, std::string& error) const;
 
   MessageBoxFn message_box_;
 };

@@ -12,6 +12,7 @@
 
 #include "app/app_info.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "i18n/i18n.h"
 #include "logger/logger_session.h"
 
@@ -67,7 +68,7 @@ class DesktopAlerts : public AlertPlatform {
 QColor level_color(AlertLevel level) {
   switch (level) {
     case AlertLevel::red:
-      return QColor("#d11e1e");
+      return QColor(ALARM_RED);
     case AlertLevel::amber:
       return QColor("#e09000");
     case AlertLevel::none:

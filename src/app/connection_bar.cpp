@@ -7,6 +7,7 @@
 
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
 
@@ -33,11 +34,11 @@ ConnectionBar::ConnectionBar(LoggerSession& session, QWidget* parent)
 
   dot_ = new QLabel(glyph_safe(QStringLiteral("●")));
   dot_->setObjectName("status_dot");
-  dot_->setFont(ui_font("Segoe UI", 12));
+  dot_->setFont(ui_font(UI_FONT_FAMILY, 12));
   add_spaced(row, dot_);
   add_spaced(row, caption("state"), 4, 4);
   status_ = value("status_text");
-  status_->setFont(ui_font("Segoe UI", 10));
+  status_->setFont(ui_font(UI_FONT_FAMILY, 10));
   add_spaced(row, status_, 0, 22);
   device_text_ = value("device_text");
   port_text_ = value("port_text");
@@ -93,7 +94,7 @@ void ConnectionBar::render() {
   const std::string dash = "—";
   switch (connection_) {
     case Connection::lost:
-      show("lost_state", "#d11e1e", device_ ? device_->model : dash, device_ ? device_->port : dash,
+      show("lost_state", ALARM_RED, device_ ? device_->model : dash, device_ ? device_->port : dash,
            device_ ? device_->firmware : dash);
       break;
     case Connection::connected:

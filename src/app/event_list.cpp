@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/labels.h"
+#include "app/look.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
 
@@ -36,16 +37,17 @@ EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   title_ = new QLabel;
-  title_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  title_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   auto* title_row = new_row();
   title_row->addWidget(title_);
   title_row->addStretch(1);
   acknowledge_ = new PaddedButton({}, 10, 3);
   acknowledge_->setObjectName("acknowledge_button");
-  acknowledge_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  acknowledge_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   acknowledge_->setStyleSheet(
-      "QPushButton { background: #c62828; color: white; border: 1px solid #8e1414;"
-      " border-radius: 3px; }"
+      QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid #8e1414;"
+                     " border-radius: 3px; }")
+          .arg(ALARM_RED_BACKGROUND) +
       "QPushButton:hover { background: #d83a3a; }"
       "QPushButton:pressed { background: #a51f1f; }");
   connect(acknowledge_, &QPushButton::clicked, this, [this] { session_.acknowledge_alarms(); });
@@ -62,9 +64,9 @@ EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
                        row_height, 7);
   list_->setObjectName("event_list");
   list_->set_wrapping(true);
-  list_->setFont(ui_font("Segoe UI", 10));
-  list_->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
-  list_->define_tag("alarm", QColor("#d11e1e"));
+  list_->setFont(ui_font(UI_FONT_FAMILY, 10));
+  list_->header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
+  list_->define_tag("alarm", QColor(ALARM_RED));
   list_->define_tag("info", QColor("#245cb5"));
   list_->define_tag("warn", QColor("#a45d00"));
   column->addWidget(list_, 1);

@@ -9,6 +9,7 @@
 #include "app/app_info.h"
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "app/prompter.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
@@ -28,7 +29,7 @@ FooterBar::FooterBar(LoggerSession& session, const Prompter& prompter, QWidget* 
   row->setContentsMargins(14, 7, 14, 7);
   mark_ = new QLabel;
   mark_->setObjectName("footer_mark");
-  mark_->setFont(ui_font("Segoe UI", 13, QFont::Bold));
+  mark_->setFont(ui_font(UI_FONT_FAMILY, 13, QFont::Bold));
   add_spaced(row, mark_);
   text_ = new ElidedLabel(Qt::ElideRight);
   text_->setObjectName("footer_text");
@@ -45,7 +46,7 @@ FooterBar::FooterBar(LoggerSession& session, const Prompter& prompter, QWidget* 
   row->addStretch(1);
   sound_box_ = new QCheckBox;
   sound_box_->setObjectName("alarm_sound_box");
-  sound_box_->setFont(ui_font("Segoe UI", 10));
+  sound_box_->setFont(ui_font(UI_FONT_FAMILY, 10));
   connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) { set_sound(on); });
   add_spaced(row, sound_box_, 0, 16);
   add_spaced(row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
@@ -116,7 +117,7 @@ void FooterBar::render() {
   const bool failing =
       footer_.kind == Footer::Kind::save_error || footer_.kind == Footer::Kind::lost;
   const QColor good("#14843a");
-  const QColor bad("#d11e1e");
+  const QColor bad(ALARM_RED);
   mark_->setText(glyph_safe(failing ? QStringLiteral("⚠") : QStringLiteral("✓")));
   set_text_color(mark_, failing ? bad : good);
   set_text_color(text_, failing ? bad : palette().color(QPalette::WindowText));

@@ -29,7 +29,7 @@ bool has_glyph(char32_t ch) {
   // use. The fallbacks are looked up by the system's own character maps and
   // only a font that has the glyph gets loaded, where asking each installed
   // family loads every one of them.
-  QFont font = ui_font("Segoe UI", 9);
+  QFont font = ui_font(UI_FONT_FAMILY, 9);
   font.setStyleStrategy(QFont::PreferDefault);
   const bool found = QFontMetrics(font).inFontUcs4(ch);
   known[ch] = found;

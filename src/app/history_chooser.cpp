@@ -108,7 +108,7 @@ HistoryChooser::HistoryChooser(QWidget* parent, const std::vector<LocalDate>& da
   };
   setWindowTitle(t("history_title"));
   setWindowModality(Qt::WindowModal);
-  setFont(ui_font("Segoe UI", 10));
+  setFont(ui_font(UI_FONT_FAMILY, 10));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
@@ -135,7 +135,7 @@ HistoryChooser::HistoryChooser(QWidget* parent, const std::vector<LocalDate>& da
 
   chosen_ = new QLabel;
   chosen_->setObjectName("history_chosen");
-  chosen_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  chosen_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   column->addWidget(chosen_);
 
   auto* buttons = new QDialogButtonBox;

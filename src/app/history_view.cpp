@@ -12,10 +12,12 @@
 
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "app/widgets.h"
 #include "chart/gui/temperature_chart.h"
 #include "chart/gui/ui_fonts.h"
 #include "logger/session_listener.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -24,29 +26,10 @@ namespace {
 constexpr int ROW_HEIGHT = 22;
 
 QString temperature(std::optional<double> value) {
-  return value ? QString::number(*value, 'f', 2) : QStringLiteral("—");
+  return value ? qs(temperature_digits(*value)) : QStringLiteral("—");
 }
 
 QString duration(double seconds) { return qs(format_elapsed(std::round(seconds))); }
-
-// An alarm file's kind as the event list words it, and the row's colour.
-struct KindLook {
-  const char* kind;
-  const char* key;
-  const char* tag;
-};
-constexpr KindLook KINDS[] = {
-    {"ALARM_GORNY", "alarm_high_event", "alarm"}, {"ALARM_DOLNY", "alarm_low_event", "alarm"},
-    {"BRAK_SONDY", "missing_event", "warn"},      {"BLAD_ODCZYTU", "read_error_event", "warn"},
-    {"ALARM_USTAPIL", "alarm_clear", "info"},
-};
-
-const KindLook* look_of(const AlarmRow& row) {
-  for (const KindLook& k : KINDS) {
-    if (row.kind == k.kind) return &k;
-  }
-  return nullptr;
-}
 
 QTreeWidgetItem* add_row(RowTable* table, const QStringList& cells) {
   auto* item = new QTreeWidgetItem(cells);
@@ -60,10 +43,10 @@ RowTable* new_table(const std::vector<RowTable::Column>& columns, int visible_ro
                     const char* name) {
   auto* table = new RowTable(columns, ROW_HEIGHT, visible_rows);
   table->setObjectName(name);
-  table->setFont(ui_font("Segoe UI", 10));
-  table->header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  table->setFont(ui_font(UI_FONT_FAMILY, 10));
+  table->header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->define_tag("alarm", QColor("#d11e1e"));
+  table->define_tag("alarm", QColor(ALARM_RED));
   table->define_tag("warn", QColor("#a45d00"));
   table->define_tag("info", QColor("#245cb5"));
   return table;
@@ -104,7 +87,7 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
   splitter->addWidget(build_chart(alarms, std::move(data.samples)));
   tabs_ = new QTabWidget;
   tabs_->setObjectName("history_tabs");
-  tabs_->setFont(ui_font("Segoe UI", 10));
+  tabs_->setFont(ui_font(UI_FONT_FAMILY, 10));
   tabs_->addTab(build_statistics(), QString());
   // The range's summary beside the tabs, where it costs the tables no row.
   summary_ = new ElidedLabel(Qt::ElideRight);
@@ -144,7 +127,7 @@ QWidget* HistoryView::build_header() {
 
   back_ = new PaddedButton({}, 12, 7);
   back_->setObjectName("history_back_button");
-  back_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  back_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   connect(back_, &QPushButton::clicked, this, [this] {
     if (actions_.back) actions_.back();
   });
@@ -155,14 +138,16 @@ QWidget* HistoryView::build_header() {
   heading_ = new QLabel;
   heading_->setWordWrap(true);
   heading_->setObjectName("history_heading");
-  heading_->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  heading_->setFont(ui_font(UI_FONT_FAMILY, 11, QFont::Bold));
   row->addWidget(heading_, 1);
 
   live_alarm_ = new QLabel;
   live_alarm_->setObjectName("history_live_alarm");
-  live_alarm_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  live_alarm_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   live_alarm_->setStyleSheet(
-      "QLabel { background: #c62828; color: white; padding: 4px 10px; border-radius: 3px; }");
+      QStringLiteral(
+          "QLabel { background: %1; color: white; padding: 4px 10px; border-radius: 3px; }")
+          .arg(ALARM_RED_BACKGROUND));
   live_alarm_->hide();
   row->addSpacing(10);
   row->addWidget(live_alarm_);
@@ -171,7 +156,7 @@ QWidget* HistoryView::build_header() {
       {&png_, &Actions::export_png}, {&csv_, &Actions::export_csv}};
   for (const auto& [button, action] : exports) {
     *button = new PaddedButton({}, 11, 7);
-    (*button)->setFont(ui_font("Segoe UI", 10));
+    (*button)->setFont(ui_font(UI_FONT_FAMILY, 10));
     connect(*button, &QPushButton::clicked, this, [this, action = action] {
       if (actions_.*action) (actions_.*action)();
     });
@@ -236,7 +221,7 @@ QWidget* HistoryView::build_statistics() {
         add_measure([i](const ProbeStatistics& s) { return duration(s.seconds[i]); });
     if (i == STATUS_COLUMNS.size() || STATUS_COLUMNS[i] == ProbeStatus::ok) continue;
     // Time in an alarm or without a reading stands out.
-    const QColor colour(is_alarm(STATUS_COLUMNS[i]) ? "#d11e1e" : "#a45d00");
+    const QColor colour(is_alarm(STATUS_COLUMNS[i]) ? ALARM_RED : "#a45d00");
     QFont bold = stats_table_->font();
     bold.setBold(true);
     for (int p = 0; p < MAX_PROBES; ++p) {
@@ -258,11 +243,13 @@ QWidget* HistoryView::build_alarm_rows() {
                              {QString(), 130, center, false}},
                             6, "history_alarms");
   for (const AlarmRow& row : alarm_rows_) {
-    const KindLook* look = look_of(row);
+    const std::optional<AlarmKind> kind = row.known_kind();
     QTreeWidgetItem* item =
         add_row(alarms_table_, {qs(format_date_time(row.time)), qs(row.probe), QString(),
                                 temperature(row.temperature), temperature(row.threshold)});
-    alarms_table_->set_row_tag(item, QString::fromLatin1(look ? look->tag : "info"));
+    const std::string_view tag = entry_tag_name(kind ? alarm_entry_tag(*kind) : EntryTag::info);
+    alarms_table_->set_row_tag(item,
+                               QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())));
   }
   return alarms_table_;
 }
@@ -332,10 +319,10 @@ void HistoryView::retranslate_alarm_rows() {
   alarms_table_->set_headings({t("time"), t("probe"), t("event"), t("chart_temp"), t("threshold")});
   for (std::size_t i = 0; i < alarm_rows_.size(); ++i) {
     const AlarmRow& row = alarm_rows_[i];
-    const KindLook* look = look_of(row);
+    const std::optional<AlarmKind> kind = row.known_kind();
     // A kind this version does not know is shown as the file has it.
-    QString event = look ? t(look->key) : qs(row.kind);
-    if (!look && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
+    QString event = kind ? t(alarm_catalogue_key(*kind)) : qs(row.kind);
+    if (!kind && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
     QTreeWidgetItem* item = alarms_table_->topLevelItem(static_cast<int>(i));
     item->setText(2, event);
     item->setToolTip(2, event);

@@ -45,7 +45,7 @@ InfoBar::InfoBar(LoggerSession& session, const Prompter& prompter, QWidget* pare
   add_spaced(row, intervals_, 6, 18);
   add_spaced(row, caption("session_time", ":"), 0, 4);
   elapsed_ = value("session_text");
-  elapsed_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  elapsed_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   add_spaced(row, elapsed_, 0, 16);
   add_spaced(row, caption("next_save", ":"), 0, 4);
   next_save_ = value("next_save_text");

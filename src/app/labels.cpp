@@ -1,8 +1,7 @@
 #include "app/labels.h"
 
-#include <QString>
-
 #include "i18n/i18n.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -13,7 +12,7 @@ std::string interval_label(int seconds, std::string_view language) {
 
 std::string alarm_text(bool enabled, double value, std::string_view language) {
   if (!enabled) return tr(language, "disabled");
-  return QString::number(value, 'f', 2).toStdString() + " °C";
+  return temperature_screen_text(value);
 }
 
 }  // namespace kaldo

@@ -6,6 +6,7 @@
 
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "chart/gui/ui_fonts.h"
 
 namespace kaldo {
@@ -18,9 +19,11 @@ LostBanner::LostBanner(LoggerSession& session, QWidget* parent)
       language_(session.settings().language) {
   text_ = new QLabel;
   text_->setObjectName("lost_banner");
-  text_->setFont(ui_font("Segoe UI", 11, QFont::Bold));
+  text_->setFont(ui_font(UI_FONT_FAMILY, 11, QFont::Bold));
   text_->setStyleSheet(
-      "QLabel { background: #c62828; color: white; padding: 7px 12px; border-radius: 3px; }");
+      QStringLiteral(
+          "QLabel { background: %1; color: white; padding: 7px 12px; border-radius: 3px; }")
+          .arg(ALARM_RED_BACKGROUND));
   text_->setWordWrap(true);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 8, 14, 0);

@@ -87,13 +87,13 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   setWindowTitle(window_title(session_->settings().language));
   resize(1420, 900);
   setMinimumSize(1050, 680);
-  _setup_style();
+  setup_style();
 
   notifier_ = std::make_unique<AlarmNotifier>(
       *session_, this, options_.alerts ? options_.alerts : desktop_alerts(),
-      AlarmNotifier::Actions{[this] { _open_window(); }, [this] { session_->acknowledge_alarms(); },
+      AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
                              [this] { close(); }});
-  _build_ui();
+  build_ui();
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
 
@@ -105,20 +105,20 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   clock_timer_.setObjectName("clock_timer");
   queue_timer_.setSingleShot(true);
   clock_timer_.setSingleShot(true);
-  connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::_pump);
-  connect(&clock_timer_, &QTimer::timeout, this, &MainWindow::_tick);
+  connect(&queue_timer_, &QTimer::timeout, this, &MainWindow::on_queue_timer);
+  connect(&clock_timer_, &QTimer::timeout, this, &MainWindow::on_clock_timer);
   queue_timer_.start(100);
   clock_timer_.start(1000);
 }
 
 MainWindow::~MainWindow() {
-  _on_close();
+  on_close();
   // The panels and the notifier are the session's listeners: gone before it.
   delete takeCentralWidget();
   notifier_.reset();
 }
 
-void MainWindow::_setup_style() {
+void MainWindow::setup_style() {
   // The platform's own theme where Qt has one; Fusion with its light palette
   // elsewhere, so the row colours read the same on every desktop.
   const QStringList available = QStyleFactory::keys();
@@ -135,10 +135,10 @@ void MainWindow::_setup_style() {
     if (QStyle* style = QApplication::setStyle(chosen); style && !native)
       QApplication::setPalette(style->standardPalette());
   }
-  QApplication::setFont(ui_font("Segoe UI", 9));
+  QApplication::setFont(ui_font(UI_FONT_FAMILY, 9));
 }
 
-void MainWindow::_build_ui() {
+void MainWindow::build_ui() {
   LoggerSession& s = *session_;
   auto* root = new QWidget;
   auto* column = new QVBoxLayout(root);
@@ -152,7 +152,7 @@ void MainWindow::_build_ui() {
   top_column->setSpacing(0);
   auto* connection = new ConnectionBar(s);
   connect(connection, &ConnectionBar::language_chosen, this,
-          [this](const QString& code) { _change_language(code.toStdString()); });
+          [this](const QString& code) { change_language(code.toStdString()); });
   top_column->addWidget(connection);
   top_column->addSpacing(8);
   top_column->addWidget(new InfoBar(s, *prompter_));
@@ -195,10 +195,10 @@ void MainWindow::_build_ui() {
 
   column->addWidget(new FooterBar(s, *prompter_));
   setCentralWidget(root);
-  _fit_rows_to_height();
+  fit_rows_to_height();
 }
 
-void MainWindow::_pump() {
+void MainWindow::on_queue_timer() {
   // One event that fails must not stop the timer; there is no better place
   // to report such a failure than not at all.
   try {
@@ -208,14 +208,14 @@ void MainWindow::_pump() {
   if (!closed_) queue_timer_.start(100);
 }
 
-void MainWindow::_tick() {
+void MainWindow::on_clock_timer() {
   AtExit rearm{[this] {
     if (!closed_) clock_timer_.start(1000);
   }};
   session_->tick();
 }
 
-void MainWindow::_change_language(const std::string& chosen) {
+void MainWindow::change_language(const std::string& chosen) {
   const std::string language = normalize_language(chosen);
   if (language == session_->settings().language) return;
   // The switch goes on; the box at the end tells the user it was not kept.
@@ -225,16 +225,16 @@ void MainWindow::_change_language(const std::string& chosen) {
   // of the old language is left standing.
   use_qt_translation(language);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-  _fit_rows_to_height();
+  fit_rows_to_height();
   if (failure) prompter_->save_failure(*failure);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  _fit_rows_to_height();
+  fit_rows_to_height();
 }
 
-void MainWindow::_fit_rows_to_height() {
+void MainWindow::fit_rows_to_height() {
   // Near the minimum window height the chart would get less than it needs to
   // draw its time axis; the two lists then give up row height (never a row)
   // until everything fits. At ordinary sizes the rows keep their full height.
@@ -259,7 +259,7 @@ void MainWindow::_fit_rows_to_height() {
   while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
 }
 
-void MainWindow::_open_window() {
+void MainWindow::open_window() {
   if (closed_) return;
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
@@ -282,7 +282,7 @@ void MainWindow::changeEvent(QEvent* event) {
   }
 }
 
-void MainWindow::_on_close() {
+void MainWindow::on_close() {
   if (closed_) return;
   closed_ = true;
   queue_timer_.stop();
@@ -301,7 +301,7 @@ void MainWindow::_on_close() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  _on_close();
+  on_close();
   event->accept();
 }
 

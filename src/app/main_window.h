@@ -73,16 +73,17 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
-  void _setup_style();
+  void setup_style();
   // The panels, assembled.
-  void _build_ui();
-  void _pump();
-  void _tick();
-  void _change_language(const std::string& language);
-  void _fit_rows_to_height();
+  void build_ui();
+  // session.pump() every 100 ms, session.tick() every second.
+  void on_queue_timer();
+  void on_clock_timer();
+  void change_language(const std::string& language);
+  void fit_rows_to_height();
   // From the tray: the window back from the tray or the taskbar.
-  void _open_window();
-  void _on_close();
+  void open_window();
+  void on_close();
 
   Options options_;
   std::unique_ptr<LoggerSession> session_;

@@ -4,8 +4,10 @@
 #include <QHeaderView>
 
 #include "app/labels.h"
+#include "app/look.h"
 #include "chart/gui/ui_fonts.h"
 #include "logger/status_rules.h"
+#include "model/temperature_text.h"
 
 namespace kaldo {
 
@@ -42,11 +44,11 @@ ProbeTable::ProbeTable(LoggerSession& session, int row_height, QWidget* parent)
       language_(session.settings().language),
       sample_(session.shown_sample()) {
   setObjectName("probe_table");
-  setFont(ui_font("Segoe UI", 10));
-  header()->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  setFont(ui_font(UI_FONT_FAMILY, 10));
+  header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   define_tag("ok", QColor("#177c36"));
-  define_tag("alarm", QColor("#d11e1e"), QColor("#fdeaea"));
+  define_tag("alarm", QColor(ALARM_RED), QColor("#fdeaea"));
   define_tag("missing", QColor("#666666"));
   define_tag("invalid", QColor("#b56a00"));
   define_tag("stale", QColor("#8a8a8a"), QColor("#f1f1f1"));
@@ -105,8 +107,7 @@ void ProbeTable::render() {
     row->setText(3, qs(alarm_text(a.high_enabled, a.high, language_)));
     if (!sample_) continue;
     const std::optional<double> t = sample_->temperature_at(p);
-    row->setText(1, sample_->valid_at(p) && t ? QString::number(*t, 'f', 2) + QStringLiteral(" °C")
-                                              : QStringLiteral("—"));
+    row->setText(1, qs(temperature_screen_text(sample_->valid_at(p) ? t : std::nullopt)));
     if (lost_) {
       row->setText(4, qs(lost_status));
     } else {

@@ -27,7 +27,7 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
   QHBoxLayout* row = new_row();
   setLayout(row);
   toggle_ = new PaddedButton({}, 12, 8);
-  toggle_->setFont(ui_font("Segoe UI", 10, QFont::Bold));
+  toggle_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   toggle_->setObjectName("toggle_button");
   connect(toggle_, &QPushButton::clicked, this, [this] { session_.toggle_logging(); });
   add_spaced(row, toggle_, 0, 8);
@@ -37,7 +37,7 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
       {"open_folder", &Toolbar::open_folder},  {"about", &Toolbar::show_about}};
   for (std::size_t i = 0; i < std::size(actions); ++i) {
     auto* button = new PaddedButton({}, 11, 7);
-    button->setFont(ui_font("Segoe UI", 10));
+    button->setFont(ui_font(UI_FONT_FAMILY, 10));
     button->setObjectName(QString::fromLatin1(actions[i].first) + "_button");
     connect(button, &QPushButton::clicked, this, [this, f = actions[i].second] { (this->*f)(); });
     add_spaced(row, button, 0, i + 1 < std::size(actions) ? 8 : 0);

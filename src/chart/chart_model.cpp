@@ -146,7 +146,7 @@ void ChartModel::set_gap_seconds(double seconds) {
 }
 
 void ChartModel::zoom(double factor, std::optional<double> center_ts) {
-  const auto [x0, x1, span] = _current_span();
+  const auto [x0, x1, span] = current_span();
   const double new_span = std::clamp(span * factor, MIN_WINDOW_SECONDS, MAX_WINDOW_SECONDS);
   const double center = center_ts.value_or((x0 + x1) / 2.0);
   const double ratio = std::clamp((center - x0) / span, 0.0, 1.0);
@@ -157,7 +157,7 @@ void ChartModel::zoom(double factor, std::optional<double> center_ts) {
 }
 
 void ChartModel::pan(double fraction) {
-  const auto [x0, x1, span] = _current_span();
+  const auto [x0, x1, span] = current_span();
   const double shift = span * fraction;
   view_start = x0 + shift;
   view_end = x1 + shift;
@@ -187,7 +187,7 @@ void ChartModel::set_view(std::optional<double> start, std::optional<double> end
   changed();
 }
 
-std::pair<double, double> ChartModel::_data_time_bounds() const {
+std::pair<double, double> ChartModel::data_time_bounds() const {
   if (timestamps_.empty()) {
     const double t = now();
     return {t - EMPTY_WINDOW_SECONDS, t};
@@ -198,12 +198,12 @@ std::pair<double, double> ChartModel::_data_time_bounds() const {
   return {x0, x1};
 }
 
-std::pair<double, double> ChartModel::_time_bounds() const {
+std::pair<double, double> ChartModel::time_bounds() const {
   if (view_start && view_end && *view_end > *view_start) return {*view_start, *view_end};
-  return _data_time_bounds();
+  return data_time_bounds();
 }
 
-std::pair<std::size_t, std::size_t> ChartModel::_visible_range(double x0, double x1) const {
+std::pair<std::size_t, std::size_t> ChartModel::visible_range(double x0, double x1) const {
   if (timestamps_.empty()) return {0, 0};
   const std::size_t lo = first_not_before(timestamps_, x0);
   const std::size_t first = lo == 0 ? 0 : lo - 1;
@@ -212,8 +212,8 @@ std::pair<std::size_t, std::size_t> ChartModel::_visible_range(double x0, double
   return {first, std::max(first, last)};
 }
 
-std::span<const Sample> ChartModel::_visible_samples(double x0, double x1) const {
-  const auto [first, last] = _visible_range(x0, x1);
+std::span<const Sample> ChartModel::visible_samples(double x0, double x1) const {
+  const auto [first, last] = visible_range(x0, x1);
   return std::span<const Sample>(samples_).subspan(first, last - first);
 }
 
@@ -241,7 +241,7 @@ std::pair<double, double> ChartModel::value_range(double lo, double hi, bool any
   return {y0 - margin, y1 + margin};
 }
 
-std::pair<double, double> ChartModel::_y_bounds(std::span<const Sample> visible) const {
+std::pair<double, double> ChartModel::y_bounds(std::span<const Sample> visible) const {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
   bool any = false;
@@ -257,19 +257,18 @@ std::pair<double, double> ChartModel::_y_bounds(std::span<const Sample> visible)
   return value_range(lo, hi, any);
 }
 
-std::pair<double, double> ChartModel::_y_bounds_of_range(std::size_t first,
-                                                         std::size_t last) const {
+std::pair<double, double> ChartModel::y_bounds_of_range(std::size_t first, std::size_t last) const {
   const auto range = lod_.value_range(samples_, first, std::min(last, samples_.size()));
   if (!range) return value_range(0, 0, false);
   return value_range(range->first, range->second, true);
 }
 
-std::tuple<double, double, double> ChartModel::_current_span() const {
-  const auto [x0, x1] = _time_bounds();
+std::tuple<double, double, double> ChartModel::current_span() const {
+  const auto [x0, x1] = time_bounds();
   return {x0, x1, std::max(MIN_WINDOW_SECONDS, x1 - x0)};
 }
 
-std::optional<std::size_t> ChartModel::_nearest_index(double ts) const {
+std::optional<std::size_t> ChartModel::nearest_index(double ts) const {
   if (timestamps_.empty()) return std::nullopt;
   const std::size_t k = first_not_before(timestamps_, ts);
   if (k == 0) return 0;
@@ -279,12 +278,12 @@ std::optional<std::size_t> ChartModel::_nearest_index(double ts) const {
   return k;
 }
 
-std::optional<std::size_t> ChartModel::_cursor_index(double ts, double reach) const {
-  const auto nearest = _nearest_index(ts);
+std::optional<std::size_t> ChartModel::cursor_index(double ts, double reach) const {
+  const auto nearest = nearest_index(ts);
   if (!nearest) return std::nullopt;
   const std::size_t k = first_not_before(timestamps_, ts);
   // The step the pointer lies in; beyond either end of the list it has no end.
-  const bool in_gap = k == 0 || k == timestamps_.size() || _gap_before(k);
+  const bool in_gap = k == 0 || k == timestamps_.size() || gap_before(k);
   if (!in_gap) return nearest;
   if (std::abs(ts - timestamps_[*nearest]) <= std::max(gap_seconds_ / 2, reach)) return nearest;
   return std::nullopt;

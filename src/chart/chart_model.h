@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "chart/lod_index.h"
-#include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/alarm_setting.h"
+#include "model/sample.h"
 
 namespace kaldo {
 
@@ -52,7 +52,7 @@ class ChartModel {
   void set_on_change(std::function<void()> on_change) { on_change_ = std::move(on_change); }
 
   const std::vector<Sample>& samples() const { return samples_; }
-  const std::vector<double>& _timestamps() const { return timestamps_; }
+  const std::vector<double>& timestamps() const { return timestamps_; }
   const LodIndex& lod() const { return lod_; }
   // Whether the time values never go back; the index serves drawing only then.
   bool times_ascend() const { return times_ascend_; }
@@ -68,7 +68,7 @@ class ChartModel {
   void set_gap_seconds(double seconds);
   double gap_seconds() const { return gap_seconds_; }
   // Whether the step from sample i - 1 to sample i is an outage.
-  bool _gap_before(std::size_t i) const {
+  bool gap_before(std::size_t i) const {
     return i > 0 && i < timestamps_.size() && timestamps_[i] - timestamps_[i - 1] > gap_seconds_;
   }
   // Factors below 1 zoom in; the time center_ts keeps its place in the window.
@@ -81,27 +81,27 @@ class ChartModel {
   void set_view(std::optional<double> start, std::optional<double> end, bool follow);
 
   // First and last sample of the list, or the hour up to now when empty.
-  std::pair<double, double> _data_time_bounds() const;
+  std::pair<double, double> data_time_bounds() const;
   // The explicit window when valid, else the data bounds.
-  std::pair<double, double> _time_bounds() const;
+  std::pair<double, double> time_bounds() const;
   // Index range [first, last) of every sample with x0 <= t <= x1 plus the one
   // just before and the one just after the window.
-  std::pair<std::size_t, std::size_t> _visible_range(double x0, double x1) const;
-  std::span<const Sample> _visible_samples(double x0, double x1) const;
+  std::pair<std::size_t, std::size_t> visible_range(double x0, double x1) const;
+  std::span<const Sample> visible_samples(double x0, double x1) const;
   // Value range of the given samples' valid readings and the enabled
   // thresholds, looking at every sample.
-  std::pair<double, double> _y_bounds(std::span<const Sample> visible) const;
+  std::pair<double, double> y_bounds(std::span<const Sample> visible) const;
   // The same for the samples of an index range, from the levels of detail.
-  std::pair<double, double> _y_bounds_of_range(std::size_t first, std::size_t last) const;
+  std::pair<double, double> y_bounds_of_range(std::size_t first, std::size_t last) const;
   // Time bounds with span = max(MIN_WINDOW_SECONDS, x1 - x0).
-  std::tuple<double, double, double> _current_span() const;
+  std::tuple<double, double, double> current_span() const;
   // Index of the sample nearest to ts in the whole list (the later one on a
   // tie); absent when the chart holds no samples.
-  std::optional<std::size_t> _nearest_index(double ts) const;
+  std::optional<std::size_t> nearest_index(double ts) const;
   // The sample the cursor shows at ts: the nearest one, unless ts lies in an
   // outage (or before the first or after the last sample) further than half
   // the outage threshold and further than `reach` seconds from it.
-  std::optional<std::size_t> _cursor_index(double ts, double reach) const;
+  std::optional<std::size_t> cursor_index(double ts, double reach) const;
 
  private:
   void changed();

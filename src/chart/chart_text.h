@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

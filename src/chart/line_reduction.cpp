@@ -135,7 +135,7 @@ class ColumnFold {
  public:
   ColumnFold(const ChartModel& model, Lines& lines)
       : samples_(model.samples()),
-        times_(model._timestamps()),
+        times_(model.timestamps()),
         lod_(model.lod()),
         gap_(model.gap_seconds()),
         lines_(lines) {}
@@ -237,7 +237,7 @@ class ColumnFold {
 void prefetch(const ChartModel& model, std::size_t i) {
 #if defined(__GNUC__)
   const auto& samples = model.samples();
-  const auto& times = model._timestamps();
+  const auto& times = model.timestamps();
   if (i >= samples.size()) return;
   const std::size_t from = i & ~(LodIndex::LEAF - 1);
   const std::size_t to = std::min(samples.size(), from + LodIndex::LEAF);
@@ -272,7 +272,7 @@ std::size_t first_after(const std::vector<double>& ts, std::size_t first, std::s
 void reduced_probe_lines_walking(const ChartModel& model, std::size_t first, std::size_t last,
                                  const PlotMapping& m, ProbeSegments& out) {
   const auto& samples = model.samples();
-  const auto& times = model._timestamps();
+  const auto& times = model.timestamps();
   last = std::min(last, samples.size());
   Lines lines = lines_for(m, samples, out);
   bool before_inside = false;
@@ -280,7 +280,7 @@ void reduced_probe_lines_walking(const ChartModel& model, std::size_t first, std
     const double t = times[i];
     const bool inside = t >= m.x0 && t <= m.x1;
     // Outages count between samples inside the window only.
-    if (i > first && inside && before_inside && model._gap_before(i)) {
+    if (i > first && inside && before_inside && model.gap_before(i)) {
       for (auto& line : lines) line.end_line(true);
     }
     before_inside = inside;
@@ -307,7 +307,7 @@ void reduced_probe_lines(const ChartModel& model, std::size_t first, std::size_t
     reduced_probe_lines_walking(model, first, last, m, out);
     return;
   }
-  const auto& times = model._timestamps();
+  const auto& times = model.timestamps();
   last = std::min(last, times.size());
   first = std::min(first, last);
   // Only samples inside the window are drawn.

@@ -25,25 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "storage/sample.h"
+#include "model/point_kind.h"
+#include "model/sample.h"
 
 namespace kaldo {
-
-// How one probe's reading of one sample takes part in its line.
-enum class PointKind : std::uint8_t {
-  point,  // a valid reading: a vertex of the line
-  gap,    // absent or not valid: ends the line
-  skip,   // the sample has no entry for the probe: passed over, the line goes on
-};
-
-// Whether probe p of a sample is a vertex, a break or absent from the sample.
-inline PointKind point_kind(const Sample& sample, std::size_t probe) {
-  if (probe >= sample.readings.count()) return PointKind::skip;
-  const auto t = sample.readings.temperature(probe);
-  // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
-  return PointKind::gap;
-}
 
 class LodIndex {
  public:
@@ -72,9 +57,7 @@ class LodIndex {
   };
 
   // log2 of the samples under a node of the level.
-  static constexpr std::size_t bits(std::size_t level) {
-    return LEAF_BITS + FANOUT_BITS * level;
-  }
+  static constexpr std::size_t bits(std::size_t level) { return LEAF_BITS + FANOUT_BITS * level; }
 
   void clear();
   // The whole list; times[i] is the time value of samples[i].
@@ -84,7 +67,9 @@ class LodIndex {
 
   std::size_t levels() const { return levels_.size(); }
   // Samples under one node of the level.
-  static constexpr std::size_t node_size(std::size_t level) { return std::size_t{1} << bits(level); }
+  static constexpr std::size_t node_size(std::size_t level) {
+    return std::size_t{1} << bits(level);
+  }
   std::size_t nodes(std::size_t level) const { return levels_[level].size(); }
   const Node& node(std::size_t level, std::size_t index) const { return levels_[level][index]; }
   const Range& range(std::size_t level, std::size_t node, std::size_t probe) const {
@@ -100,8 +85,7 @@ class LodIndex {
   // The lowest and highest valid reading of any probe among samples
   // [first, last); absent when there is none.
   std::optional<std::pair<double, double>> value_range(std::span<const Sample> samples,
-                                                       std::size_t first,
-                                                       std::size_t last) const;
+                                                       std::size_t first, std::size_t last) const;
 
   // Visits [first, last) in order as whole nodes where they fit and single
   // samples elsewhere (fewer than LEAF at each end): node(level, index) or

@@ -314,21 +314,21 @@ void AcquisitionWorker::post(Event event) {
 
 std::uint8_t AcquisitionWorker::next_seq() { return state_->next_seq(); }
 
-std::vector<Frame> AcquisitionWorker::_read_matching_frames(
+std::vector<Frame> AcquisitionWorker::read_matching_frames(
     FrameStreamDecoder& decoder, std::uint8_t sequence, double timeout_s,
     const std::set<std::uint8_t>& accepted_types, bool stop_on_final) {
   return state_->read_matching_frames(decoder, sequence, timeout_s, accepted_types, stop_on_final);
 }
 
-std::optional<ProbedPort> AcquisitionWorker::_probe_port(const std::string& port) {
+std::optional<ProbedPort> AcquisitionWorker::probe_port(const std::string& port) {
   return state_->probe_port(port);
 }
 
-std::optional<StateSnapshot> AcquisitionWorker::_poll() { return state_->poll(); }
+std::optional<StateSnapshot> AcquisitionWorker::poll() { return state_->poll(); }
 
-bool AcquisitionWorker::_discover() { return state_->discover(); }
+bool AcquisitionWorker::discover() { return state_->discover(); }
 
-void AcquisitionWorker::_close_serial() { state_->close_serial(); }
+void AcquisitionWorker::close_serial() { state_->close_serial(); }
 
 void AcquisitionWorker::run() { state_->run(); }
 

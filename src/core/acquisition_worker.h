@@ -109,21 +109,21 @@ class AcquisitionWorker {
   // the frames of the accepted types that carry `sequence` and are addressed
   // to the host or to all, in arrival order. With `stop_on_final` it returns
   // at the first such frame without the MORE flag. Port errors propagate.
-  std::vector<Frame> _read_matching_frames(FrameStreamDecoder& decoder, std::uint8_t sequence,
-                                           double timeout_s,
-                                           const std::set<std::uint8_t>& accepted_types,
-                                           bool stop_on_final = false);
+  std::vector<Frame> read_matching_frames(FrameStreamDecoder& decoder, std::uint8_t sequence,
+                                          double timeout_s,
+                                          const std::set<std::uint8_t>& accepted_types,
+                                          bool stop_on_final = false);
   // The handshake: the open port and the instrument's identity, or nothing
   // (the port closed again). Never throws.
-  std::optional<ProbedPort> _probe_port(const std::string& port);
+  std::optional<ProbedPort> probe_port(const std::string& port);
   // One GET_ALL exchange on the held port: the readings, or nothing when no
   // complete answer came. Port errors propagate.
-  std::optional<StateSnapshot> _poll();
+  std::optional<StateSnapshot> poll();
   // One scan of the listed ports; true when the instrument was found (and is
   // now held).
-  bool _discover();
+  bool discover();
   // Closes the held port, ignoring errors, and forgets port and device.
-  void _close_serial();
+  void close_serial();
   // The thread's main loop; returns after a stop request.
   void run();
 

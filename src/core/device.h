@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/local_time.h"
-#include "core/probe_readings.h"
+#include "model/probe_readings.h"
 
 namespace kaldo {
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "serial/serial_port.h"
-#include "storage/sample.h"
 
 namespace kaldo {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/local_time.h"
+#include "model/alarm_kind.h"
 #include "storage/day_reader.h"
 
 namespace kaldo {
@@ -19,6 +20,9 @@ struct AlarmRow {
   std::optional<double> temperature;
   std::optional<double> threshold;
   std::string description;  // the file's own (Polish) text
+
+  // The kind, when it is one this version writes.
+  std::optional<AlarmKind> known_kind() const { return parse_alarm_kind(kind); }
 
   friend bool operator==(const AlarmRow&, const AlarmRow&) = default;
 };

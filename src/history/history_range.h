@@ -9,7 +9,7 @@
 
 #include "common/local_time.h"
 #include "history/alarm_rows.h"
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

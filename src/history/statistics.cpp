@@ -4,10 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "chart/chart_model.h"
 #include "common/utf8_text.h"
 #include "history/row_times.h"
 #include "i18n/i18n.h"
+#include "model/outage.h"
+#include "model/point_kind.h"
+#include "model/temperature_text.h"
 #include "storage/csv_row_writer.h"
 #include "storage/day_columns.h"
 
@@ -41,9 +43,7 @@ double RangeStatistics::no_data_seconds() const {
   return std::max(0.0, period_seconds - covered_seconds);
 }
 
-double RangeStatistics::chart_gap_seconds() const {
-  return std::max(MIN_GAP_SECONDS, GAP_STEPS * longest_usual_step);
-}
+double RangeStatistics::chart_gap_seconds() const { return outage_gap_seconds(longest_usual_step); }
 
 RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime period_start,
                                    LocalTime period_end) {
@@ -72,9 +72,7 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
     stats.longest_usual_step = std::max(stats.longest_usual_step, usual);
     double held = usual;
     if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own
-    if (i < steps.size() && steps[i] > 0 &&
-        steps[i] <= std::max(MIN_GAP_SECONDS, GAP_STEPS * usual))
-      held = steps[i];
+    if (i < steps.size() && steps[i] > 0 && steps[i] <= outage_gap_seconds(usual)) held = steps[i];
     held = std::clamp(held, 0.0, std::max(0.0, end_value - time[i]));
     stats.covered_seconds += held;
 
@@ -121,9 +119,9 @@ std::string statistics_csv(const RangeStatistics& stats, std::string_view langua
     std::vector<std::string> row{format_date_time(stats.period_start),
                                  format_date_time(stats.period_end),
                                  probe_label(p),
-                                 format_decimal_comma(probe.min),
-                                 format_decimal_comma(probe.max),
-                                 format_decimal_comma(probe.mean),
+                                 temperature_file_text(probe.min),
+                                 temperature_file_text(probe.max),
+                                 temperature_file_text(probe.mean),
                                  std::to_string(probe.readings)};
     for (const double seconds : probe.seconds) row.push_back(whole_seconds(seconds));
     row.push_back(whole_seconds(stats.no_data_seconds()));

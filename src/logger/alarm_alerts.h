@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/probe_readings.h"
-#include "logger/probe_status.h"
+#include "model/probe_readings.h"
+#include "model/probe_status.h"
 
 namespace kaldo {
 

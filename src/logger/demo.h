@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/local_time.h"
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -6,10 +6,9 @@
 
 #include "common/local_time.h"
 #include "i18n/i18n.h"
+#include "model/entry_tag.h"
 
 namespace kaldo {
-
-enum class EntryTag { info, warn, alarm };
 
 struct LogEntry {
   LocalTime time{};

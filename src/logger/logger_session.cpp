@@ -11,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "history/export_file.h"
+#include "model/outage.h"
 #include "storage/day_reader.h"
 
 namespace kaldo {
@@ -347,7 +348,7 @@ void LoggerSession::show_day(std::vector<Sample> samples) {
 double LoggerSession::chart_gap() const {
   // Demo history is ten minutes apart: never an outage.
   if (demo_mode_) return std::numeric_limits<double>::infinity();
-  return std::max(15.0, 3.0 * static_cast<double>(settings_.interval_seconds));
+  return outage_gap_seconds(settings_.interval_seconds);
 }
 
 void LoggerSession::chart_replace(std::vector<Sample> samples, bool keep_view) {
@@ -515,6 +516,10 @@ std::optional<std::string> LoggerSession::set_interval(int seconds) {
 
 std::optional<std::string> LoggerSession::set_thresholds(
     const std::vector<AlarmSetting>& thresholds) {
+  // A value the dialog refuses never reaches the rules, whoever sends it.
+  for (const AlarmSetting& t : thresholds) {
+    if (alarm_fault(t) != AlarmFault::none) throw std::invalid_argument("thresholds out of order or range");
+  }
   settings_.alarms = eight(thresholds);
   auto failure = keep_settings();
   // The new thresholds are in force for this run either way.

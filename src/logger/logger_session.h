@@ -91,7 +91,7 @@ class LoggerSession {
   // not be written (the change holds for this run anyway).
   std::optional<std::string> set_interval(int seconds);
   // New thresholds: every current alarm is logged again with the next live
-  // sample. Thresholds that fail validate_thresholds are refused
+  // sample. Thresholds with an alarm_fault are refused
   // (std::invalid_argument) and nothing changes. The settings file's error
   // text when it could not be written (they hold for this run anyway).
   std::optional<std::string> set_thresholds(const std::vector<AlarmSetting>& thresholds);

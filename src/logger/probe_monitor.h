@@ -8,7 +8,7 @@
 
 #include "logger/status_rules.h"
 #include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -12,7 +12,7 @@
 
 #include "common/local_time.h"
 #include "storage/daily_storage.h"
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

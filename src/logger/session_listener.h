@@ -16,7 +16,7 @@
 #include "logger/log_entry.h"
 #include "logger/status_rules.h"
 #include "settings/settings.h"
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -43,25 +43,28 @@ RowLook status_look(ProbeStatus status, std::string_view text) {
 std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
                                                 const AlarmSetting& alarm) {
   if (now == before) return std::nullopt;
+  const auto reported = [](AlarmKind event, std::optional<double> threshold) {
+    return AlarmTransition{.event = event,
+                           .entry_key = alarm_catalogue_key(event),
+                           .tag = alarm_entry_tag(event),
+                           .kind = alarm_file_code(event),
+                           .threshold = threshold,
+                           .description = alarm_file_description(event)};
+  };
   switch (now) {
     case ProbeStatus::alarm_high:
-      return AlarmTransition{"alarm_high_event", EntryTag::alarm, "ALARM_GORNY", alarm.high,
-                             "Przekroczenie alarmu górnego"};
+      return reported(AlarmKind::alarm_high, alarm.high);
     case ProbeStatus::alarm_low:
-      return AlarmTransition{"alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", alarm.low,
-                             "Przekroczenie alarmu dolnego"};
+      return reported(AlarmKind::alarm_low, alarm.low);
     case ProbeStatus::missing:
       // A probe that was never seen is not reported as lost.
       if (before == ProbeStatus::none) return std::nullopt;
-      return AlarmTransition{"missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt,
-                             "Sonda nieobecna"};
+      return reported(AlarmKind::missing, std::nullopt);
     case ProbeStatus::read_error:
-      return AlarmTransition{"read_error_event", EntryTag::warn, "BLAD_ODCZYTU", std::nullopt,
-                             "Sonda obecna, ale odczyt nieważny"};
+      return reported(AlarmKind::read_error, std::nullopt);
     case ProbeStatus::ok:
       if (!is_alarm(before)) return std::nullopt;
-      return AlarmTransition{"alarm_clear", EntryTag::info, "ALARM_USTAPIL", std::nullopt,
-                             "Temperatura wróciła do zakresu"};
+      return reported(AlarmKind::alarm_clear, std::nullopt);
     case ProbeStatus::none:
     case ProbeStatus::other:
       break;

@@ -8,10 +8,10 @@
 #include <span>
 #include <string_view>
 
-#include "core/probe_readings.h"
-#include "logger/log_entry.h"
-#include "logger/probe_status.h"
-#include "settings/settings.h"
+#include "model/alarm_kind.h"
+#include "model/alarm_setting.h"
+#include "model/probe_readings.h"
+#include "model/probe_status.h"
 
 namespace kaldo {
 
@@ -30,8 +30,10 @@ std::array<ProbeStatus, MAX_PROBES> evaluate_statuses(const ProbeReadings& readi
 enum class RowLook { ok, alarm, missing, invalid };
 RowLook status_look(ProbeStatus status, std::string_view text);
 
-// A status change worth reporting, and the alarm-file row it makes.
+// A status change worth reporting, and the alarm-file row it makes: the
+// event and its threshold, with the event's faces at hand.
 struct AlarmTransition {
+  AlarmKind event;
   std::string_view entry_key;  // event-list text
   EntryTag tag;
   std::string_view kind;  // alarm-file kind: "ALARM_GORNY", ...

@@ -18,12 +18,12 @@ std::vector<Frame> FrameStreamDecoder::feed(std::span<const std::uint8_t> data) 
     const std::size_t run =
         zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start)
              : data.size() - pos;
-    _collect(data.subspan(pos, run));
+    collect(data.subspan(pos, run));
     pos += run;
     if (zero == nullptr) {
       break;  // the rest waits for the next chunk
     }
-    _end_frame(frames);
+    end_frame(frames);
     ++pos;
   }
   return frames;
@@ -36,7 +36,7 @@ void FrameStreamDecoder::reset() {
 
 // Appends a run of non-zero bytes. A byte that finds the buffer full throws
 // the frame away and is dropped with it; collection starts again after it.
-void FrameStreamDecoder::_collect(std::span<const std::uint8_t> run) {
+void FrameStreamDecoder::collect(std::span<const std::uint8_t> run) {
   while (!run.empty()) {
     const std::size_t room = max_encoded_ - buffer_.size();
     if (run.size() <= room) {
@@ -50,7 +50,7 @@ void FrameStreamDecoder::_collect(std::span<const std::uint8_t> run) {
   }
 }
 
-void FrameStreamDecoder::_end_frame(std::vector<Frame>& frames) {
+void FrameStreamDecoder::end_frame(std::vector<Frame>& frames) {
   if (buffer_.empty()) {
     return;  // leading or repeated delimiters are not frames
   }

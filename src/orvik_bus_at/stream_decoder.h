@@ -32,8 +32,8 @@ class FrameStreamDecoder {
   std::size_t max_encoded() const noexcept { return max_encoded_; }
 
  private:
-  void _collect(std::span<const std::uint8_t> run);
-  void _end_frame(std::vector<Frame>& frames);
+  void collect(std::span<const std::uint8_t> run);
+  void end_frame(std::vector<Frame>& frames);
 
   std::size_t max_encoded_;
   std::size_t bad_frames_ = 0;

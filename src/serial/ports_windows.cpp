@@ -19,7 +19,7 @@ std::string upper_port_name(std::string_view name) {
   return out;
 }
 
-ComKey _natural_com_key(std::string_view name) {
+ComKey natural_com_key(std::string_view name) {
   ComKey key;
   key.name = std::string(name);
   const std::string_view digits = name.size() > 3 ? name.substr(3) : std::string_view{};
@@ -34,7 +34,7 @@ ComKey _natural_com_key(std::string_view name) {
   return key;
 }
 
-std::vector<std::string> _com_ports_from_registry(std::span<const RegistryValue> values) {
+std::vector<std::string> com_ports_from_registry(std::span<const RegistryValue> values) {
   std::set<std::string> names;
   for (const RegistryValue& value : values) {
     if (value.type != REGISTRY_SZ && value.type != REGISTRY_EXPAND_SZ) continue;
@@ -42,7 +42,7 @@ std::vector<std::string> _com_ports_from_registry(std::span<const RegistryValue>
     if (name.starts_with("COM")) names.insert(std::move(name));
   }
   std::vector<std::string> ports(names.begin(), names.end());
-  std::ranges::sort(ports, {}, [](const std::string& name) { return _natural_com_key(name); });
+  std::ranges::sort(ports, {}, [](const std::string& name) { return natural_com_key(name); });
   return ports;
 }
 
@@ -127,7 +127,7 @@ std::vector<RegistryValue> read_serialcomm() {
 
 std::vector<std::string> list_com_ports() {
   try {
-    return _com_ports_from_registry(read_serialcomm());
+    return com_ports_from_registry(read_serialcomm());
   } catch (...) {
     return {};  // only an allocation could throw here
   }

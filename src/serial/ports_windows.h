@@ -35,10 +35,10 @@ struct ComKey {
   std::string name;
   auto operator<=>(const ComKey&) const = default;
 };
-ComKey _natural_com_key(std::string_view name);
+ComKey natural_com_key(std::string_view name);
 
 // The upper-cased texts that begin with "COM", once each, in natural order.
 // Values of other types and other texts are skipped.
-std::vector<std::string> _com_ports_from_registry(std::span<const RegistryValue> values);
+std::vector<std::string> com_ports_from_registry(std::span<const RegistryValue> values);
 
 }  // namespace kaldo

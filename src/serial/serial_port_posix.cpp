@@ -87,7 +87,7 @@ PosixSerial::PosixSerial(std::string port, int baudrate, int read_timeout_ms)
       throw SerialError::from_errno(open_text, error == EWOULDBLOCK ? EBUSY : error);
     }
     if (::ioctl(fd_, TIOCEXCL) != 0) throw SerialError::from_errno(open_text, errno);
-    _configure(baudrate);
+    configure(baudrate);
     purge();
   } catch (...) {
     close();
@@ -97,7 +97,7 @@ PosixSerial::PosixSerial(std::string port, int baudrate, int read_timeout_ms)
 
 PosixSerial::~PosixSerial() { close(); }
 
-void PosixSerial::_configure(int baudrate) {
+void PosixSerial::configure(int baudrate) {
   termios tio{};
   if (::tcgetattr(fd_, &tio) != 0) throw SerialError::from_errno("tcgetattr", errno);
 

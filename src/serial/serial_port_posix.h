@@ -28,7 +28,7 @@ class PosixSerial final : public SerialPort {
   void close() noexcept override;
 
  private:
-  void _configure(int baudrate);
+  void configure(int baudrate);
 
   std::string port_;
   int fd_ = -1;

@@ -40,12 +40,12 @@ Win32Serial::Win32Serial(const std::string& port, int baudrate, int read_timeout
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("Nie można otworzyć " + port_, code);
   }
   handle_ = handle;
   try {
-    _configure();
+    configure();
     purge();
   } catch (...) {
     close();
@@ -55,15 +55,15 @@ Win32Serial::Win32Serial(const std::string& port, int baudrate, int read_timeout
 
 Win32Serial::~Win32Serial() { close(); }
 
-unsigned long Win32Serial::_last_error() noexcept { return GetLastError(); }
+unsigned long Win32Serial::last_error() noexcept { return GetLastError(); }
 
-void Win32Serial::_configure() {
+void Win32Serial::configure() {
   HANDLE handle = *handle_;
 
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   if (!GetCommState(handle, &dcb)) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("GetCommState", code);
   }
   dcb.BaudRate = baudrate_;
@@ -87,7 +87,7 @@ void Win32Serial::_configure() {
   dcb.fAbortOnError = FALSE;
   dcb.fDummy2 = 0;
   if (!SetCommState(handle, &dcb)) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("SetCommState", code);
   }
 
@@ -98,7 +98,7 @@ void Win32Serial::_configure() {
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = WRITE_TIMEOUT_MS;
   if (!SetCommTimeouts(handle, &timeouts)) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("SetCommTimeouts", code);
   }
 }
@@ -113,7 +113,7 @@ std::size_t Win32Serial::write(std::span<const std::uint8_t> data) {
   if (data.empty()) return 0;
   DWORD written = 0;
   if (!WriteFile(*handle_, data.data(), clamp_dword(data.size()), &written, nullptr)) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("WriteFile " + port_, code);
   }
   return written;
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> Win32Serial::read(std::size_t size) {
   DWORD got = 0;
   // A time-out is a success with the bytes that came, possibly none.
   if (!ReadFile(*handle_, buffer.data(), clamp_dword(size), &got, nullptr)) {
-    const unsigned long code = _last_error();
+    const unsigned long code = last_error();
     throw SerialError::from_win32("ReadFile " + port_, code);
   }
   buffer.resize(got);

@@ -29,9 +29,9 @@ class Win32Serial final : public SerialPort {
   const std::optional<void*>& handle() const noexcept { return handle_; }
 
  private:
-  void _configure();
+  void configure();
   // GetLastError(), to be taken right after the failed call.
-  static unsigned long _last_error() noexcept;
+  static unsigned long last_error() noexcept;
 
   std::string port_;
   std::optional<void*> handle_;  // a Win32 HANDLE

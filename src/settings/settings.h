@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "model/alarm_setting.h"
+
 namespace kaldo {
 
 // Save and poll intervals in seconds, in drop-down order.
 inline constexpr std::array<int, 6> ALLOWED_INTERVALS{5, 10, 15, 60, 600, 900};
 
 inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
-
-// One probe's local thresholds, degrees Celsius. Never sent to the instrument.
-struct AlarmSetting {
-  bool low_enabled = false;
-  double low = 0.0;
-  bool high_enabled = false;
-  double high = 100.0;
-
-  bool operator==(const AlarmSetting&) const = default;
-};
 
 struct AppSettings {
   std::string data_dir;  // UTF-8 text

@@ -9,6 +9,7 @@
 #include "common/decimal_text.h"
 #include "common/utf8_text.h"
 #include "i18n/i18n.h"
+#include "model/alarm_setting.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 
@@ -98,13 +99,27 @@ const json* member(const json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// A threshold the alarm dialog would refuse gets its default, as any other
+// field with a value out of its range does; two enabled thresholds out of
+// order are both at fault and both get theirs.
+AlarmSetting checked_alarm(AlarmSetting a) {
+  const AlarmSetting defaults;
+  if (!threshold_in_range(a.low)) a.low = defaults.low;
+  if (!threshold_in_range(a.high)) a.high = defaults.high;
+  if (alarm_fault(a) != AlarmFault::none) {
+    a.low = defaults.low;
+    a.high = defaults.high;
+  }
+  return a;
+}
+
 AlarmSetting alarm_from(const json& object) {
   AlarmSetting a;
   if (const json* v = member(object, "low_enabled")) a.low_enabled = truth_value(*v);
   if (const json* v = member(object, "low")) a.low = number_value(*v);
   if (const json* v = member(object, "high_enabled")) a.high_enabled = truth_value(*v);
   if (const json* v = member(object, "high")) a.high = number_value(*v);
-  return a;
+  return checked_alarm(a);
 }
 
 std::vector<AlarmSetting> alarms_from(const json* list) {

@@ -1,9 +1,6 @@
 #include "storage/csv_row_writer.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -36,16 +33,6 @@ void append_csv_field(std::string& line, std::string_view field) {
   line += '"';
 }
 
-std::string format_decimal_comma(std::optional<double> value) {
-  if (!value || !std::isfinite(*value)) return {};
-  char buf[400];  // the longest fixed text of a double is 313 characters
-  const auto result = std::to_chars(buf, buf + sizeof buf, *value, std::chars_format::fixed, 2);
-  if (result.ec != std::errc{}) return {};
-  std::string text(buf, result.ptr);
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
-}
-
 std::string row_start_repair(const std::filesystem::path& path) {
   const std::unique_ptr<std::FILE, FileCloser> fp(file_ops::open(path, "rb"));
   if (!fp) return {};
@@ -59,7 +46,8 @@ std::string row_start_repair(const std::filesystem::path& path) {
   std::rewind(fp.get());
   if (std::fread(text.data(), 1, text.size(), fp.get()) != text.size()) return "\n";
   std::span<char> body(text);
-  if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM)) body = body.subspan(UTF8_BOM.size());
+  if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))
+    body = body.subspan(UTF8_BOM.size());
   CsvScanner scanner(body);
   std::vector<std::string_view> fields;
   while (scanner.next_row(fields)) {

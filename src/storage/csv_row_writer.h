@@ -1,10 +1,9 @@
-// The writing side of the day files: field quoting, the number text and a row
-// writer that only ever leaves whole rows in its file.
+// The writing side of the day files: field quoting and a row writer that
+// only ever leaves whole rows in its file.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,11 +13,6 @@ namespace kaldo {
 // Appends one field: in double quotes, inner quotes doubled, when it holds ';',
 // a quote, a line feed or a carriage return; otherwise as it stands.
 void append_csv_field(std::string& line, std::string_view field);
-
-// Two decimals with a decimal comma ("23,46", "-0,00"), the same on every
-// system and locale; empty when absent. A value that is not finite is written
-// empty too: it is no reading, and a number column should hold numbers.
-std::string format_decimal_comma(std::optional<double> value);
 
 // What has to go before the next row appended to the file at `path` so that it
 // starts a row of its own: "" when the file ends at a row end, "\n" after an

@@ -7,6 +7,7 @@
 
 #include "common/file_error.h"
 #include "common/utf8_text.h"
+#include "model/temperature_text.h"
 #include "storage/day_columns.h"
 #include "storage/file_ops.h"
 
@@ -34,21 +35,21 @@ DailyStorage::DailyStorage(std::filesystem::path data_dir, std::string prefix)
 
 DailyStorage::~DailyStorage() { close(); }
 
-bool DailyStorage::ensure_date(LocalTime now) { return _ensure(now, DayFile::data); }
+bool DailyStorage::ensure_date(LocalTime now) { return ensure(now, DayFile::data); }
 
-bool DailyStorage::_still_there(DayFile which) const {
-  const auto& id = which == DayFile::data ? _data_id : _alarm_id;
+bool DailyStorage::still_there(DayFile which) const {
+  const auto& id = which == DayFile::data ? data_id_ : alarm_id_;
   const auto& path = which == DayFile::data ? current_data_path : current_alarm_path;
   // A file that can't be told apart is written on: it is still the open one.
   if (!id || !path) return true;
   return file_ops::still_there(*id, *path) != file_ops::StillThere::no;
 }
 
-bool DailyStorage::_ensure(LocalTime when, DayFile checked) {
+bool DailyStorage::ensure(LocalTime when, DayFile checked) {
   const LocalDate date = local_date(when);
   bool gone = false;
-  if (current_date == date && _data_fp != nullptr) {
-    if (_still_there(checked)) return false;
+  if (current_date == date && data_fp_ != nullptr) {
+    if (still_there(checked)) return false;
     gone = true;
   }
   close();
@@ -57,23 +58,23 @@ bool DailyStorage::_ensure(LocalTime when, DayFile checked) {
   std::filesystem::create_directories(data_dir, ec);
   if (ec) throw FileError(ec, data_dir);
 
-  const auto [data_path, alarm_path] = _paths_for(date);
+  const auto [data_path, alarm_path] = paths_for(date);
   const bool data_new = is_new(data_path);
   const bool alarm_new = is_new(alarm_path);
   try {
-    _data_fp = open_for_append(data_path);
-    _data_writer.emplace(_data_fp, data_path);
-    _data_id = file_ops::file_id(_data_fp);
-    _alarm_fp = open_for_append(alarm_path);
-    _alarm_writer.emplace(_alarm_fp, alarm_path);
-    _alarm_id = file_ops::file_id(_alarm_fp);
+    data_fp_ = open_for_append(data_path);
+    data_writer_.emplace(data_fp_, data_path);
+    data_id_ = file_ops::file_id(data_fp_);
+    alarm_fp_ = open_for_append(alarm_path);
+    alarm_writer_.emplace(alarm_fp_, alarm_path);
+    alarm_id_ = file_ops::file_id(alarm_fp_);
     if (data_new) {
-      _data_writer->write_row(data_file_columns(), UTF8_BOM);
-      _sync(_data_fp, data_path);
+      data_writer_->write_row(data_file_columns(), UTF8_BOM);
+      sync(data_fp_, data_path);
     }
     if (alarm_new) {
-      _alarm_writer->write_row(alarm_file_columns(), UTF8_BOM);
-      _sync(_alarm_fp, alarm_path);
+      alarm_writer_->write_row(alarm_file_columns(), UTF8_BOM);
+      sync(alarm_fp_, alarm_path);
     }
   } catch (...) {
     // current_date stays absent, so the next call starts over.
@@ -96,33 +97,33 @@ bool DailyStorage::write_sample(const Sample& sample) {
   fields.emplace_back(sample.model());
   fields.emplace_back(sample.port());
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
-    fields.push_back(format_decimal_comma(sample.temperature_at(i)));
+    fields.push_back(temperature_file_text(sample.temperature_at(i)));
     fields.push_back(sample.present_at(i) ? "1" : "0");
     fields.push_back(sample.valid_at(i) ? "1" : "0");
     fields.emplace_back(sample.status_text(i));
   }
-  _data_writer->write_row(fields);
-  _sync(_data_fp, *current_data_path);
+  data_writer_->write_row(fields);
+  sync(data_fp_, *current_data_path);
   return rolled;
 }
 
 void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::string kind,
                                      std::optional<double> temperature,
                                      std::optional<double> threshold, std::string description) {
-  _ensure(when, DayFile::alarms);
+  ensure(when, DayFile::alarms);
   const std::vector<std::string> fields{format_date(local_date(when)),
                                         format_time(when),
                                         probe_label(probe_index),
                                         std::move(kind),
-                                        format_decimal_comma(temperature),
-                                        format_decimal_comma(threshold),
+                                        temperature_file_text(temperature),
+                                        temperature_file_text(threshold),
                                         std::move(description)};
-  _alarm_writer->write_row(fields);
-  _sync(_alarm_fp, *current_alarm_path);
+  alarm_writer_->write_row(fields);
+  sync(alarm_fp_, *current_alarm_path);
 }
 
 void DailyStorage::copy_current_data(const std::filesystem::path& destination) {
-  if (_data_fp != nullptr) _sync(_data_fp, *current_data_path);
+  if (data_fp_ != nullptr) sync(data_fp_, *current_data_path);
   std::error_code ec;
   if (!current_data_path || !std::filesystem::exists(*current_data_path, ec)) {
     throw FileError(std::make_error_code(std::errc::no_such_file_or_directory),
@@ -139,17 +140,17 @@ void DailyStorage::close() noexcept {
                                 const std::optional<std::filesystem::path>& path) {
     if (fp == nullptr) return;
     try {
-      _sync(fp, path.value_or(std::filesystem::path{}));
+      sync(fp, path.value_or(std::filesystem::path{}));
     } catch (...) {
     }
     writer.reset();
     std::fclose(fp);
     fp = nullptr;
   };
-  close_one(_data_fp, _data_writer, current_data_path);
-  close_one(_alarm_fp, _alarm_writer, current_alarm_path);
-  _data_id.reset();
-  _alarm_id.reset();
+  close_one(data_fp_, data_writer_, current_data_path);
+  close_one(alarm_fp_, alarm_writer_, current_alarm_path);
+  data_id_.reset();
+  alarm_id_.reset();
   current_date.reset();
 }
 
@@ -214,12 +215,12 @@ std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which)
   return data_dir / day_file_name(prefix, date, which);
 }
 
-std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::_paths_for(
+std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::paths_for(
     LocalDate date) const {
   return {day_file_path(date, DayFile::data), day_file_path(date, DayFile::alarms)};
 }
 
-void DailyStorage::_sync(std::FILE* fp, const std::filesystem::path& path) {
+void DailyStorage::sync(std::FILE* fp, const std::filesystem::path& path) {
   if (std::fflush(fp) != 0) throw FileError::from_errno(path);
   // The row is written once the flush succeeded; a refused commit (some file
   // systems and devices don't offer one) doesn't undo that.

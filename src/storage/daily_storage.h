@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "common/local_time.h"
+#include "model/sample.h"
 #include "storage/csv_row_writer.h"
 #include "storage/file_ops.h"
-#include "storage/sample.h"
 
 namespace kaldo {
 
@@ -81,18 +81,18 @@ class DailyStorage {
 
  private:
   // ensure_date, checking that `checked` of an open pair is still at its path.
-  bool _ensure(LocalTime when, DayFile checked);
-  bool _still_there(DayFile which) const;
-  std::pair<std::filesystem::path, std::filesystem::path> _paths_for(LocalDate date) const;
-  void _sync(std::FILE* fp, const std::filesystem::path& path);
+  bool ensure(LocalTime when, DayFile checked);
+  bool still_there(DayFile which) const;
+  std::pair<std::filesystem::path, std::filesystem::path> paths_for(LocalDate date) const;
+  void sync(std::FILE* fp, const std::filesystem::path& path);
 
-  std::FILE* _data_fp = nullptr;
-  std::FILE* _alarm_fp = nullptr;
-  std::optional<CsvRowWriter> _data_writer;
-  std::optional<CsvRowWriter> _alarm_writer;
+  std::FILE* data_fp_ = nullptr;
+  std::FILE* alarm_fp_ = nullptr;
+  std::optional<CsvRowWriter> data_writer_;
+  std::optional<CsvRowWriter> alarm_writer_;
   // What the open files are, to tell them from whatever their paths name later.
-  std::optional<file_ops::FileId> _data_id;
-  std::optional<file_ops::FileId> _alarm_id;
+  std::optional<file_ops::FileId> data_id_;
+  std::optional<file_ops::FileId> alarm_id_;
 };
 
 }  // namespace kaldo

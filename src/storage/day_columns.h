@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/probe_readings.h"
+#include "model/probe_readings.h"
 
 namespace kaldo {
 

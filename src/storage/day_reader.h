@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     auto* alarms = window->findChild<kaldo::AlarmDialog*>("alarm_dialog");
     alarms->rows[2].low->setText("abc");
     when_open([&](QDialog* box) { run.save(box, "alarm_error_" + tag + ".png"); });
-    alarms->_save();
+    alarms->save();
     wait_ms(300);
     run.save(alarms, "alarm_dialog_focus_" + tag + ".png");
     alarms->reject();

@@ -29,14 +29,14 @@ TEST(AlarmDialogFloat, ReadsDecimalNumbersWithPointOrComma) {
   } good[] = {{"12,5", 12.5},  {"12.5", 12.5}, {" 7 ", 7.0},    {"\t-3\n", -3.0},
               {"+4.25", 4.25}, {"1e2", 100.0}, {"1,5E1", 15.0}, {".5", 0.5},
               {"5.", 5.0},     {"-0", 0.0},    {"1e-400", 0.0}};
-  for (const auto& c : good) EXPECT_EQ(AlarmDialog::_float(c.text), c.value) << c.text;
-  EXPECT_EQ(AlarmDialog::_float("1e400"), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(AlarmDialog::_float("-1e400"), -std::numeric_limits<double>::infinity());
+  for (const auto& c : good) EXPECT_EQ(AlarmDialog::parse_float(c.text), c.value) << c.text;
+  EXPECT_EQ(AlarmDialog::parse_float("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(AlarmDialog::parse_float("-1e400"), -std::numeric_limits<double>::infinity());
 
   for (const char* bad :
        {"", "  ", "abc", "12a", "1,2,3", "1 2", "nan", "inf", "1e", "--1", ",", "0x10", "1e+"}) {
     try {
-      AlarmDialog::_float(bad);
+      AlarmDialog::parse_float(bad);
       ADD_FAILURE() << "accepted '" << bad << "'";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(std::string("'") + bad + "'"), std::string::npos)
@@ -150,7 +150,7 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
     row.low_enabled->setChecked(c.low_on);
     row.high->setText(c.high);
     row.high_enabled->setChecked(c.high_on);
-    d->_save();
+    d->save();
     if (c.error) {
       EXPECT_TRUE(saved_.empty());
       ASSERT_EQ(boxes_.size(), 1u);
@@ -167,9 +167,9 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       ASSERT_EQ(saved_.size(), 1u);
       ASSERT_EQ(saved_[0].size(), 8u);
       const AlarmSetting& a = saved_[0][static_cast<std::size_t>(c.row)];
-      EXPECT_EQ(a.low, AlarmDialog::_float(c.low));
+      EXPECT_EQ(a.low, AlarmDialog::parse_float(c.low));
       EXPECT_EQ(a.low_enabled, c.low_on);
-      EXPECT_EQ(a.high, AlarmDialog::_float(c.high));
+      EXPECT_EQ(a.high, AlarmDialog::parse_float(c.high));
       EXPECT_EQ(a.high_enabled, c.high_on);
       EXPECT_FALSE(d->isVisible());
     }
@@ -197,7 +197,7 @@ TEST_F(AlarmDialogTest, ErrorsAreInTheDialogsLanguage) {
                       boxes_.push_back({owner, icon, title, body});
                     });
       d.rows[2].low->setText(text);
-      d._save();
+      d.save();
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].title, tr(c.language, "bad_thresholds"));
       EXPECT_EQ(boxes_[0].body, *text ? c.not_a_number : c.empty);
@@ -209,7 +209,7 @@ TEST_F(AlarmDialogTest, StaysOpenWhenTheSaveActionRefuses) {
   save_result_ = false;
   auto d = make();
   d->show();
-  d->_save();
+  d->save();
   EXPECT_EQ(saved_.size(), 1u);
   EXPECT_TRUE(d->isVisible());
   d->cancel_button->click();
@@ -231,7 +231,7 @@ TEST_F(LiveTest, TheAlarmDialogSavesThroughTheSession) {
   EXPECT_EQ(dialog->rows[0].high->text().toStdString(), "40.00");
   dialog->rows[1].low_enabled->setChecked(true);
   dialog->rows[1].low->setText("25,5");  // S2 reads 21.00: a low alarm
-  dialog->_save();
+  dialog->save();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed dialog
   EXPECT_EQ(w->findChild<AlarmDialog*>("alarm_dialog"), nullptr);
 
@@ -256,7 +256,7 @@ TEST_F(LiveTest, ThresholdsThatCannotBeKeptLeaveTheDialogOpen) {
   local_app_data_.set(blocker().string());
   dialog->rows[0].high_enabled->setChecked(true);
   dialog->rows[0].high->setText("10");  // the demo's S1 reads about 28
-  dialog->_save();
+  dialog->save();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(w->findChild<AlarmDialog*>("alarm_dialog"), dialog);
   EXPECT_TRUE(dialog->isVisible());

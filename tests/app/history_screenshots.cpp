@@ -129,13 +129,13 @@ int main(int argc, char** argv) {
     // where it shows nothing.
     auto* chart = window.findChild<TemperatureChart*>("history_chart");
     for (const auto& [hours, name] : {std::pair{2.5, "alarm"}, std::pair{13.33, "outage"}}) {
-      const PlotBox& box = chart->_plot_box;
-      chart->_on_motion(
+      const PlotBox& box = chart->plot_box();
+      chart->on_motion(
           QPointF(box.left + (box.right - box.left) * hours / 24.0, (box.top + box.bottom) / 2));
       settle();
       run.save(chart, QString::fromStdString("history_" + language + "_cursor_" + name + ".png"));
     }
-    chart->_clear_cursor();
+    chart->clear_cursor();
 
     window.resize(1050, 680);
     settle();

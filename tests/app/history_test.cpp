@@ -137,7 +137,7 @@ TEST_F(HistoryTest, ARangeIsShownReadOnlyWithItsStatisticsAlarmRowsAndNotes) {
   // Rows a minute apart: the line breaks only where a day is missing.
   EXPECT_EQ(history_chart(*w)->model().gap_seconds(), 180);
   for (std::size_t i = 1; i < 10; ++i)
-    EXPECT_EQ(history_chart(*w)->model()._gap_before(i), i == 4) << i;
+    EXPECT_EQ(history_chart(*w)->model().gap_before(i), i == 4) << i;
   const RangeStatistics& stats = page(*w)->statistics();
   EXPECT_EQ(stats.rows, 10);
   EXPECT_EQ(stats.probes[1].seconds_in(ProbeStatus::alarm_high), 2 * 60 + 3 * 60);

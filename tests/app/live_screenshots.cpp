@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   dialog->rows[0].high_enabled->setChecked(true);
   dialog->rows[0].low->setText("40");
   dialog->rows[0].high->setText("30,5");
-  dialog->_save();
+  dialog->save();
   dialog->reject();
 
   // Logging into a data folder that a file has taken the place of: every row

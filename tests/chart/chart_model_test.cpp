@@ -55,7 +55,7 @@ class ChartModelTest : public ::testing::Test {
 
   static double tv(LocalTime t) { return to_epoch_seconds(t); }
   double width() const {
-    const auto [x0, x1] = chart._time_bounds();
+    const auto [x0, x1] = chart.time_bounds();
     return x1 - x0;
   }
 
@@ -64,17 +64,17 @@ class ChartModelTest : public ::testing::Test {
 };
 
 TEST_F(ChartModelTest, EmptyChartShowsTheHourUpToNowAndTheThresholdsAlone) {
-  EXPECT_EQ(chart._time_bounds(), (std::pair{clock - 3600.0, clock}));
+  EXPECT_EQ(chart.time_bounds(), (std::pair{clock - 3600.0, clock}));
   clock += 42.5;  // read anew at every call
-  EXPECT_EQ(chart._time_bounds(), (std::pair{clock - 3600.0, clock}));
-  EXPECT_TRUE(chart._visible_samples(clock - 3600, clock).empty());
-  EXPECT_EQ(chart._y_bounds({}), (std::pair{0.0, 100.0}));
+  EXPECT_EQ(chart.time_bounds(), (std::pair{clock - 3600.0, clock}));
+  EXPECT_TRUE(chart.visible_samples(clock - 3600, clock).empty());
+  EXPECT_EQ(chart.y_bounds({}), (std::pair{0.0, 100.0}));
 
   auto alarms = std::vector<AlarmSetting>(8);
   alarms[3].high_enabled = true;
   alarms[3].high = 80.0;
   chart.set_alarms(alarms);
-  const auto [y0, y1] = chart._y_bounds({});
+  const auto [y0, y1] = chart.y_bounds({});
   EXPECT_DOUBLE_EQ(y0, 73.0);
   EXPECT_DOUBLE_EQ(y1, 87.0);
 }
@@ -84,15 +84,15 @@ TEST_F(ChartModelTest, OneInstantGetsAMinuteWindow) {
     SCOPED_TRACE(n);
     std::vector<Sample> list(n, all_probes(T0, 20.0));
     chart.set_samples(std::move(list));
-    EXPECT_EQ(chart._time_bounds(), (std::pair{tv(T0), tv(T0) + 60.0}));
+    EXPECT_EQ(chart.time_bounds(), (std::pair{tv(T0), tv(T0) + 60.0}));
   }
 }
 
 TEST_F(ChartModelTest, FiveSecondsZoomToAMinuteAndPanByAQuarterMinute) {
   load(6, 1);
   const double x0 = tv(T0);
-  EXPECT_EQ(chart._time_bounds(), (std::pair{x0, x0 + 5.0}));
-  EXPECT_EQ(chart._current_span(), (std::tuple{x0, x0 + 5.0, 60.0}));
+  EXPECT_EQ(chart.time_bounds(), (std::pair{x0, x0 + 5.0}));
+  EXPECT_EQ(chart.current_span(), (std::tuple{x0, x0 + 5.0, 60.0}));
 
   chart.zoom(0.67);
   EXPECT_DOUBLE_EQ(*chart.view_start, x0);
@@ -115,7 +115,7 @@ TEST_F(ChartModelTest, ZoomStopsAtAMinuteAndAWeek) {
 
 TEST_F(ChartModelTest, ZoomKeepsTheCentreTimeInPlace) {
   load(100, 60);  // 5940 s
-  const auto [x0, x1] = chart._time_bounds();
+  const auto [x0, x1] = chart.time_bounds();
   const double centre = x0 + 0.3 * (x1 - x0);
   chart.zoom(0.5, centre);
   EXPECT_DOUBLE_EQ((centre - *chart.view_start) / width(), 0.3);
@@ -175,10 +175,10 @@ TEST_F(ChartModelTest, ValueRange) {
     }
     chart.set_alarms(alarms);
     chart.set_samples({c.sample});
-    const auto [y0, y1] = chart._y_bounds(chart.samples());
+    const auto [y0, y1] = chart.y_bounds(chart.samples());
     EXPECT_DOUBLE_EQ(y0, c.y0);
     EXPECT_DOUBLE_EQ(y1, c.y1);
-    EXPECT_EQ(chart._y_bounds_of_range(0, 1), (std::pair{y0, y1}));
+    EXPECT_EQ(chart.y_bounds_of_range(0, 1), (std::pair{y0, y1}));
   }
 }
 
@@ -198,8 +198,8 @@ TEST_F(ChartModelTest, VisibleSlice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x0 - x);
-    EXPECT_EQ(chart._visible_range(c.x0, c.x1), (std::pair{c.first, c.last}));
-    const auto visible = chart._visible_samples(c.x0, c.x1);
+    EXPECT_EQ(chart.visible_range(c.x0, c.x1), (std::pair{c.first, c.last}));
+    const auto visible = chart.visible_samples(c.x0, c.x1);
     EXPECT_EQ(visible.size(), c.last - c.first);
     EXPECT_EQ(visible.data(), chart.samples().data() + c.first);
   }
@@ -212,8 +212,8 @@ TEST_F(ChartModelTest, NeighboursJustOutsideTheWindowWidenTheRangeAndNoOthers) {
   chart.set_samples(std::move(list));
   chart.view_start = tv(T0) + 180;
   chart.view_end = tv(T0) + 360;
-  const auto [x0, x1] = chart._time_bounds();
-  const auto [y0, y1] = chart._y_bounds(chart._visible_samples(x0, x1));
+  const auto [x0, x1] = chart.time_bounds();
+  const auto [y0, y1] = chart.y_bounds(chart.visible_samples(x0, x1));
   EXPECT_DOUBLE_EQ(y0, -50 - 24.0);
   EXPECT_DOUBLE_EQ(y1, 150 + 24.0);
 }
@@ -235,8 +235,8 @@ TEST_F(ChartModelTest, RangeOfTheFlatSeriesMatchesTheSamples) {
   chart.set_samples(std::move(list));
   for (int i = 0; i < 50; ++i) {
     const double a = tv(T0) + roll(rng) * 50, b = a + roll(rng) * 7;
-    const auto [first, last] = chart._visible_range(a, b);
-    EXPECT_EQ(chart._y_bounds_of_range(first, last), chart._y_bounds(chart._visible_samples(a, b)));
+    const auto [first, last] = chart.visible_range(a, b);
+    EXPECT_EQ(chart.y_bounds_of_range(first, last), chart.y_bounds(chart.visible_samples(a, b)));
   }
 }
 
@@ -249,11 +249,11 @@ TEST_F(ChartModelTest, SampleOfANewDateStartsANewList) {
   chart.append_sample(next_day);
   ASSERT_EQ(chart.samples().size(), 1u);
   EXPECT_EQ(chart.samples()[0].timestamp, next_day.timestamp);
-  EXPECT_EQ(chart._timestamps(), std::vector<double>{tv(next_day.timestamp)});
+  EXPECT_EQ(chart.timestamps(), std::vector<double>{tv(next_day.timestamp)});
   EXPECT_FALSE(chart.view_start);
   EXPECT_FALSE(chart.view_end);
   EXPECT_TRUE(chart.follow_latest);  // untouched; no effect without a window
-  EXPECT_EQ(chart._time_bounds(), (std::pair{tv(next_day.timestamp), tv(next_day.timestamp) + 60}));
+  EXPECT_EQ(chart.time_bounds(), (std::pair{tv(next_day.timestamp), tv(next_day.timestamp) + 60}));
 }
 
 TEST_F(ChartModelTest, FollowingWindowEndsAtEachAppendedSample) {
@@ -268,9 +268,9 @@ TEST_F(ChartModelTest, FollowingWindowEndsAtEachAppendedSample) {
     EXPECT_DOUBLE_EQ(*chart.view_end - *chart.view_start, 86400.0);
   }
   chart.pan(-0.25);  // fixed from now on
-  const auto fixed = chart._time_bounds();
+  const auto fixed = chart.time_bounds();
   chart.append_sample(all_probes(T0 + seconds(600), 25.0));
-  EXPECT_EQ(chart._time_bounds(), fixed);
+  EXPECT_EQ(chart.time_bounds(), fixed);
 }
 
 TEST_F(ChartModelTest, Last24HoursOfAnEmptyChartEndNow) {
@@ -282,9 +282,9 @@ TEST_F(ChartModelTest, Last24HoursOfAnEmptyChartEndNow) {
 TEST_F(ChartModelTest, SetSamplesResetsTheViewUnlessAskedToKeepIt) {
   load(10, 60);
   chart.show_24h();
-  const auto view = chart._time_bounds();
+  const auto view = chart.time_bounds();
   chart.set_samples({all_probes(T0 + seconds(99999), 1.0)}, true);
-  EXPECT_EQ(chart._time_bounds(), view);
+  EXPECT_EQ(chart.time_bounds(), view);
   EXPECT_TRUE(chart.follow_latest);
   chart.set_samples({all_probes(T0, 1.0)});
   EXPECT_FALSE(chart.view_start || chart.view_end || chart.follow_latest);
@@ -313,13 +313,13 @@ TEST_F(ChartModelTest, EveryChangeEndsWithOneRedraw) {
 TEST_F(ChartModelTest, NearestSampleTakesTheLaterOneOnATie) {
   chart.set_samples(
       {all_probes(T0, 1), all_probes(T0 + seconds(10), 1), all_probes(T0 + seconds(20), 1)});
-  EXPECT_FALSE(CountingModel()._nearest_index(0));
+  EXPECT_FALSE(CountingModel().nearest_index(0));
   const double x = tv(T0);
   const std::pair<double, std::size_t> cases[] = {{-5, 0},   {4.9, 0}, {5, 1}, {10, 1},
                                                   {14.9, 1}, {15, 2},  {99, 2}};
   for (const auto& [offset, index] : cases) {
     SCOPED_TRACE(offset);
-    EXPECT_EQ(chart._nearest_index(x + offset), index);
+    EXPECT_EQ(chart.nearest_index(x + offset), index);
   }
 }
 
@@ -330,11 +330,11 @@ TEST_F(ChartModelTest, OutagesAreStepsLongerThanTheThreshold) {
   for (int s : offsets) list.push_back(all_probes(T0 + seconds(s), 20));
   list[3].timestamp += std::chrono::milliseconds(500);
   chart.set_samples(std::move(list));
-  EXPECT_FALSE(chart._gap_before(2));  // unset: none
+  EXPECT_FALSE(chart.gap_before(2));  // unset: none
   chart.set_gap_seconds(15);
   const bool expected[] = {false, false, false, true, true};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(chart._gap_before(i), expected[i]) << i;
-  EXPECT_FALSE(chart._gap_before(99));
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(chart.gap_before(i), expected[i]) << i;
+  EXPECT_FALSE(chart.gap_before(99));
 }
 
 TEST_F(ChartModelTest, CursorShowsNothingInsideAnOutage) {
@@ -366,12 +366,12 @@ TEST_F(ChartModelTest, CursorShowsNothingInsideAnOutage) {
   chart.set_gap_seconds(15);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
-    EXPECT_EQ(chart._cursor_index(x + c.offset, c.reach), c.shown);
+    EXPECT_EQ(chart.cursor_index(x + c.offset, c.reach), c.shown);
   }
   // Without a threshold the nearest sample is shown everywhere, as before.
   chart.set_gap_seconds(ChartModel::NO_GAPS);
-  EXPECT_EQ(chart._cursor_index(x + 1250, 0), 12u);
-  EXPECT_EQ(chart._cursor_index(x - 1e6, 0), 0u);
+  EXPECT_EQ(chart.cursor_index(x + 1250, 0), 12u);
+  EXPECT_EQ(chart.cursor_index(x - 1e6, 0), 0u);
 }
 
 TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
@@ -380,7 +380,7 @@ TEST_F(ChartModelTest, OutOfOrderTimesGiveSomeSliceAndNeverAnInvalidOne) {
   chart.set_samples(std::vector<Sample>(list));
   for (int a = -2; a < 22; ++a) {
     for (int b = a; b < 22; b += 3) {
-      const auto [first, last] = chart._visible_range(tv(T0) + a * 60, tv(T0) + b * 60);
+      const auto [first, last] = chart.visible_range(tv(T0) + a * 60, tv(T0) + b * 60);
       EXPECT_LE(first, last);
       EXPECT_LE(last, list.size());
     }
@@ -404,7 +404,7 @@ TEST_F(ChartModelTest, TimeValuesOfAListEqualTheDirectConversionAcrossClockChang
     for (std::size_t i = 0; i < list.size(); ++i) {
       const LocalTime ts = list[i].timestamp;
       if (ts >= repeated && ts < repeated + std::chrono::hours(1)) continue;
-      ASSERT_EQ(chart._timestamps()[i], to_epoch_seconds(ts)) << format_iso(ts);
+      ASSERT_EQ(chart.timestamps()[i], to_epoch_seconds(ts)) << format_iso(ts);
     }
   }
 }

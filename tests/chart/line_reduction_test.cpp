@@ -38,7 +38,7 @@ TEST(LineReduction, LevelsOfDetailGiveTheSegmentsOfWalkingEverySample) {
   for (const auto& [list_name, list] : lists) {
     ChartModel model;
     model.set_samples(std::vector<Sample>(list));
-    const auto [t0, t1] = model._data_time_bounds();
+    const auto [t0, t1] = model.data_time_bounds();
     for (double gap : {ChartModel::NO_GAPS, 15.0, 60.0}) {
       model.set_gap_seconds(gap);
       for (const auto& w : windows) {
@@ -48,7 +48,7 @@ TEST(LineReduction, LevelsOfDetailGiveTheSegmentsOfWalkingEverySample) {
                          ", " + std::to_string(width) + " px at " + std::to_string(dpr));
             const double x0 = t0 + w.from * (t1 - t0), x1 = t0 + w.to * (t1 - t0);
             const auto m = mapping(x0, x1, width, dpr);
-            const auto [first, last] = model._visible_range(x0, x1);
+            const auto [first, last] = model.visible_range(x0, x1);
             ProbeSegments reduced, walked;
             reduced_probe_lines(model, first, last, m, reduced);
             reduced_probe_lines_walking(model, first, last, m, walked);
@@ -67,7 +67,7 @@ TEST(LineReduction, AppendedSamplesAreDrawnAsIfTheListWereWhole) {
   grown.set_samples(std::vector<Sample>(list.begin(), list.begin() + 1000));
   for (std::size_t i = 1000; i < list.size(); ++i) grown.append_sample(list[i]);
   for (ChartModel* model : {&whole, &grown}) model->set_gap_seconds(15);
-  const auto [t0, t1] = whole._data_time_bounds();
+  const auto [t0, t1] = whole.data_time_bounds();
   const auto m = mapping(t0, t1, 1213, 1);
   ProbeSegments a, b;
   reduced_probe_lines(whole, 0, list.size(), m, a);
@@ -89,7 +89,7 @@ std::size_t connections(double step, LocalTime start, double gap) {
   }
   model.set_samples(std::move(list));
   model.set_gap_seconds(gap);
-  const double x0 = model._timestamps().front(), x1 = model._timestamps().back();
+  const double x0 = model.timestamps().front(), x1 = model.timestamps().back();
   const PlotMapping m(x0, x1, 0, x1 - x0, 0, 100, 100, 0);
   ProbeSegments reduced, walked;
   reduced_probe_lines(model, 0, 4, m, reduced);

@@ -45,10 +45,10 @@ Lines draw(std::vector<Sample> samples, double gap = ChartModel::NO_GAPS) {
   model.set_gap_seconds(gap);
   const double x0 = to_epoch_seconds(T0);
   const PlotMapping m{x0, x0 + 1000, 0, 1000, 0, 100, 100, 0};
-  const auto [first, last] = model._visible_range(m.x0, m.x1);
-  const std::span<const double> times(model._timestamps());
+  const auto [first, last] = model.visible_range(m.x0, m.x1);
+  const std::span<const double> times(model.timestamps());
   Lines out;
-  out.polylines = probe_polylines(model._visible_samples(m.x0, m.x1),
+  out.polylines = probe_polylines(model.visible_samples(m.x0, m.x1),
                                   times.subspan(first, last - first), 0, m, gap);
   append_segments(out.polylines, out.segments);
   ProbeSegments reduced;

@@ -20,6 +20,17 @@
 #include "samples.h"
 
 namespace kaldo {
+
+// What the chart keeps to itself, for the tests below.
+class TemperatureChartTestAccess {
+ public:
+  static void set_cursor_ts(TemperatureChart& chart, double ts) { chart.cursor_ts_ = ts; }
+  static bool dragging(const TemperatureChart& chart) { return chart.drag_x_.has_value(); }
+  static void wheel_linux(TemperatureChart& chart, QPointF pos, int direction) {
+    chart.wheel_linux(pos, direction);
+  }
+};
+
 namespace {
 
 using std::chrono::microseconds;
@@ -94,10 +105,10 @@ class ChartTest : public ::testing::Test {
   }
 
   double x_of(double t) const {
-    const auto [x0, x1] = chart.model()._time_bounds();
-    return linear(t, x0, x1, chart._plot_box.left, chart._plot_box.right);
+    const auto [x0, x1] = chart.model().time_bounds();
+    return linear(t, x0, x1, chart.plot_box().left, chart.plot_box().right);
   }
-  double mid_y() const { return (chart._plot_box.top + chart._plot_box.bottom) / 2; }
+  double mid_y() const { return (chart.plot_box().top + chart.plot_box().bottom) / 2; }
 
   TemperatureChart chart;
 };
@@ -117,7 +128,7 @@ TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
     SCOPED_TRACE(c.w);
     chart.resize(c.w, c.h);
     chart.redraw();
-    EXPECT_EQ(chart._plot_box, c.box);
+    EXPECT_EQ(chart.plot_box(), c.box);
   }
 }
 
@@ -165,7 +176,7 @@ TEST_F(ChartTest, TimeLabelsNeverRepeatAndShowSecondsInShortWindows) {
     chart.set_samples(std::move(list));
     if (c.view) chart.set_view(tv(c.first) + c.view->first, tv(c.first) + c.view->second, false);
     if (c.show_24h) chart.show_24h();
-    const auto labels = chart._time_labels();
+    const auto labels = chart.time_labels();
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
     if (!c.show_24h) {
@@ -177,79 +188,79 @@ TEST_F(ChartTest, TimeLabelsNeverRepeatAndShowSecondsInShortWindows) {
 
 TEST_F(ChartTest, ValueLabelsRunFromTheTopOfTheRangeDown) {
   load(3, 60);  // readings 20..22: widened to 16..26, then 2 degrees margin each side
-  EXPECT_EQ(chart._value_labels(), (std::vector<std::string>{"28", "25", "22", "20", "17", "14"}));
+  EXPECT_EQ(chart.value_labels(), (std::vector<std::string>{"28", "25", "22", "20", "17", "14"}));
 }
 
 TEST_F(ChartTest, CursorSnapsToTheNearestSample) {
   load(11, 60);
-  const double t0 = chart.model()._timestamps()[0];
+  const double t0 = chart.model().timestamps()[0];
   const std::pair<double, std::size_t> cases[] = {{0, 0},  {29.5, 0}, {30.5, 1},
                                                   {60, 1}, {599, 10}, {600, 10}};
   for (const auto& [offset, index] : cases) {
     SCOPED_TRACE(offset);
-    chart._on_motion({x_of(t0 + offset), mid_y()});
-    ASSERT_TRUE(chart._cursor_ts);
-    EXPECT_NEAR(*chart._cursor_ts, t0 + offset, 1e-3);
-    const auto c = chart._cursor_placement(*chart._cursor_ts);
+    chart.on_motion({x_of(t0 + offset), mid_y()});
+    ASSERT_TRUE(chart.cursor_ts());
+    EXPECT_NEAR(*chart.cursor_ts(), t0 + offset, 1e-3);
+    const auto c = chart.cursor_placement(*chart.cursor_ts());
     ASSERT_TRUE(c);
     EXPECT_EQ(c->index, index);
-    EXPECT_EQ(c->x, x_of(chart.model()._timestamps()[index]));
+    EXPECT_EQ(c->x, x_of(chart.model().timestamps()[index]));
   }
   // Exactly halfway: the later sample.
-  EXPECT_EQ(chart._cursor_placement(t0 + 30)->index, 1u);
-  EXPECT_TRUE(chart._cursor_placement(t0 + 30)->lines.startsWith(
+  EXPECT_EQ(chart.cursor_placement(t0 + 30)->index, 1u);
+  EXPECT_TRUE(chart.cursor_placement(t0 + 30)->lines.startsWith(
       QString::fromStdString(format_date_time(chart.samples()[1].timestamp))));
 }
 
 TEST_F(ChartTest, TooltipGoesRightOfALineAtTheMiddleAndLeftBeyondIt) {
   load(3601, 1);
-  const double t = chart.model()._timestamps()[0];
+  const double t = chart.model().timestamps()[0];
   chart.model().view_start = t;
   chart.model().view_end = t + 3600;
   chart.redraw();
-  const double middle = (chart._plot_box.left + chart._plot_box.right) / 2;
-  const auto at_middle = chart._cursor_placement(t + 1800);
+  const double middle = (chart.plot_box().left + chart.plot_box().right) / 2;
+  const auto at_middle = chart.cursor_placement(t + 1800);
   ASSERT_TRUE(at_middle);
   ASSERT_EQ(at_middle->x, middle);
   EXPECT_FALSE(at_middle->text_left);
-  EXPECT_EQ(at_middle->text.topLeft(), QPointF(middle + 8, chart._plot_box.top + 8));
+  EXPECT_EQ(at_middle->text.topLeft(), QPointF(middle + 8, chart.plot_box().top + 8));
 
-  const auto beyond = chart._cursor_placement(t + 1801);
+  const auto beyond = chart.cursor_placement(t + 1801);
   ASSERT_GT(beyond->x, middle);
   EXPECT_TRUE(beyond->text_left);
-  EXPECT_EQ(beyond->text.topRight(), QPointF(beyond->x - 8, chart._plot_box.top + 8));
+  EXPECT_EQ(beyond->text.topRight(), QPointF(beyond->x - 8, chart.plot_box().top + 8));
   EXPECT_EQ(beyond->box, beyond->text.adjusted(-5, -4, 5, 4));
   EXPECT_GT(beyond->text.height(), 8 * beyond->text.width() / 20);  // nine lines
 }
 
 TEST_F(ChartTest, CursorOnANeighbourOutsideTheWindowLiesOutsideTheBox) {
   load(2, 60);
-  const double t = chart.model()._timestamps()[0];
+  const double t = chart.model().timestamps()[0];
   chart.model().view_start = t + 10;
   chart.model().view_end = t + 50;
   chart.redraw();
-  const auto c = chart._cursor_placement(t + 20);
+  const auto c = chart.cursor_placement(t + 20);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->index, 0u);
-  EXPECT_LT(c->x, chart._plot_box.left);
-  EXPECT_FALSE(chart._cursor_placement(t + 51));  // outside the window: no cursor
+  EXPECT_LT(c->x, chart.plot_box().left);
+  EXPECT_FALSE(chart.cursor_placement(t + 51));  // outside the window: no cursor
 }
 
 TEST_F(ChartTest, CursorOnlyOverAPlotWithSamples) {
-  chart._on_motion({600, mid_y()});
-  EXPECT_FALSE(chart._cursor_ts);  // empty chart
+  chart.on_motion({600, mid_y()});
+  EXPECT_FALSE(chart.cursor_ts());  // empty chart
 
   load(10, 60);
-  chart._on_motion({600, mid_y()});
-  EXPECT_TRUE(chart._cursor_ts);
-  chart._on_motion({chart._plot_box.right + 1, mid_y()});
-  EXPECT_FALSE(chart._cursor_ts);
-  chart._on_motion({chart._plot_box.right, chart._plot_box.bottom});  // edges are inside
-  EXPECT_TRUE(chart._cursor_ts);
+  chart.on_motion({600, mid_y()});
+  EXPECT_TRUE(chart.cursor_ts());
+  chart.on_motion({chart.plot_box().right + 1, mid_y()});
+  EXPECT_FALSE(chart.cursor_ts());
+  chart.on_motion({chart.plot_box().right, chart.plot_box().bottom});  // edges are inside
+  EXPECT_TRUE(chart.cursor_ts());
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&chart, &leave);
-  EXPECT_FALSE(chart._cursor_ts);
+  EXPECT_FALSE(chart.cursor_ts());
 }
 
 // Samples every 5 s for an hour from 11:00, then none for 40 minutes, then
@@ -271,25 +282,25 @@ std::vector<Sample> with_outage() {
 TEST_F(ChartTest, CursorShowsNothingInsideAnOutage) {
   chart.set_samples(with_outage());
   chart.set_gap_seconds(15);
-  const auto& times = chart.model()._timestamps();
+  const auto& times = chart.model().timestamps();
   const double before = times[360], after = times[361];
   ASSERT_EQ(after - before, 2405);
   const double y = mid_y();
   // The middle of the outage: a cursor time, but nothing drawn for it.
-  chart._on_motion({x_of((before + after) / 2), y});
-  ASSERT_TRUE(chart._cursor_ts);
-  EXPECT_FALSE(chart._cursor_placement(*chart._cursor_ts));
+  chart.on_motion({x_of((before + after) / 2), y});
+  ASSERT_TRUE(chart.cursor_ts());
+  EXPECT_FALSE(chart.cursor_placement(*chart.cursor_ts()));
   // At the line's ends the samples there are shown.
   for (const auto& [t, index] : {std::pair{before, 360u}, {after, 361u}}) {
-    chart._on_motion({x_of(t), y});
-    const auto c = chart._cursor_placement(*chart._cursor_ts);
+    chart.on_motion({x_of(t), y});
+    const auto c = chart.cursor_placement(*chart.cursor_ts());
     ASSERT_TRUE(c);
     EXPECT_EQ(c->index, index);
   }
   // A pointer a pixel past the last sample before the outage still shows it.
-  chart._on_motion({x_of(before) + 1, y});
-  ASSERT_TRUE(chart._cursor_placement(*chart._cursor_ts));
-  EXPECT_EQ(chart._cursor_placement(*chart._cursor_ts)->index, 360u);
+  chart.on_motion({x_of(before) + 1, y});
+  ASSERT_TRUE(chart.cursor_placement(*chart.cursor_ts()));
+  EXPECT_EQ(chart.cursor_placement(*chart.cursor_ts())->index, 360u);
 }
 
 // Counts the wheel events that reach the chart's parent.
@@ -310,7 +321,7 @@ TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
   for (int i = 0; i < 100; ++i) list.push_back(all_probes(DAY + seconds(60 * i), 20));
   chart->set_samples(std::move(list));
   chart->redraw();
-  const auto bounds = chart->model()._time_bounds();
+  const auto bounds = chart->model().time_bounds();
 
   auto wheel = [&](QPointF pos, int delta) {
     QWheelEvent e(pos, chart->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -318,18 +329,18 @@ TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
     QApplication::sendEvent(chart, &e);
     EXPECT_TRUE(e.isAccepted());
   };
-  const auto& box = chart->_plot_box;
+  const auto& box = chart->plot_box();
   for (const QPointF outside : {QPointF(700, 10), QPointF(box.right + 30, box.top + 10),
                                 QPointF(30, 300), QPointF(700, box.bottom + 18)}) {
     wheel(outside, 120);
-    EXPECT_EQ(chart->model()._time_bounds(), bounds);
+    EXPECT_EQ(chart->model().time_bounds(), bounds);
     EXPECT_FALSE(chart->view_start());
   }
   EXPECT_EQ(parent.wheels, 0);
 
   const QPointF at(box.left + 0.3 * (box.right - box.left), 300);
   auto time_at = [&] {
-    const auto [x0, x1] = chart->model()._time_bounds();
+    const auto [x0, x1] = chart->model().time_bounds();
     return linear(at.x(), box.left, box.right, x0, x1);
   };
   const double under_pointer = time_at();
@@ -340,9 +351,9 @@ TEST(ChartWheel, ZoomsAroundThePointerInsideThePlotAndIsConsumedEverywhere) {
   wheel(at, -120);
   EXPECT_DOUBLE_EQ(*chart->view_end() - *chart->view_start(), 0.75 * 1.35 * width);
   EXPECT_NEAR(time_at(), under_pointer, 1e-6);
-  chart->_on_mousewheel(at, 0);  // no delta zooms out
+  chart->on_mousewheel(at, 0);  // no delta zooms out
   EXPECT_NEAR(*chart->view_end() - *chart->view_start(), 0.75 * 1.35 * 1.35 * width, 1e-6);
-  chart->_wheel_linux(at, 1);
+  TemperatureChartTestAccess::wheel_linux(*chart, at, 1);
   EXPECT_NEAR(*chart->view_end() - *chart->view_start(), 0.75 * 0.75 * 1.35 * 1.35 * width, 1e-6);
   EXPECT_EQ(parent.wheels, 0);
 }
@@ -355,22 +366,22 @@ TEST_F(ChartTest, DragStartedOutsideThePlotMovesNothing) {
     send_mouse(chart, QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
   }
   EXPECT_FALSE(chart.view_start());
-  EXPECT_FALSE(chart._cursor_ts);  // the cursor does not follow while the button is held
+  EXPECT_FALSE(chart.cursor_ts());  // the cursor does not follow while the button is held
   send_mouse(chart, QEvent::MouseButtonRelease, {900, y}, Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(chart.view_start());
-  EXPECT_FALSE(chart._drag_x);
+  EXPECT_FALSE(TemperatureChartTestAccess::dragging(chart));
 }
 
 TEST_F(ChartTest, DragMovesTheWindowWithThePointer) {
   load(100, 60);
   chart.show_24h();
   const double y = mid_y();
-  const double plot_width = chart._plot_box.right - chart._plot_box.left;
+  const double plot_width = chart.plot_box().right - chart.plot_box().left;
   send_mouse(chart, QEvent::MouseMove, {500, y}, Qt::NoButton, Qt::NoButton);
-  const auto cursor = chart._cursor_ts;
+  const auto cursor = chart.cursor_ts();
   ASSERT_TRUE(cursor);
 
-  const auto [x0, x1] = chart.model()._time_bounds();
+  const auto [x0, x1] = chart.model().time_bounds();
   send_mouse(chart, QEvent::MouseButtonPress, {500, y}, Qt::LeftButton, Qt::LeftButton);
   send_mouse(chart, QEvent::MouseMove, {500 + 0.1 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
   // Right shows earlier times, by the fraction of the plot width moved.
@@ -380,11 +391,11 @@ TEST_F(ChartTest, DragMovesTheWindowWithThePointer) {
   // Far outside the widget the drag goes on.
   send_mouse(chart, QEvent::MouseMove, {500 - 2 * plot_width, y}, Qt::NoButton, Qt::LeftButton);
   EXPECT_NEAR(*chart.view_start(), x0 + 2 * 86400, 1e-6);
-  EXPECT_EQ(chart._cursor_ts, cursor);  // stays at its time value
+  EXPECT_EQ(chart.cursor_ts(), cursor);  // stays at its time value
   send_mouse(chart, QEvent::MouseButtonRelease, {0, y}, Qt::LeftButton, Qt::NoButton);
 
   send_mouse(chart, QEvent::MouseMove, {700, y}, Qt::NoButton, Qt::NoButton);
-  EXPECT_NE(chart._cursor_ts, cursor);  // the cursor follows again
+  EXPECT_NE(chart.cursor_ts(), cursor);  // the cursor follows again
 }
 
 TEST_F(ChartTest, ClickWithoutMovementChangesNothing) {
@@ -448,7 +459,8 @@ TEST(ChartPicture, ReducedLinesDrawExactlyTheSamePixels) {
     chart.set_samples(std::vector<Sample>(c.samples));
     chart.set_gap_seconds(c.gap);
     if (c.zoom < 1.0) chart.zoom(c.zoom);
-    chart._cursor_ts = chart.model()._timestamps()[c.samples.size() / 2];
+    TemperatureChartTestAccess::set_cursor_ts(chart,
+                                              chart.model().timestamps()[c.samples.size() / 2]);
     const QImage all = render(chart, TemperatureChart::LineDrawing::every_segment);
     const QImage reduced = render(chart, TemperatureChart::LineDrawing::reduced);
     ASSERT_EQ(all.size(), reduced.size());
@@ -488,16 +500,16 @@ TEST(ChartPicture, Screenshots) {
     EXPECT_TRUE(chart.grab().save(dir + "/demo_day.png"));
 
     chart.zoom(0.25, tv(end) - 6 * 3600.0);
-    chart._on_motion({900, 300});
+    chart.on_motion({900, 300});
     EXPECT_TRUE(chart.grab().save(dir + "/zoomed_cursor.png"));
-    chart._on_motion({300, 300});
+    chart.on_motion({300, 300});
     EXPECT_TRUE(chart.grab().save(dir + "/zoomed_cursor_left.png"));
   }
   {
     TemperatureChart chart;
     chart.resize(1420, 650);
     chart.set_samples(dense_day(50000, 5));
-    chart._on_motion({1000, 300});
+    chart.on_motion({1000, 300});
     EXPECT_TRUE(chart.grab().save(dir + "/dense_day.png"));
     chart.resize(380, 300);
     chart.redraw();
@@ -524,17 +536,17 @@ TEST(ChartPicture, Screenshots) {
   for (const char* language : {"PL", "DE"}) {
     chart.set_language(language);
     chart.set_samples(with_outage());
-    chart._on_motion({chart.mapping().x_exact(chart.model()._timestamps()[300]), 300});
+    chart.on_motion({chart.mapping().x_exact(chart.model().timestamps()[300]), 300});
     EXPECT_TRUE(chart.grab().save(dir + "/outage_40min_" + language + ".png"));
-    const double t = chart.model()._timestamps()[200];
+    const double t = chart.model().timestamps()[200];
     chart.set_view(t - 30, t + 30, false);
-    chart._on_motion({700, 300});
+    chart.on_motion({700, 300});
     EXPECT_TRUE(chart.grab().save(dir + "/window_60s_" + language + ".png"));
     chart.set_samples(dense_day(50000, 6));
     chart.show_24h();
     chart.model().append_sample(all_probes(DAY + std::chrono::hours(24) + seconds(5), 30));
     chart.show_24h();
-    chart._clear_cursor();
+    chart.clear_cursor();
     EXPECT_TRUE(chart.grab().save(dir + "/after_midnight_" + language + ".png"));
     // Eight hours at 5 s across midnight: the date in the label where it changes.
     testing::ChartDataShape night;

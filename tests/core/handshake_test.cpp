@@ -134,7 +134,7 @@ TEST(Handshake, AcceptsCompatibleLoggersAndRejectsTheRestAfterTheFullWindow) {
     futures.push_back(
         std::async(std::launch::async, [&worker = *workers.back(), path = sims.back()->path()] {
           const double start = monotonic_seconds();
-          Outcome outcome{worker._probe_port(path)};
+          Outcome outcome{worker.probe_port(path)};
           outcome.seconds = monotonic_seconds() - start;
           return outcome;
         }));
@@ -172,7 +172,7 @@ TEST(Handshake, PortThatCannotBeOpenedFailsAtOnce) {
   EventQueue queue;
   AcquisitionWorker worker(queue);
   const double start = monotonic_seconds();
-  EXPECT_FALSE(worker._probe_port("/nonexistent/ttyUSB0").has_value());
+  EXPECT_FALSE(worker.probe_port("/nonexistent/ttyUSB0").has_value());
   EXPECT_LT(monotonic_seconds() - start, 0.5);
   EXPECT_FALSE(worker.holds_port());
 }

@@ -28,7 +28,7 @@ AcquisitionTimings short_handshake() {
 
 class PollTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(worker._discover()); }
+  void SetUp() override { ASSERT_TRUE(worker.discover()); }
 
   sim::Simulator sim;
   EventQueue queue;
@@ -94,7 +94,7 @@ TEST_F(PollTest, AnswersAreMergedFilteredOrMissed) {
     sim.set_state(state);
 
     const double start = monotonic_seconds();
-    const auto snapshot = worker._poll();
+    const auto snapshot = worker.poll();
     const double seconds = monotonic_seconds() - start;
     ASSERT_EQ(snapshot.has_value(), c.expected.has_value());
     if (!snapshot) {
@@ -113,7 +113,7 @@ TEST_F(PollTest, AnswersAreMergedFilteredOrMissed) {
 TEST_F(PollTest, SequenceWrapsFrom255To0AndZeroIsUsedLikeAnyOther) {
   while (worker.next_seq() != 253) {
   }
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(worker._poll().has_value()) << "poll " << i;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(worker.poll().has_value()) << "poll " << i;
   const auto requests = sim.requests();
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_EQ(requests[0].message_type, MSG_HELLO);
@@ -126,10 +126,10 @@ TEST_F(PollTest, SequenceWrapsFrom255To0AndZeroIsUsedLikeAnyOther) {
 }
 
 TEST_F(PollTest, WithoutAPortThePollFails) {
-  worker._close_serial();
+  worker.close_serial();
   EXPECT_FALSE(worker.holds_port());
   EXPECT_EQ(worker.device(), nullptr);
-  EXPECT_THROW(worker._poll(), SerialError);
+  EXPECT_THROW(worker.poll(), SerialError);
 }
 
 }  // namespace

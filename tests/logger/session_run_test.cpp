@@ -75,6 +75,34 @@ TEST_F(SessionTest, EveryListenerHearsTheSameAndARemovedOneNothing) {
   EXPECT_EQ(second.state_changes, changes);
 }
 
+TEST_F(SessionTest, ThresholdsTheDialogWouldRefuseNeverReachTheRules) {
+  auto s = make_session();
+  connect(*s);
+  feed(*s, reading());
+  const std::vector<AlarmSetting> before = s->settings().alarms;
+  const std::size_t saves = saved_.size();
+  const AlarmSetting refused[] = {
+      {true, 10.0, true, 10.0},   // low not below high
+      {true, 30.0, true, 20.0},   // the wrong way round
+      {true, -100.5, false, 0.0}, // below the lowest
+      {false, 0.0, true, 300.5},  // above the highest, even when off
+      {false, 0.0, false, std::numeric_limits<double>::quiet_NaN()},
+  };
+  for (const AlarmSetting& bad : refused) {
+    std::vector<AlarmSetting> thresholds = before;
+    thresholds[3] = bad;
+    EXPECT_THROW(s->set_thresholds(thresholds), std::invalid_argument);
+  }
+  EXPECT_EQ(s->settings().alarms, before);
+  EXPECT_EQ(SessionTestAccess::monitor(*s).thresholds(), before);
+  EXPECT_EQ(saved_.size(), saves);
+  // The ends themselves are allowed.
+  std::vector<AlarmSetting> edges = before;
+  edges[3] = {true, -100.0, true, 300.0};
+  EXPECT_FALSE(s->set_thresholds(edges));
+  EXPECT_EQ(SessionTestAccess::monitor(*s).thresholds()[3], edges[3]);
+}
+
 // An opener that blocks like a serial line that never answers, until released.
 struct StuckLine {
   std::mutex mutex;

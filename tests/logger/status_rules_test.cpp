@@ -1,8 +1,9 @@
 // The probe status rules and the transition table, without a window.
+#include "logger/status_rules.h"
+
 #include <gtest/gtest.h>
 
-#include "logger/probe_status.h"
-#include "logger/status_rules.h"
+#include "model/probe_status.h"
 #include "readings.h"
 
 namespace kaldo::testing {
@@ -57,26 +58,6 @@ TEST(StatusRules, ProbesTheReadingDoesNotReportAreMissing) {
                                                   MISSING, MISSING, MISSING}));
 }
 
-TEST(StatusRules, FileTextsAndCatalogueKeys) {
-  const struct {
-    ProbeStatus status;
-    const char* text;
-    const char* key;
-  } cases[] = {{OK, "OK", "ok"},
-               {MISSING, "BRAK SONDY", "missing_probe"},
-               {READ_ERROR, "BŁĄD ODCZYTU", "read_error"},
-               {HIGH, "ALARM GÓRNY", "alarm_high"},
-               {LOW, "ALARM DOLNY", "alarm_low"},
-               {NONE, "", ""}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(status_file_text(c.status), c.text);
-    EXPECT_EQ(status_catalogue_key(c.status), c.key);
-    EXPECT_EQ(status_from_file_text(c.text), c.status);
-  }
-  for (const char* foreign : {"ok", " OK", "ALARM X", "BLAD ODCZYTU"})
-    EXPECT_EQ(status_from_file_text(foreign), ProbeStatus::other) << foreign;
-}
-
 TEST(StatusRules, RowLooks) {
   const struct {
     ProbeStatus status;
@@ -112,8 +93,7 @@ TEST(StatusRules, TransitionTable) {
       {NONE, LOW, "alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", 5.0,
        "Przekroczenie alarmu dolnego"},
       {HIGH, LOW, "alarm_low_event", EntryTag::alarm, "ALARM_DOLNY", 5.0, nullptr},
-      {OK, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt,
-       "Sonda nieobecna"},
+      {OK, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt, "Sonda nieobecna"},
       {READ_ERROR, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt, nullptr},
       {HIGH, MISSING, "missing_event", EntryTag::warn, "BRAK_SONDY", std::nullopt, nullptr},
       {NONE, MISSING, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
@@ -131,8 +111,8 @@ TEST(StatusRules, TransitionTable) {
       {OK, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << status_file_text(c.before) << " -> "
-                                    << status_file_text(c.now));
+    SCOPED_TRACE(::testing::Message()
+                 << status_file_text(c.before) << " -> " << status_file_text(c.now));
     const auto t = alarm_transition(c.now, c.before, alarm);
     ASSERT_EQ(t.has_value(), c.key != nullptr);
     if (!t) continue;

@@ -39,7 +39,7 @@ TEST(ComPorts, RegistryValuesAreFilteredDeduplicatedAndSortedNaturally) {
       {"no values", {}, {}},
   };
   for (const RegistryCase& c : cases) {
-    EXPECT_EQ(_com_ports_from_registry(c.values), c.expected) << c.label;
+    EXPECT_EQ(com_ports_from_registry(c.values), c.expected) << c.label;
   }
 }
 

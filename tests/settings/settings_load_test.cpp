@@ -191,8 +191,37 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {alarm_doc(R"({"low": false})"), low(0.0)},
       {alarm_doc(R"({"low": 7})"), low(7.0)},
       {alarm_doc(R"({"low": 1e-400})"), low(0.0)},
-      {alarm_doc(R"({"low": 18446744073709551615})"), low(18446744073709551615.0)},
       {alarm_doc(R"({"high": "-40.25"})"), first_alarm({false, 0.0, false, -40.25})},
+      // Thresholds the alarm dialog would refuse: a value out of its range
+      // gets its default, whether enabled or not; two enabled thresholds out
+      // of order are both at fault and both get theirs.
+      {alarm_doc(R"({"low": -100})"), low(-100.0)},
+      {alarm_doc(R"({"high": "3e2"})"), first_alarm({false, 0.0, false, 300.0})},
+      {alarm_doc(R"({"low": -100.01})"), low(0.0)},
+      {alarm_doc(R"({"low": 18446744073709551615})"), low(0.0)},
+      {alarm_doc(R"({"high": 300.5})"), first_alarm({})},
+      {alarm_doc(R"({"high_enabled": true, "high": "-1e3"})"),
+       first_alarm({false, 0.0, true, 100.0})},
+      {alarm_doc(R"({"low_enabled": true, "low": 400, "high_enabled": true, "high": 50})"),
+       first_alarm({true, 0.0, true, 50.0})},
+      {alarm_doc(R"({"low_enabled": true, "low": 8, "high_enabled": true, "high": 2})"),
+       first_alarm({true, 0.0, true, 100.0})},
+      {alarm_doc(R"({"low_enabled": true, "low": 5, "high_enabled": true, "high": 5})"),
+       first_alarm({true, 0.0, true, 100.0})},
+      // Low's default alone would still be above this high.
+      {alarm_doc(R"({"low_enabled": true, "low": -50, "high_enabled": true, "high": -60})"),
+       first_alarm({true, 0.0, true, 100.0})},
+      // High's default alone would be below this low.
+      {alarm_doc(R"({"low_enabled": true, "low": 250, "high_enabled": true, "high": 400})"),
+       first_alarm({true, 0.0, true, 100.0})},
+      // Out of order with one of them off is no fault.
+      {alarm_doc(R"({"low_enabled": true, "low": 8, "high_enabled": false, "high": 2})"),
+       first_alarm({true, 8.0, false, 2.0})},
+      {doc({{"alarms", R"([{"low_enabled": true, "low": 2, "high_enabled": true, "high": 8},
+                          {"high_enabled": true, "high": 500, "low": 3}])"}}),
+       [](AppSettings& s) {
+         s.alarms[1] = {false, 3.0, true, 100.0};
+       }},
       // Unknown members are ignored, however deep.
       {doc({{"extra", R"({"x": [1, 2]})"}}), nothing},
       {doc({{"extra", std::string(100000, '[') + std::string(100000, ']')}}), nothing},

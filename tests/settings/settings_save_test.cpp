@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "common/file_error.h"
 #include "settings/settings.h"
@@ -118,9 +120,20 @@ TEST_F(SaveSettings, ThresholdTexts) {
     save_settings(s);
     const std::string text = read_bytes(settings_file());
     EXPECT_NE(text.find(std::string("\"high\": ") + c.text + "\r\n"), std::string::npos) << text;
-    const double back = load_settings().alarms[0].high;
+    double back = 0.0;
+    const std::string_view written(c.text);
+    std::from_chars(written.data(), written.data() + written.size(), back);
     EXPECT_EQ(back, c.value);
     EXPECT_EQ(std::signbit(back), std::signbit(c.value));
+    // The loader takes back, to the bit, what the alarm dialog allows; any
+    // other value has its default there.
+    const double loaded = load_settings().alarms[0].high;
+    if (threshold_in_range(c.value)) {
+      EXPECT_EQ(loaded, c.value);
+      EXPECT_EQ(std::signbit(loaded), std::signbit(c.value));
+    } else {
+      EXPECT_EQ(loaded, AlarmSetting{}.high);
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "common/file_error.h"
 #include "samples.h"
@@ -99,35 +98,6 @@ TEST(DailyStorage, UnreportedProbesAreWrittenAsEmptySlots) {
   for (int i = 1; i < MAX_PROBES; ++i) slots += ";;0;0;";
   EXPECT_EQ(read_bytes(tmp / "KALDO8_2026-01-31.csv"),
             BOM + DATA_HEADER + "2026-01-31;08:00:00;;;1,00;1;0;" + slots + "\n");
-}
-
-TEST(DailyStorage, NumberText) {
-  const struct {
-    std::optional<double> value;
-    const char* text;
-  } cases[] = {
-      {23.456, "23,46"},
-      {23.45, "23,45"},
-      {-5.0, "-5,00"},
-      {-0.004, "-0,00"},
-      {-0.0, "-0,00"},
-      {0.004, "0,00"},
-      {0.005, "0,01"},  // the double is a hair above 0.005
-      {2.675, "2,67"},  // and this one a hair below 2.675
-      {-12.345, "-12,35"},
-      {1e15, "1000000000000000,00"},
-      {123456789.125, "123456789,12"},  // exact half: to even
-      {std::nullopt, ""},
-      {std::numeric_limits<double>::quiet_NaN(), ""},
-      {std::numeric_limits<double>::infinity(), ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(format_decimal_comma(c.value), c.text) << c.text;
-  }
-  const std::string huge = format_decimal_comma(1e300);
-  EXPECT_EQ(huge.size(), 304u);
-  EXPECT_EQ(huge.substr(0, 2), "10");
-  EXPECT_EQ(huge.substr(huge.size() - 3), ",00");
 }
 
 TEST(DailyStorage, FieldQuoting) {
@@ -494,7 +464,8 @@ TEST(DailyStorage, RowCutShortIsTakenBackOut) {
   TempDir tmp;
   DailyStorage storage(tmp.path());
   const auto at = make_local(2026, 1, 31, 12, 0, 0);
-  const Sample awkward = fixture_sample(at, "KAL;DO \"8\"");  // opens a quoted field early in the row
+  const Sample awkward =
+      fixture_sample(at, "KAL;DO \"8\"");  // opens a quoted field early in the row
   storage.write_sample(awkward);
   const auto data = *storage.current_data_path;
   const std::string before = read_bytes(data);
@@ -533,8 +504,7 @@ TEST(DailyStorage, UnfinishedLastRowIsClosedBeforeTheNextRow) {
   for (int p = 1; p < MAX_PROBES; ++p) good += ";;0;0;BRAK SONDY";
   good += "\n";
   const std::vector<Sample> expected{plain_sample(at - std::chrono::seconds(5), 20.0),
-                                     plain_sample(at),
-                                     plain_sample(at + std::chrono::seconds(5))};
+                                     plain_sample(at), plain_sample(at + std::chrono::seconds(5))};
   const char* tails[] = {
       "",
       "2026-02-02;08:59:59;KALDO8;CO",

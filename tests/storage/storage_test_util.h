@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 

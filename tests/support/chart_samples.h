@@ -8,16 +8,16 @@
 #include <random>
 #include <vector>
 
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo::testing {
 
 struct ChartDataShape {
   double step_seconds = 5;
-  int break_per_mille = 3;     // chance per sample and probe that a run of breaks starts
-  int break_run = 40;          // its length in samples
-  int short_per_mille = 1;     // chance per sample that it holds only five probes
-  int outage_per_mille = 1;    // chance per sample that an outage precedes it
+  int break_per_mille = 3;   // chance per sample and probe that a run of breaks starts
+  int break_run = 40;        // its length in samples
+  int short_per_mille = 1;   // chance per sample that it holds only five probes
+  int outage_per_mille = 1;  // chance per sample that an outage precedes it
   double outage_seconds = 2400;
 };
 

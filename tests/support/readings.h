@@ -5,15 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "core/probe_readings.h"
+#include "model/probe_readings.h"
 
 namespace kaldo::testing {
 
 // One probe per entry of the longest list; an entry missing from a shorter
 // list reads as absent or false.
 inline ProbeReadings readings_of(const std::vector<std::optional<double>>& temperatures,
-                                 const std::vector<bool>& present,
-                                 const std::vector<bool>& valid) {
+                                 const std::vector<bool>& present, const std::vector<bool>& valid) {
   ProbeReadings r;
   const std::size_t n = std::max({temperatures.size(), present.size(), valid.size()});
   for (std::size_t i = 0; i < n; ++i) {
@@ -27,8 +26,8 @@ inline ProbeReadings readings_of(const std::vector<std::optional<double>>& tempe
 inline ProbeReadings eight_readings(const std::vector<double>& temperatures) {
   ProbeReadings r;
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i)
-    r.set(i, i < temperatures.size() ? std::optional<double>(temperatures[i]) : std::nullopt,
-          true, true);
+    r.set(i, i < temperatures.size() ? std::optional<double>(temperatures[i]) : std::nullopt, true,
+          true);
   return r;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/sample.h"
 #include "readings.h"
-#include "storage/sample.h"
 
 namespace kaldo::testing {
 

@@ -38,7 +38,7 @@ TEST(SimCounts, SoundAnswersAreExactlyThePollsTheHostAccepts) {
   EventQueue queue;
   AcquisitionWorker worker(
       queue, 5, [path = sim.path()] { return std::vector{path}; }, {}, short_windows());
-  ASSERT_TRUE(worker._discover());
+  ASSERT_TRUE(worker.discover());
   auto counts = sim.counts();
   EXPECT_EQ(counts.hello_requests, 1);
   EXPECT_EQ(counts.hello_answers, 1);
@@ -61,7 +61,7 @@ TEST(SimCounts, SoundAnswersAreExactlyThePollsTheHostAccepts) {
     ASSERT_TRUE(sim.command(c.fault).ok) << sim.command(c.fault).message;
     ASSERT_TRUE(sim.command("temp 1 " + std::to_string(++centi / 100.0)).ok);
     const auto before = sim.counts();
-    const auto snapshot = worker._poll();
+    const auto snapshot = worker.poll();
     EXPECT_EQ(snapshot.has_value(), c.accepted);
     const auto after = settled(sim, before.get_all_answers + (snapshot ? 1 : 0));
     EXPECT_EQ(after.get_all_requests, before.get_all_requests + 1);

@@ -50,7 +50,7 @@ Simulator::Simulator(InstrumentState initial, PollAnswered on_poll_answered)
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe");
-    thread_ = std::thread([this] { _serve(); });
+    thread_ = std::thread([this] { serve(); });
   } catch (...) {
     if (slave_ >= 0) ::close(slave_);
     ::close(master_);
@@ -121,7 +121,7 @@ std::vector<Simulator::Request> Simulator::requests() const {
   return requests_;
 }
 
-bool Simulator::_sleep(double seconds) {
+bool Simulator::sleep_unless_stopped(double seconds) {
   std::unique_lock lock(mutex_);
   if (seconds > 0) {
     stop_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
@@ -129,7 +129,7 @@ bool Simulator::_sleep(double seconds) {
   return !stopping_;
 }
 
-void Simulator::_serve() {
+void Simulator::serve() {
   FrameStreamDecoder decoder;
   std::uint8_t buffer[4096];
   while (true) {
@@ -141,7 +141,7 @@ void Simulator::_serve() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) {
       // Not expected while we hold the slave open; do not spin on it.
-      if (!_sleep(0.05)) return;
+      if (!sleep_unless_stopped(0.05)) return;
       continue;
     }
     for (const Frame& request : decoder.feed(std::span(buffer, static_cast<std::size_t>(n)))) {
@@ -155,7 +155,7 @@ void Simulator::_serve() {
       }
       // The state as the request arrived decides the whole answer.
       const bool sound = answer_is_sound(state, request.message_type);
-      if (_respond(request, state) && sound) {
+      if (respond(request, state) && sound) {
         std::lock_guard lock(mutex_);
         if (request.message_type == MSG_HELLO) ++counts_.hello_answers;
         if (request.message_type == MSG_GET_ALL) {
@@ -163,17 +163,18 @@ void Simulator::_serve() {
           ++counts_.get_all_answers;
         }
       }
-      if (!_sleep(0)) return;
+      if (!sleep_unless_stopped(0)) return;
     }
   }
 }
 
-bool Simulator::_respond(const Frame& request, const InstrumentState& state) {
+bool Simulator::respond(const Frame& request, const InstrumentState& state) {
   const std::vector<Bytes> frames = answer(state, request);
   if (frames.empty()) return false;
 
   // A paced line delivers the request only after its last bit.
-  if (!_sleep(line_seconds(REQUEST_BYTES, state.baud) + state.faults.delay_ms / 1000.0))
+  if (!sleep_unless_stopped(line_seconds(REQUEST_BYTES, state.baud) +
+                            state.faults.delay_ms / 1000.0))
     return false;
 
   Bytes wire;
@@ -181,18 +182,18 @@ bool Simulator::_respond(const Frame& request, const InstrumentState& state) {
   const std::size_t piece =
       state.faults.split > 0 ? static_cast<std::size_t>(state.faults.split) : wire.size();
   for (std::size_t at = 0; at < wire.size(); at += piece) {
-    if (at > 0 && !_sleep(state.faults.split_gap_ms / 1000.0)) return false;
+    if (at > 0 && !sleep_unless_stopped(state.faults.split_gap_ms / 1000.0)) return false;
     const std::size_t size = std::min(piece, wire.size() - at);
-    if (!_write_paced(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
-                            wire.begin() + static_cast<std::ptrdiff_t>(at + size)),
-                      state.baud))
+    if (!write_paced(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                           wire.begin() + static_cast<std::ptrdiff_t>(at + size)),
+                     state.baud))
       return false;
   }
   return true;
 }
 
-bool Simulator::_write_paced(const Bytes& bytes, int baud) {
-  if (baud <= 0) return _write_all(bytes);
+bool Simulator::write_paced(const Bytes& bytes, int baud) {
+  if (baud <= 0) return write_all(bytes);
   // Each byte leaves when a real line would have finished sending it.
   const auto start = Clock::now();
   const double byte_time = line_seconds(1, baud);
@@ -204,12 +205,12 @@ bool Simulator::_write_paced(const Bytes& bytes, int baud) {
       std::unique_lock lock(mutex_);
       if (stop_cv_.wait_until(lock, due, [this] { return stopping_; })) return false;
     }
-    if (!_write_all(std::span(bytes).subspan(i, 1))) return false;
+    if (!write_all(std::span(bytes).subspan(i, 1))) return false;
   }
   return true;
 }
 
-bool Simulator::_write_all(std::span<const std::uint8_t> bytes) {
+bool Simulator::write_all(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);

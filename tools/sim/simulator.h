@@ -65,13 +65,13 @@ class Simulator {
   void stop();
 
  private:
-  void _serve();
+  void serve();
   // True when the whole answer was written (false also for no answer).
-  bool _respond(const Frame& request, const InstrumentState& state);
-  bool _write_paced(const Bytes& bytes, int baud);
-  bool _write_all(std::span<const std::uint8_t> bytes);
+  bool respond(const Frame& request, const InstrumentState& state);
+  bool write_paced(const Bytes& bytes, int baud);
+  bool write_all(std::span<const std::uint8_t> bytes);
   // Sleeps unless stopped; false when stopped.
-  bool _sleep(double seconds);
+  bool sleep_unless_stopped(double seconds);
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the master never sees a hang-up

@@ -103,16 +103,16 @@ void TemperatureChart::compute_layout() {
   L.height = height();
   L.w = std::max(400, width());
   L.h = std::max(260, height());
-  _plot_box = chart_plot_box(width(), height());
-  std::tie(L.x0, L.x1) = model_._time_bounds();
-  std::tie(L.first, L.last) = model_._visible_range(L.x0, L.x1);
-  std::tie(L.y0, L.y1) = model_._y_bounds_of_range(L.first, L.last);
+  plot_box_ = chart_plot_box(width(), height());
+  std::tie(L.x0, L.x1) = model_.time_bounds();
+  std::tie(L.first, L.last) = model_.visible_range(L.x0, L.x1);
+  std::tie(L.y0, L.y1) = model_.y_bounds_of_range(L.first, L.last);
   // A whole number of device pixels wide, with vertices placed so that the
   // line's edges fall between pixel centres: crisp at any screen scale.
   const double dpr = devicePixelRatioF();
   L.line_width = std::max(1.0, std::round(2.0 * dpr));
-  L.map = PlotMapping(L.x0, L.x1, _plot_box.left, _plot_box.right, L.y0, L.y1, _plot_box.bottom,
-                      _plot_box.top, std::fmod(L.line_width / 2, 1.0), dpr);
+  L.map = PlotMapping(L.x0, L.x1, plot_box_.left, plot_box_.right, L.y0, L.y1, plot_box_.bottom,
+                      plot_box_.top, std::fmod(L.line_width / 2, 1.0), dpr);
 
   const QFontMetricsF fm(time_font_, this);
   const auto label_width = [&](TimeUnit unit, bool with_date) {
@@ -121,8 +121,7 @@ void TemperatureChart::compute_layout() {
     const auto i = static_cast<std::size_t>(unit);
     return fm.horizontalAdvance(QString::fromLatin1(with_date ? widest_dated[i] : widest[i]));
   };
-  const double step =
-      time_tick_step(L.x0, L.x1, _plot_box.right - _plot_box.left, label_width);
+  const double step = time_tick_step(L.x0, L.x1, plot_box_.right - plot_box_.left, label_width);
   L.ticks = time_ticks(L.x0, L.x1, step);
 }
 
@@ -132,13 +131,13 @@ void TemperatureChart::redraw() {
   update();
 }
 
-std::vector<std::string> TemperatureChart::_time_labels() const {
+std::vector<std::string> TemperatureChart::time_labels() const {
   std::vector<std::string> out;
   for (const auto& tick : layout_.ticks) out.push_back(tick.label);
   return out;
 }
 
-std::vector<std::string> TemperatureChart::_value_labels() const {
+std::vector<std::string> TemperatureChart::value_labels() const {
   std::vector<std::string> out;
   for (int i = 0; i <= HORIZONTAL_LINES; ++i) {
     const double f = static_cast<double>(i) / HORIZONTAL_LINES;
@@ -170,12 +169,12 @@ void TemperatureChart::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   p.drawImage(QPointF(0, 0), base_);
-  if (_cursor_ts) _draw_cursor_at_timestamp(p, *_cursor_ts);
+  if (cursor_ts_) draw_cursor_at_timestamp(p, *cursor_ts_);
 }
 
 void TemperatureChart::paint_base(QPainter& p) const {
   const auto& L = layout_;
-  const auto& [left, top, right, bottom] = _plot_box;
+  const auto& [left, top, right, bottom] = plot_box_;
   p.fillRect(QRectF(0, 0, std::max<double>(L.w, width()), std::max<double>(L.h, height())),
              color(BG));
 
@@ -185,7 +184,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
             qstr(kaldo::tr(language_, title_key)));
 
   p.setFont(label_font_);
-  const auto values = _value_labels();
+  const auto values = value_labels();
   for (int i = 0; i <= HORIZONTAL_LINES; ++i) {
     const double y = top + static_cast<double>(i) / HORIZONTAL_LINES * (bottom - top);
     p.setPen(pen(GRID, 1));
@@ -245,7 +244,7 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
   const auto& samples = model_.samples();
   const std::size_t last = std::min(L.last, samples.size());
   const std::size_t first = std::min(L.first, last);
-  const std::span<const double> times(model_._timestamps());
+  const std::span<const double> times(model_.timestamps());
   const auto visible = std::span<const Sample>(samples).subspan(first, last - first);
   const auto visible_times = times.subspan(first, last - first);
   LineRaster raster(image, L.line_width);
@@ -290,16 +289,16 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
   }
 }
 
-std::optional<CursorPlacement> TemperatureChart::_cursor_placement(double ts) const {
+std::optional<CursorPlacement> TemperatureChart::cursor_placement(double ts) const {
   const PlotMapping& m = layout_.map;
   if (ts < m.x0 || ts > m.x1) return std::nullopt;
-  const auto shown = model_._cursor_index(ts, CURSOR_REACH * m.seconds_per_unit());
+  const auto shown = model_.cursor_index(ts, CURSOR_REACH * m.seconds_per_unit());
   if (!shown) return std::nullopt;
-  const auto& [left, top, right, bottom] = _plot_box;
+  const auto& [left, top, right, bottom] = plot_box_;
 
   CursorPlacement c;
   c.index = *shown;
-  c.x = m.x_exact(model_._timestamps()[c.index]);  // snaps to the sample
+  c.x = m.x_exact(model_.timestamps()[c.index]);  // snaps to the sample
   c.lines = qstr(cursor_text(samples()[c.index]));
   const QFontMetricsF fm(tip_font_, const_cast<TemperatureChart*>(this));
   const QSizeF size = fm.boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, c.lines).size();
@@ -310,11 +309,11 @@ std::optional<CursorPlacement> TemperatureChart::_cursor_placement(double ts) co
   return c;
 }
 
-void TemperatureChart::_draw_cursor_at_timestamp(QPainter& p, double ts) const {
-  const auto c = _cursor_placement(ts);
+void TemperatureChart::draw_cursor_at_timestamp(QPainter& p, double ts) const {
+  const auto c = cursor_placement(ts);
   if (!c) return;
   p.setPen(pen(CURSOR_LINE, 1, {4, 3}));
-  p.drawLine(QPointF(c->x, _plot_box.top), QPointF(c->x, _plot_box.bottom));
+  p.drawLine(QPointF(c->x, plot_box_.top), QPointF(c->x, plot_box_.bottom));
   p.setPen(pen(TIP_OUTLINE, 1));
   p.setBrush(color(TIP_FILL));
   p.drawRect(c->box);
@@ -329,51 +328,51 @@ void TemperatureChart::cursor_changed() {
   update();
 }
 
-void TemperatureChart::_on_motion(QPointF pos) {
-  if (_drag_x) return;
-  if (samples().empty() || !_plot_box.contains(pos)) {
-    _clear_cursor();
+void TemperatureChart::on_motion(QPointF pos) {
+  if (drag_x_) return;
+  if (samples().empty() || !plot_box_.contains(pos)) {
+    clear_cursor();
     return;
   }
-  _cursor_ts = layout_.map.time_at(pos.x());
+  cursor_ts_ = layout_.map.time_at(pos.x());
   cursor_changed();
 }
 
-void TemperatureChart::_clear_cursor() {
-  if (!_cursor_ts) return;
-  _cursor_ts.reset();
+void TemperatureChart::clear_cursor() {
+  if (!cursor_ts_) return;
+  cursor_ts_.reset();
   cursor_changed();
 }
 
-void TemperatureChart::_on_mousewheel(QPointF pos, int delta) {
-  if (!_plot_box.contains(pos)) return;
+void TemperatureChart::on_mousewheel(QPointF pos, int delta) {
+  if (!plot_box_.contains(pos)) return;
   zoom(delta > 0 ? 0.75 : 1.35, layout_.map.time_at(pos.x()));
 }
 
-void TemperatureChart::_wheel_linux(QPointF pos, int direction) {
-  _on_mousewheel(pos, 120 * direction);
+void TemperatureChart::wheel_linux(QPointF pos, int direction) {
+  on_mousewheel(pos, 120 * direction);
 }
 
-void TemperatureChart::_drag_start(QPointF pos) {
-  if (_plot_box.contains(pos)) {
-    _drag_x = pos.x();
+void TemperatureChart::drag_start(QPointF pos) {
+  if (plot_box_.contains(pos)) {
+    drag_x_ = pos.x();
   } else {
-    _drag_x.reset();
+    drag_x_.reset();
   }
 }
 
-void TemperatureChart::_drag_move(QPointF pos) {
-  if (!_drag_x) return;
-  const double plot_width = std::max(1.0, _plot_box.right - _plot_box.left);
-  const double d = pos.x() - *_drag_x;
-  _drag_x = pos.x();
-  const auto [x0, x1, span] = model_._current_span();
+void TemperatureChart::drag_move(QPointF pos) {
+  if (!drag_x_) return;
+  const double plot_width = std::max(1.0, plot_box_.right - plot_box_.left);
+  const double d = pos.x() - *drag_x_;
+  drag_x_ = pos.x();
+  const auto [x0, x1, span] = model_.current_span();
   // Moving right shows earlier times: the curves follow the pointer.
   const double shift = -(d / plot_width) * span;
   model_.set_view(x0 + shift, x1 + shift, false);
 }
 
-void TemperatureChart::_drag_end() { _drag_x.reset(); }
+void TemperatureChart::drag_end() { drag_x_.reset(); }
 
 void TemperatureChart::resizeEvent(QResizeEvent*) { redraw(); }
 
@@ -382,14 +381,14 @@ void TemperatureChart::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
-  _drag_start(event->position());
+  drag_start(event->position());
 }
 
 void TemperatureChart::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) {
-    _drag_move(event->position());
+    drag_move(event->position());
   } else {
-    _on_motion(event->position());
+    on_motion(event->position());
   }
 }
 
@@ -398,17 +397,17 @@ void TemperatureChart::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
-  _drag_end();
+  drag_end();
 }
 
 void TemperatureChart::wheelEvent(QWheelEvent* event) {
   // Scroll phases and pixel-only scrolling carry no wheel turn at all.
   const QPoint a = event->angleDelta();
-  if (!a.isNull()) _on_mousewheel(event->position(), a.y() != 0 ? a.y() : a.x());
+  if (!a.isNull()) on_mousewheel(event->position(), a.y() != 0 ? a.y() : a.x());
   // Consumed wherever the pointer is: nothing behind the chart scrolls.
   event->accept();
 }
 
-void TemperatureChart::leaveEvent(QEvent*) { _clear_cursor(); }
+void TemperatureChart::leaveEvent(QEvent*) { clear_cursor(); }
 
 }  // namespace kaldo

@@ -91,36 +91,30 @@ class TemperatureChart : public QWidget {
   void set_language(std::string_view language);
 
   // The plot area of the last redraw; mouse tests use it.
-  PlotBox _plot_box{70, 25, 800, 450};
+  const PlotBox& plot_box() const { return plot_box_; }
   // The time under the pointer; absent means no cursor.
-  std::optional<double> _cursor_ts;
-  // Pointer x at the previous drag step; absent means no drag in progress.
-  std::optional<double> _drag_x;
+  std::optional<double> cursor_ts() const { return cursor_ts_; }
   // Times and readings to the plot's pixels, as of the last redraw.
   const PlotMapping& mapping() const { return layout_.map; }
 
   // Recomputes the layout from the model, drops the cached picture, repaints.
   void redraw();
 
-  void _on_motion(QPointF pos);
-  void _clear_cursor();
+  // The pointer moved to pos, or left: what the mouse events do, also callable
+  // without them (benchmarks, screenshots).
+  void on_motion(QPointF pos);
+  void clear_cursor();
   // Zooms around the time under the pointer when it lies in the plot box;
   // only the sign of delta counts (zero zooms out).
-  void _on_mousewheel(QPointF pos, int delta);
-  // Wheel as buttons 4 (+1, up) and 5 (-1, down).
-  void _wheel_linux(QPointF pos, int direction);
-  void _drag_start(QPointF pos);
-  void _drag_move(QPointF pos);
-  void _drag_end();
-  void _draw_cursor_at_timestamp(QPainter& painter, double ts) const;
+  void on_mousewheel(QPointF pos, int delta);
 
   // Where the cursor for ts would be drawn; absent when none is drawn
   // (outside the window, or inside an outage with no sample near).
-  std::optional<CursorPlacement> _cursor_placement(double ts) const;
+  std::optional<CursorPlacement> cursor_placement(double ts) const;
   // Time-axis labels of the last redraw, left to right.
-  std::vector<std::string> _time_labels() const;
+  std::vector<std::string> time_labels() const;
   // Value-axis labels of the last redraw, top to bottom.
-  std::vector<std::string> _value_labels() const;
+  std::vector<std::string> value_labels() const;
 
   // How the probe lines are drawn: reduced per pixel column and written
   // straight into the picture (the default); every segment between visible
@@ -142,6 +136,9 @@ class TemperatureChart : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  // Tests set the cursor, look at the drag and send the old wheel buttons.
+  friend class TemperatureChartTestAccess;
+
   // Geometry of the last redraw.
   struct Layout {
     int width = -1, height = -1;  // widget size it was made for
@@ -158,6 +155,12 @@ class TemperatureChart : public QWidget {
   // Over what paint_base drew, straight into the image.
   void draw_probe_lines(QImage& image) const;
   void cursor_changed();
+  // Wheel as buttons 4 (+1, up) and 5 (-1, down).
+  void wheel_linux(QPointF pos, int direction);
+  void drag_start(QPointF pos);
+  void drag_move(QPointF pos);
+  void drag_end();
+  void draw_cursor_at_timestamp(QPainter& painter, double ts) const;
 
   ChartModel model_;
   std::string language_;
@@ -169,6 +172,11 @@ class TemperatureChart : public QWidget {
   // Kept between redraws so that their memory is reused.
   mutable ProbeSegments segments_;
   mutable std::vector<QLineF> qlines_;
+  PlotBox plot_box_{70, 25, 800, 450};
+  // The time under the pointer; absent means no cursor.
+  std::optional<double> cursor_ts_;
+  // Pointer x at the previous drag step; absent means no drag in progress.
+  std::optional<double> drag_x_;
 };
 
 }  // namespace kaldo

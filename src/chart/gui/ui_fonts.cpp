@@ -23,8 +23,7 @@ QFont ui_font(const QString& family, qreal point_size, QFont::Weight weight) {
              << "Courier New";
     font.setStyleHint(QFont::Monospace);
   } else {
-    families << "Segoe UI"
-             << "DejaVu Sans"
+    families << UI_FONT_FAMILY << "DejaVu Sans"
              << "Noto Sans"
              << "Liberation Sans"
              << "Arial";

@@ -8,6 +8,9 @@
 
 namespace kaldo {
 
+// The family of every text of the interface.
+inline constexpr const char* UI_FONT_FAMILY = "Segoe UI";
+
 QFont ui_font(const QString& family, qreal point_size, QFont::Weight weight = QFont::Normal);
 
 }  // namespace kaldo

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "common/local_time.h"
-#include "core/probe_readings.h"
-#include "logger/probe_status.h"
+#include "model/probe_readings.h"
+#include "model/probe_status.h"
 
 namespace kaldo {
 

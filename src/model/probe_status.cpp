@@ -1,4 +1,4 @@
-#include "logger/probe_status.h"
+#include "model/probe_status.h"
 
 #include <array>
 #include <utility>

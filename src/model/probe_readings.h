@@ -54,9 +54,7 @@ class ProbeReadings {
   }
 
  private:
-  bool bit(std::uint8_t mask, std::size_t i) const {
-    return i < count_ && ((mask >> i) & 1u) != 0;
-  }
+  bool bit(std::uint8_t mask, std::size_t i) const { return i < count_ && ((mask >> i) & 1u) != 0; }
 
   std::array<double, MAX_PROBES> value_{};
   std::uint8_t count_ = 0;

@@ -1,4 +1,4 @@
-#include "storage/sample.h"
+#include "model/sample.h"
 
 namespace kaldo {
 
