@@ -125,7 +125,7 @@ QIcon alert_icon(AlertLevel level) {
 
 AlarmNotifier::AlarmNotifier(LoggerSession& session, QWidget* window,
                              std::shared_ptr<AlertPlatform> platform, Actions actions)
-    : session_(session), window_(window), platform_(std::move(platform)) {
+    : SessionBound(session), window_(window), platform_(std::move(platform)) {
   menu_ = new QMenu(window);
   menu_->setObjectName("tray_menu");
   open_ = menu_->addAction(QString());
@@ -141,10 +141,7 @@ AlarmNotifier::AlarmNotifier(LoggerSession& session, QWidget* window,
   QObject::connect(close_, &QAction::triggered, menu_, [f = actions.close] { f(); });
   platform_->set_tray_menu(menu_, actions.open);
   retranslate(session.settings().language);
-  session_.add_listener(*this);
 }
-
-AlarmNotifier::~AlarmNotifier() { session_.remove_listener(*this); }
 
 void AlarmNotifier::retranslate(const std::string& language) {
   language_ = language;

@@ -15,16 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/session_bound.h"
 #include "logger/alarm_alerts.h"
-#include "logger/session_listener.h"
 
 class QAction;
 class QMenu;
 class QWidget;
 
 namespace kaldo {
-
-class LoggerSession;
 
 // The desktop's means of alerting, replaceable so that tests record them.
 class AlertPlatform {
@@ -53,7 +51,7 @@ std::shared_ptr<AlertPlatform> desktop_alerts();
 // exclamation mark, drawn at the usual tray sizes.
 QIcon alert_icon(AlertLevel level);
 
-class AlarmNotifier : private SessionListener {
+class AlarmNotifier : private SessionBound {
  public:
   struct Actions {
     std::function<void()> open;         // bring the window back
@@ -65,9 +63,6 @@ class AlarmNotifier : private SessionListener {
   // `window`.
   AlarmNotifier(LoggerSession& session, QWidget* window, std::shared_ptr<AlertPlatform> platform,
                 Actions actions);
-  ~AlarmNotifier() override;
-  AlarmNotifier(const AlarmNotifier&) = delete;
-  AlarmNotifier& operator=(const AlarmNotifier&) = delete;
 
   bool has_tray() const { return platform_->has_tray(); }
   // The program closes: the tray icon goes, and nothing shows any more.
@@ -83,7 +78,6 @@ class AlarmNotifier : private SessionListener {
   QString tooltip() const;
   void notify(const Alarm& alarm);
 
-  LoggerSession& session_;
   QPointer<QWidget> window_;
   std::shared_ptr<AlertPlatform> platform_;
   std::string language_;

@@ -46,10 +46,10 @@ QString window_title(std::string_view language) {
 
 }  // namespace
 
-MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::move(options)) {
+MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // The default prompts speak the language chosen when they open.
-  PromptFns prompts{options_.message_box, options_.ask_question, options_.choose_folder,
-                    options_.choose_save_file, options_.open_url};
+  PromptFns prompts{options.message_box, options.ask_question, options.choose_folder,
+                    options.choose_save_file, options.open_url};
   if (!prompts.message_box)
     prompts.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
                                  const std::string& body) {
@@ -74,11 +74,11 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   AppSettings settings = load_settings();
   settings.language = normalize_language(settings.language);
   SessionOptions session_options;
-  session_options.clock = {options_.monotonic, options_.local_now};
-  session_options.port_lister = options_.port_lister;
-  session_options.port_opener = options_.port_opener;
-  session_options.timings = options_.timings;
-  session_options.poll_interval_seconds = options_.poll_interval_seconds;
+  session_options.clock = {options.monotonic, options.local_now};
+  session_options.port_lister = options.port_lister;
+  session_options.port_opener = options.port_opener;
+  session_options.timings = options.timings;
+  session_options.poll_interval_seconds = options.poll_interval_seconds;
   session_ = std::make_unique<LoggerSession>(std::move(settings), std::move(session_options));
   prompter_ =
       std::make_unique<Prompter>(this, *session_, std::move(prompts), [this] { return closed_; });
@@ -90,7 +90,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr), options_(std::mo
   setup_style();
 
   notifier_ = std::make_unique<AlarmNotifier>(
-      *session_, this, options_.alerts ? options_.alerts : desktop_alerts(),
+      *session_, this, options.alerts ? options.alerts : desktop_alerts(),
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
                              [this] { close(); }});
   build_ui();

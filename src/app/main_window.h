@@ -85,7 +85,6 @@ class MainWindow : public QMainWindow {
   void open_window();
   void on_close();
 
-  Options options_;
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<AlarmNotifier> notifier_;

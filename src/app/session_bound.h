@@ -1,6 +1,7 @@
-// A panel's tie to the session it shows: a listener from the panel's
-// construction to its destruction. Panels take what they show from what the
-// session pushes; they read its getters only when they are built.
+// A view's tie to the session it shows (a panel, the desktop alerts): a
+// listener from the view's construction to its destruction. Views take what
+// they show from what the session pushes; they read its getters only when
+// they are built.
 #pragma once
 
 #include "logger/logger_session.h"
