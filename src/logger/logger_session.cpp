@@ -411,6 +411,10 @@ AlertInput LoggerSession::alert_input() const {
   if (input.demo) return input;
   // While a found instrument is lost, only the loss (and only while
   // logging), since its probes' state is not known.
+  if (!recorder_.logging())
+    input.not_saving = NotSaving::stopped;
+  else if (state_.footer.kind == Footer::Kind::save_error)
+    input.not_saving = NotSaving::save_error;
   if (!device_) {
     input.instrument_lost = recorder_.logging();
     return input;
@@ -451,14 +455,17 @@ std::vector<Alarm> LoggerSession::acknowledge_alarms() {
   // The event list only: an acknowledgement is no measurement and no alarm change.
   std::string probes;
   bool instrument = false;
+  bool recording = false;
   for (const Alarm& alarm : acknowledged) {
-    if (alarm.probe == INSTRUMENT_ALERT) {
+    if (alarm.probe == INSTRUMENT_ALERT)
       instrument = true;
-      continue;
-    }
-    probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
+    else if (alarm.probe == RECORDING_ALERT)
+      recording = true;
+    else
+      probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
   }
   if (instrument) add_entry("lost_acknowledged");
+  if (recording) add_entry("not_saving_acknowledged");
   if (!probes.empty()) add_entry("alarms_acknowledged", EntryTag::info, {{"alarms", probes}});
   each_listener([&](SessionListener& l) { l.alarms_acknowledged(acknowledged); });
   return acknowledged;
