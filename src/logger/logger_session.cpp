@@ -207,37 +207,46 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
                         snapshot.readings.valid(i));
   sample.status = monitor_.evaluate(snapshot.readings);
 
-  bool saved = true;
-  if (recorder_.logging()) {
+  // A row is written at each save interval's time; a live reading between
+  // rows is shown and watched, and writes only the alarm rows it causes, at
+  // its own time.
+  const bool row = snapshot.row;
+  bool written = false;
+  if (recorder_.logging() && (row || monitor_.reports_change(sample))) {
     try {
       ensure_storage(false);
-      const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
-      save_succeeded(sample.timestamp);
-      if (rolled) {
-        // A reading from before midnight handled after the roll-over: its
-        // day's file was opened again for it. Or the file went missing in
-        // the instant since ensure_storage looked.
-        if (!report_reopened()) add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
-        chart_replace({});
+      if (row) {
+        const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
+        save_succeeded(sample.timestamp);
+        if (rolled) {
+          // A reading from before midnight handled after the roll-over: its
+          // day's file was opened again for it. Or the file went missing in
+          // the instant since ensure_storage looked.
+          if (!report_reopened())
+            add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
+          chart_replace({});
+        }
+        set_current_file_from_storage();
+        written = true;
+        if (recorder_.data_path())
+          each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
       }
-      set_current_file_from_storage();
-      if (recorder_.data_path())
-        each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
       // After the data row, so alarm rows always follow the row they belong to.
       record_transitions(sample, true);
       report_reopened();
     } catch (const std::exception& e) {
       save_failed(e.what(), sample.timestamp);
-      saved = false;
+      written = false;
     }
   } else {
     record_transitions(sample, false);
   }
   live_ = sample;
-  if (chart_) chart_->chart_append(sample);
+  if (row && chart_) chart_->chart_append(sample);
   show(sample);
   each_listener([&](SessionListener& l) { l.reading_taken(sample); });
-  if (saved) refresh_footer();
+  // Only a row written clears a save error; a live reading writes none.
+  if (written || !recorder_.logging()) refresh_footer();
   publish_state();
 }
 
