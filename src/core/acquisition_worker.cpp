@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/local_time.h"
+#include "core/poll_schedule.h"
 #include "core/device_fields.h"
 #include "core/flag_event.h"
 #include "core/thread_name.h"
@@ -175,7 +176,7 @@ struct AcquisitionWorker::State {
   }
 
   // One pass of the main loop.
-  void pass(int& consecutive_failures, double& next_poll) {
+  void pass(int& consecutive_failures, PollSchedule& schedule) {
     if (!enabled.is_set()) {
       if (serial) {
         close_serial();
@@ -192,16 +193,17 @@ struct AcquisitionWorker::State {
         return;
       }
       consecutive_failures = 0;
-      next_poll = monotonic_seconds();
+      schedule.anchor(monotonic_seconds(), interval_seconds.load(), timings.live_step_s);
     }
     // A stop during the handshake: no request after it.
     if (terminate.is_set()) return;
 
     const double now = monotonic_seconds();
-    if (now < next_poll) {
-      terminate.wait_for(std::min(timings.poll_check_s, next_poll - now));
+    if (now < schedule.next_poll()) {
+      terminate.wait_for(std::min(timings.poll_check_s, schedule.next_poll() - now));
       return;
     }
+    const bool row = schedule.row_due(now);
 
     std::optional<StateSnapshot> snapshot;
     std::optional<std::string> error;
@@ -212,8 +214,10 @@ struct AcquisitionWorker::State {
     } catch (...) {
       error = UNKNOWN_ERROR_TEXT;
     }
+    const bool answered = snapshot.has_value();
     if (snapshot) {
       consecutive_failures = 0;
+      snapshot->row = row;
       post(Sampled{std::move(*snapshot)});
     } else {
       ++consecutive_failures;
@@ -228,15 +232,15 @@ struct AcquisitionWorker::State {
       terminate.wait_for(timings.lost_wait_s);
       return;
     }
-    next_poll = monotonic_seconds() + interval_seconds.load();
+    schedule.polled(now, monotonic_seconds(), answered, interval_seconds.load());
   }
 
   void run() {
     int consecutive_failures = 0;
-    double next_poll = 0.0;
+    PollSchedule schedule;
     while (!terminate.is_set()) {
       try {
-        pass(consecutive_failures, next_poll);
+        pass(consecutive_failures, schedule);
       } catch (...) {
         // Only a stop ends the thread; an unexpected failure costs a pass.
         terminate.wait_for(timings.lost_wait_s);

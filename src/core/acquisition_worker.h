@@ -57,6 +57,7 @@ struct AcquisitionTimings {
   double poll_check_s = 0.1;      // while waiting for a poll, the same
   double lost_wait_s = 1.0;       // after giving up the instrument
   double not_found_wait_s = 3.0;  // after a scan that found nothing
+  double live_step_s = 5.0;       // the longest wait between two readings
 };
 
 // A port that passed the handshake, and what it said about itself.

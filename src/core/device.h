@@ -33,6 +33,9 @@ struct StateSnapshot {
   LocalTime timestamp{};
   ProbeReadings readings;
   std::shared_ptr<const DeviceInfo> device;
+  // The poll of a save interval's row time: the day file gets this reading.
+  // Live polls between rows are shown and watched, not written as rows.
+  bool row = true;
 };
 
 }  // namespace kaldo

@@ -16,12 +16,16 @@ bool seen(ProbeStatus status) {
 }
 
 bool same_alarm(const Alarm& a, const Alarm& b) {
-  return a.probe == b.probe && a.status == b.status;
+  return a.probe == b.probe && a.status == b.status && a.not_saving == b.not_saving;
 }
 
 }  // namespace
 
 AlertLevel alert_level(const Alarm& alarm) {
+  // A stop is someone's choice, still worth a reminder; rows that cannot be
+  // written are lost readings.
+  if (alarm.probe == RECORDING_ALERT)
+    return alarm.not_saving == NotSaving::stopped ? AlertLevel::amber : AlertLevel::red;
   if (alarm.probe == INSTRUMENT_ALERT || is_alarm(alarm.status)) return AlertLevel::red;
   return AlertLevel::amber;
 }
@@ -29,12 +33,15 @@ AlertLevel alert_level(const Alarm& alarm) {
 AlertStep AlarmAlerts::update(const AlertInput& input, double now) {
   std::vector<Alarm> standing;
   if (!input.demo) {
-    if (input.instrument_lost) standing.push_back({INSTRUMENT_ALERT, ProbeStatus::none, {}, {}});
+    if (input.instrument_lost) standing.push_back({INSTRUMENT_ALERT, ProbeStatus::none});
+    if (input.not_saving != NotSaving::none)
+      standing.push_back({RECORDING_ALERT, ProbeStatus::none, input.not_saving});
     for (std::size_t i = 0; i < input.probes.size(); ++i) {
       const ProbeAlertState& probe = input.probes[i];
       if (seen(probe.status)) _seen[i] = true;
       if (!alerts(probe.status) || (probe.status == ProbeStatus::missing && !_seen[i])) continue;
-      standing.push_back({static_cast<int>(i), probe.status, probe.reading, probe.threshold});
+      standing.push_back(
+          {static_cast<int>(i), probe.status, NotSaving::none, probe.reading, probe.threshold});
     }
   }
 

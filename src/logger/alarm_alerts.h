@@ -19,8 +19,18 @@ namespace kaldo {
 // (amber), a threshold crossed or the instrument lost (red).
 enum class AlertLevel { none, amber, red };
 
-// What an alarm is about: probe 0 to 7, or the instrument itself.
+// What an alarm is about: probe 0 to 7, the instrument itself, or the record
+// (nothing being saved while an instrument is in use).
 inline constexpr int INSTRUMENT_ALERT = -1;
+inline constexpr int RECORDING_ALERT = -2;
+
+// Why nothing is being saved.
+enum class NotSaving {
+  none,
+  save_error,   // rows cannot be written (disk full, folder gone, read-only)
+  stopped,      // logging was stopped
+  folder_held,  // another writer holds the data folder
+};
 
 // One probe as the alerts see it.
 struct ProbeAlertState {
@@ -33,12 +43,16 @@ struct ProbeAlertState {
 struct AlertInput {
   bool demo = false;             // synthetic data: nothing ever alerts
   bool instrument_lost = false;  // a found instrument is gone while logging
+  // Nothing is being saved while the instrument is in use (a lost instrument
+  // is its own alarm).
+  NotSaving not_saving = NotSaving::none;
   std::array<ProbeAlertState, MAX_PROBES> probes{};
 };
 
 struct Alarm {
-  int probe = INSTRUMENT_ALERT;            // 0 to 7, or INSTRUMENT_ALERT
-  ProbeStatus status = ProbeStatus::none;  // none for the instrument
+  int probe = INSTRUMENT_ALERT;            // 0 to 7, INSTRUMENT_ALERT or RECORDING_ALERT
+  ProbeStatus status = ProbeStatus::none;  // none for the instrument and the record
+  NotSaving not_saving = NotSaving::none;  // with RECORDING_ALERT: why
   std::optional<double> reading;           // the latest one
   std::optional<double> threshold;
   double since = 0.0;  // monotonic seconds when it began
@@ -58,7 +72,8 @@ class AlarmAlerts {
   static constexpr double REPEAT_SECONDS = 10.0;
 
   // The state after a change, at monotonic `now`. An alarm is a probe and its
-  // status (or the lost instrument): a change of status is a new alarm, an
+  // status (or the lost instrument, or the record and why nothing is saved):
+  // a change of status or of the reason is a new alarm, an
   // alarm that is gone is forgotten with its acknowledgement. A missing probe
   // counts only once the probe has been seen: a socket that never had one is
   // not an alarm.
@@ -68,7 +83,7 @@ class AlarmAlerts {
   // Alarms that begin later alert again.
   std::vector<Alarm> acknowledge();
 
-  // Standing alarms: the instrument first, then by probe.
+  // Standing alarms: the instrument first, the record, then by probe.
   const std::vector<Alarm>& alarms() const { return _alarms; }
   bool unacknowledged() const;
   AlertLevel level() const;

@@ -207,37 +207,46 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
                         snapshot.readings.valid(i));
   sample.status = monitor_.evaluate(snapshot.readings);
 
-  bool saved = true;
-  if (recorder_.logging()) {
+  // A row is written at each save interval's time; a live reading between
+  // rows is shown and watched, and writes only the alarm rows it causes, at
+  // its own time.
+  const bool row = snapshot.row;
+  bool written = false;
+  if (recorder_.logging() && (row || monitor_.reports_change(sample))) {
     try {
       ensure_storage(false);
-      const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
-      save_succeeded(sample.timestamp);
-      if (rolled) {
-        // A reading from before midnight handled after the roll-over: its
-        // day's file was opened again for it. Or the file went missing in
-        // the instant since ensure_storage looked.
-        if (!report_reopened()) add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
-        chart_replace({});
+      if (row) {
+        const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
+        save_succeeded(sample.timestamp);
+        if (rolled) {
+          // A reading from before midnight handled after the roll-over: its
+          // day's file was opened again for it. Or the file went missing in
+          // the instant since ensure_storage looked.
+          if (!report_reopened())
+            add_entry("new_daily", EntryTag::info, {}, {}, -1, sample.timestamp);
+          chart_replace({});
+        }
+        set_current_file_from_storage();
+        written = true;
+        if (recorder_.data_path())
+          each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
       }
-      set_current_file_from_storage();
-      if (recorder_.data_path())
-        each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
       // After the data row, so alarm rows always follow the row they belong to.
       record_transitions(sample, true);
       report_reopened();
     } catch (const std::exception& e) {
       save_failed(e.what(), sample.timestamp);
-      saved = false;
+      written = false;
     }
   } else {
     record_transitions(sample, false);
   }
   live_ = sample;
-  if (chart_) chart_->chart_append(sample);
+  if (row && chart_) chart_->chart_append(sample);
   show(sample);
   each_listener([&](SessionListener& l) { l.reading_taken(sample); });
-  if (saved) refresh_footer();
+  // Only a row written clears a save error; a live reading writes none.
+  if (written || !recorder_.logging()) refresh_footer();
   publish_state();
 }
 
@@ -411,6 +420,10 @@ AlertInput LoggerSession::alert_input() const {
   if (input.demo) return input;
   // While a found instrument is lost, only the loss (and only while
   // logging), since its probes' state is not known.
+  if (!recorder_.logging())
+    input.not_saving = NotSaving::stopped;
+  else if (state_.footer.kind == Footer::Kind::save_error)
+    input.not_saving = NotSaving::save_error;
   if (!device_) {
     input.instrument_lost = recorder_.logging();
     return input;
@@ -451,14 +464,17 @@ std::vector<Alarm> LoggerSession::acknowledge_alarms() {
   // The event list only: an acknowledgement is no measurement and no alarm change.
   std::string probes;
   bool instrument = false;
+  bool recording = false;
   for (const Alarm& alarm : acknowledged) {
-    if (alarm.probe == INSTRUMENT_ALERT) {
+    if (alarm.probe == INSTRUMENT_ALERT)
       instrument = true;
-      continue;
-    }
-    probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
+    else if (alarm.probe == RECORDING_ALERT)
+      recording = true;
+    else
+      probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
   }
   if (instrument) add_entry("lost_acknowledged");
+  if (recording) add_entry("not_saving_acknowledged");
   if (!probes.empty()) add_entry("alarms_acknowledged", EntryTag::info, {{"alarms", probes}});
   each_listener([&](SessionListener& l) { l.alarms_acknowledged(acknowledged); });
   return acknowledged;

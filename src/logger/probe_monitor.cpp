@@ -28,6 +28,13 @@ std::vector<ProbeMonitor::Change> ProbeMonitor::changes(const Sample& sample) co
   return result;
 }
 
+bool ProbeMonitor::reports_change(const Sample& sample) const {
+  for (const Change& change : changes(sample)) {
+    if (change.transition) return true;
+  }
+  return false;
+}
+
 void ProbeMonitor::commit(const Change& change) {
   recorded_[static_cast<std::size_t>(change.probe)] = change.status;
 }

@@ -29,6 +29,8 @@ class ProbeMonitor {
     std::optional<AlarmTransition> transition;
   };
   std::vector<Change> changes(const Sample& sample) const;
+  // Whether the sample makes a change that is reported.
+  bool reports_change(const Sample& sample) const;
   // The change is recorded: the next one is counted from it.
   void commit(const Change& change);
   // Every probe counts as having had no status: the alarms still standing

@@ -163,11 +163,12 @@ TEST(Worker, GivesUpAfterThreeFailedPollsInARowAndFindsTheInstrumentAgain) {
   for (int n : {1, 2, 3, 4}) {
     EXPECT_EQ(log.nth_of<PollWarning>(n).failures, n == 1 ? 1 : n - 1);
   }
-  // Failed polls are one interval plus one poll window apart.
+  // Failed polls start on the clock, one interval apart: their windows do
+  // not push the next poll later.
   for (int n : {2, 3}) {
     const double gap = log.nth("poll_warning", n + 1).time - log.nth("poll_warning", n).time;
-    EXPECT_GE(gap, 1.0 + fast().poll_window_s - 0.02);
-    EXPECT_LT(gap, 1.0 + fast().poll_window_s + 0.5);
+    EXPECT_GE(gap, 1.0 - 0.05);
+    EXPECT_LT(gap, 1.0 + 0.2);
   }
   EXPECT_EQ(log.nth_of<Disconnected>().reason,
             "Utracono łączność z " + sim.path() + "; ponawiam wyszukiwanie");
@@ -278,6 +279,28 @@ TEST(Worker, ANewIntervalAppliesFromThePollAfterThePendingOne) {
   EventQueue other;
   EXPECT_EQ(AcquisitionWorker(other, 0).interval_seconds(), 1);
   EXPECT_EQ(AcquisitionWorker(other).interval_seconds(), 5);
+}
+
+TEST(Worker, ReadsBetweenRowsAtTheLiveStepAndMarksTheRowOfEachInterval) {
+  sim::Simulator sim;
+  EventQueue queue;
+  EventLog log(queue);
+  AcquisitionTimings timings = fast();
+  timings.live_step_s = 0.5;
+  AcquisitionWorker worker(queue, 2, ports({sim.path()}), {}, timings);
+  worker.start();
+  ASSERT_TRUE(log.wait_for("sample", 5.0, 6));
+  worker.stop();
+  EXPECT_TRUE(worker.join_for(0.5));
+
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE("sample " + std::to_string(n));
+    EXPECT_EQ(log.nth_of<Sampled>(n).snapshot.row, n == 1 || n == 5);
+  }
+  // On the clock: half a second apart, not half a second after each answer.
+  const double span = log.nth("sample", 5).time - log.nth("sample", 1).time;
+  EXPECT_GE(span, 2.0 - 0.05);
+  EXPECT_LT(span, 2.0 + 0.2);
 }
 
 // A port whose reads hang far past the window's end (a driver that ignores

@@ -205,6 +205,29 @@ TEST(AlarmAlerts, ALostInstrumentAlertsAndDemoModeNever) {
   });
 }
 
+AlertInput not_saving(NotSaving why) {
+  AlertInput input = probes({});
+  input.not_saving = why;
+  return input;
+}
+
+TEST(AlarmAlerts, NothingBeingSavedIsAnAlarmAndEachReasonANewOne) {
+  constexpr int RECORD = RECORDING_ALERT;
+  AlertInput demo = not_saving(NotSaving::save_error);
+  demo.demo = true;
+  run({
+      {0, demo, {}, false, none, false},  // demo data is never saved: no alarm
+      {1, not_saving(NotSaving::stopped), {RECORD}, true, amber, true},
+      {2, std::nullopt, {}, false, amber, false},
+      {3, not_saving(NotSaving::stopped), {}, false, amber, false},
+      // Another reason is another alarm, and a failing disk is red.
+      {4, not_saving(NotSaving::save_error), {RECORD}, true, red, true},
+      {14, not_saving(NotSaving::save_error), {}, true, red, true},
+      {15, not_saving(NotSaving::folder_held), {RECORD}, true, red, true},
+      {16, probes({}), {}, false, none, false},  // saving again
+  });
+}
+
 TEST(AlarmAlerts, AlarmsKeepTheirStartAndFollowTheReading) {
   AlarmAlerts alerts;
   AlertInput input = probes({{2, S::alarm_high}, {5, S::alarm_high}});
@@ -305,6 +328,35 @@ TEST_F(AlertInputTest, ASampleThatCannotBeSavedStillCounts) {
   feed(*s, sample(9.5));
   EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0], S::none);  // the alarm file waits for a saved row
   EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::alarm_high);
+}
+
+TEST_F(AlertInputTest, NothingSavedWhileAnInstrumentIsInUseIsAnInput) {
+  auto s = make_session();
+  s->stop_logging();
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::none);  // demo mode
+  s->start_logging();
+  connect(*s);
+  feed(*s, sample(5.0));
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::none);
+  s->stop_logging();
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::stopped);
+  ASSERT_FALSE(view_.alerts.empty());
+  EXPECT_EQ(view_.alerts.back().level, AlertLevel::amber);
+  s->start_logging();
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::none);
+  // The folder goes: rows fail until it is back.
+  ASSERT_FALSE(remove_data_folder());
+  blocker("data");
+  feed(*s, sample(5.0));
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::save_error);
+  EXPECT_EQ(view_.alerts.back().level, AlertLevel::red);
+  std::filesystem::remove(data_);
+  feed(*s, sample(5.0));
+  EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::none);
+  // Acknowledged like any alarm, and said so in the list.
+  s->stop_logging();
+  s->acknowledge_alarms();
+  EXPECT_EQ(std::get<1>(view_.last()), "not_saving_acknowledged");
 }
 
 TEST_F(AlertInputTest, ALostInstrumentCountsWhileLoggingAndHidesItsProbes) {

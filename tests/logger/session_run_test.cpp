@@ -103,6 +103,50 @@ TEST_F(SessionTest, ThresholdsTheDialogWouldRefuseNeverReachTheRules) {
   EXPECT_EQ(SessionTestAccess::monitor(*s).thresholds()[3], edges[3]);
 }
 
+TEST_F(SessionTest, ALiveReadingBetweenRowsIsShownAndWatchedButWritesOnlyItsAlarmRow) {
+  settings_.alarms[0] = {false, 0.0, true, 30.0};
+  auto s = make_session();
+  connect(*s);
+  feed(*s, reading());  // a row
+  const std::size_t chart = view_.chart.size();
+
+  now_ += seconds(5);
+  StateSnapshot live = reading();
+  live.row = false;
+  feed(*s, live);
+  EXPECT_EQ(lines_of(day_file()).size(), 2u);  // header and the row
+  EXPECT_EQ(s->state().measurements, 1);
+  EXPECT_EQ(view_.chart.size(), chart);
+  EXPECT_EQ(view_.rows.size(), 1u);
+  EXPECT_EQ(view_.shown->timestamp, now_);
+
+  // A crossing seen between rows is written when it happens, with its time.
+  now_ += seconds(5);
+  StateSnapshot hot = reading();
+  hot.row = false;
+  hot.readings.set(0, 31.0, true, true);
+  feed(*s, hot);
+  const auto alarms = lines_of(alarm_file());
+  ASSERT_EQ(alarms.size(), 2u);
+  EXPECT_EQ(alarms[1].substr(11, 8), format_time(now_));
+  EXPECT_EQ(lines_of(day_file()).size(), 2u);
+  EXPECT_EQ(view_.alerts.back().level, AlertLevel::red);
+  EXPECT_EQ(view_.state.probes_in_alarm, std::vector<int>{0});
+
+  // A live reading does not clear a save error that only a row can.
+  ASSERT_FALSE(remove_data_folder());
+  blocker("data");
+  now_ += seconds(5);
+  feed(*s, reading_at(now_));
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
+  now_ += seconds(5);
+  live = reading_at(now_);
+  live.readings.set(0, 31.0, true, true);
+  live.row = false;
+  feed(*s, live);
+  EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
+}
+
 // An opener that blocks like a serial line that never answers, until released.
 struct StuckLine {
   std::mutex mutex;
