@@ -80,6 +80,7 @@ QColor level_color(AlertLevel level) {
 // The catalogue key of an alarm's status, as the probe table shows it.
 std::string status_text(const Alarm& alarm, const std::string& language) {
   if (alarm.probe == INSTRUMENT_ALERT) return tr(language, "lost_state");
+  if (alarm.probe == RECORDING_ALERT) return tr(language, "not_saving_state");
   return tr(language, status_catalogue_key(alarm.status));
 }
 
@@ -197,7 +198,8 @@ QString AlarmNotifier::tooltip() const {
     const std::string status = status_text(alarm, language_);
     const auto line =
         std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == status; });
-    const std::string name = alarm.probe == INSTRUMENT_ALERT ? "" : probe_name(alarm.probe);
+    // The instrument and the record are one of a kind: no name after them.
+    const std::string name = alarm.probe < 0 ? "" : probe_name(alarm.probe);
     if (line == lines.end())
       lines.emplace_back(status, name);
     else
@@ -213,6 +215,14 @@ QString AlarmNotifier::tooltip() const {
 void AlarmNotifier::notify(const Alarm& alarm) {
   if (alarm.probe == INSTRUMENT_ALERT) {
     platform_->notify(qs(tr(language_, "lost_state")), qs(tr(language_, "lost_footer")),
+                      alert_level(alarm));
+    return;
+  }
+  if (alarm.probe == RECORDING_ALERT) {
+    const char* body = alarm.not_saving == NotSaving::stopped       ? "not_saving_stopped_body"
+                       : alarm.not_saving == NotSaving::folder_held ? "not_saving_held_body"
+                                                                    : "not_saving_error_body";
+    platform_->notify(qs(tr(language_, "not_saving_state")), qs(tr(language_, body)),
                       alert_level(alarm));
     return;
   }

@@ -241,16 +241,51 @@ TEST_F(AlertTest, ALostInstrumentAlertsWhileLoggingOnly) {
   EXPECT_EQ(platform_->notices.size(), 3u);
   EXPECT_EQ(platform_->beeps, 4);
 
-  // Stopped, a loss is nothing to alert about.
+  // Stopped, a loss is nothing to alert about: the stop, acknowledged, is
+  // what stands.
   click(*w, "acknowledge_button");
   click(*w, "toggle_button");
+  ASSERT_EQ(platform_->notices.size(), 4u);
+  EXPECT_EQ(platform_->notices[3].title, tr("EN", "not_saving_state"));
+  click(*w, "acknowledge_button");
+  EXPECT_EQ(platform_->beeps, 5);
   put(*w, Disconnected{"lost"});
   w->session().pump();
   wait(*w, 20);
-  EXPECT_EQ(platform_->beeps, 4);
-  EXPECT_EQ(platform_->notices.size(), 3u);
-  EXPECT_EQ(platform_->level, AlertLevel::none);
+  EXPECT_EQ(platform_->beeps, 5);
+  EXPECT_EQ(platform_->notices.size(), 4u);
+  EXPECT_EQ(platform_->level, AlertLevel::amber);
+  EXPECT_EQ(platform_->tooltip, tooltip({tr("EN", "not_saving_state")}));
   EXPECT_FALSE(acknowledge_shown(*w));
+}
+
+// Nothing being saved while an instrument is in use reaches the desktop like
+// a probe's alarm: amber for a stop, red for rows that cannot be written.
+TEST_F(AlertTest, NothingBeingSavedIsAnnouncedWithItsReason) {
+  const struct {
+    bool folder_blocked;
+    const char* body;
+    AlertLevel level;
+  } cases[] = {{false, "not_saving_stopped_body", AlertLevel::amber},
+               {true, "not_saving_error_body", AlertLevel::red}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    configured_.data_dir = (c.folder_blocked ? blocker() / "data" : data_).string();
+    auto w = open_window();
+    connect(*w);
+    feed_at(*w, 5.0);
+    if (!c.folder_blocked) click(*w, "toggle_button");
+    ASSERT_EQ(platform_->notices.size(), 1u);
+    EXPECT_EQ(platform_->notices[0].title, tr("EN", "not_saving_state"));
+    EXPECT_EQ(platform_->notices[0].body, tr("EN", c.body));
+    EXPECT_EQ(platform_->notices[0].level, c.level);
+    EXPECT_EQ(platform_->level, c.level);
+    EXPECT_EQ(platform_->tooltip, tooltip({tr("EN", "not_saving_state")}));
+    EXPECT_EQ(platform_->beeps, 1);
+    EXPECT_TRUE(acknowledge_shown(*w));
+    click(*w, "acknowledge_button");
+    EXPECT_EQ(entries(*w)[0][1], tr("EN", "not_saving_acknowledged"));
+  }
 }
 
 TEST_F(AlertTest, DemoModeNeverAlerts) {
