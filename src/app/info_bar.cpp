@@ -15,9 +15,6 @@ namespace kaldo {
 
 InfoBar::InfoBar(LoggerSession& session, const Prompter& prompter, QWidget* parent)
     : QWidget(parent), SessionBound(session), prompter_(prompter), state_(session.state()) {
-  // Until the session starts, its state does not name the settings yet.
-  state_.language = session.settings().language;
-  state_.interval_seconds = session.settings().interval_seconds;
   QHBoxLayout* row = new_row();
   setLayout(row);
   const auto caption = [this](const char* key, const char* suffix = "") {

@@ -33,9 +33,17 @@ AlertLevel alert_level(const Alarm& alarm) {
 AlertStep AlarmAlerts::update(const AlertInput& input, double now) {
   std::vector<Alarm> standing;
   if (!input.demo) {
-    if (input.instrument_lost) standing.push_back({INSTRUMENT_ALERT, ProbeStatus::none});
-    if (input.not_saving != NotSaving::none)
-      standing.push_back({RECORDING_ALERT, ProbeStatus::none, input.not_saving});
+    if (input.instrument_lost) {
+      Alarm lost;
+      lost.probe = INSTRUMENT_ALERT;
+      standing.push_back(lost);
+    }
+    if (input.not_saving != NotSaving::none) {
+      Alarm record;
+      record.probe = RECORDING_ALERT;
+      record.not_saving = input.not_saving;
+      standing.push_back(record);
+    }
     for (std::size_t i = 0; i < input.probes.size(); ++i) {
       const ProbeAlertState& probe = input.probes[i];
       if (seen(probe.status)) _seen[i] = true;

@@ -50,6 +50,7 @@ LoggerSession::LoggerSession(AppSettings settings, SessionOptions options)
   if (!save_settings_) save_settings_ = [](const AppSettings& s) { save_settings(s); };
   settings_.alarms = eight(std::move(settings_.alarms));
   state_.path_text = settings_.data_dir;
+  fill_state();
   copies_.add_data_folder(recorder_.data_dir());
   worker_ = std::make_unique<AcquisitionWorker>(
       queue_, options.poll_interval_seconds.value_or(settings_.interval_seconds),
@@ -388,7 +389,7 @@ void LoggerSession::publish_entry(const LogEntry& entry, bool repeated) {
   });
 }
 
-void LoggerSession::publish_state() {
+void LoggerSession::fill_state() {
   state_.connection = demo_mode_ ? Connection::demo : device_ ? Connection::connected
                                                               : Connection::lost;
   state_.device = state_.connection == Connection::connected ? device_
@@ -408,6 +409,10 @@ void LoggerSession::publish_state() {
   state_.interval_seconds = settings_.interval_seconds;
   state_.alarm_sound = settings_.alarm_sound;
   state_.thresholds = settings_.alarms;
+}
+
+void LoggerSession::publish_state() {
+  fill_state();
   each_listener([&](SessionListener& l) { l.state_changed(state_); });
   update_alerts();
 }
@@ -454,13 +459,14 @@ void LoggerSession::update_alerts() {
 }
 
 std::vector<Alarm> LoggerSession::acknowledge_alarms() {
+  if (shut_down_) return {};
   std::vector<Alarm> acknowledged = alerts_.acknowledge();
   AlertUpdate update;
   update.standing = alerts_.standing();
   update.level = alerts_.level();
   update.unacknowledged = alerts_.unacknowledged();
   each_listener([&](SessionListener& l) { l.alerts_changed(update); });
-  if (acknowledged.empty() || shut_down_) return acknowledged;
+  if (acknowledged.empty()) return acknowledged;
   // The event list only: an acknowledgement is no measurement and no alarm change.
   std::string probes;
   bool instrument = false;

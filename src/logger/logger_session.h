@@ -168,6 +168,8 @@ class LoggerSession {
                  std::string detail = {}, int probe = -1,
                  std::optional<LocalTime> time = std::nullopt);
   void publish_entry(const LogEntry& entry, bool repeated);
+  // The state's parts that follow from the rest of the session.
+  void fill_state();
   // The shown state to every listener, then the alerts.
   void publish_state();
   // The session's state as the alerts take it.
