@@ -41,6 +41,7 @@ void PollSchedule::polled(double started, double ended, bool answered, int inter
   next_poll_ = std::max(next_on_grid(anchor_, step, started), 0.0);
   if (next_poll_ < ended) next_poll_ = next_on_grid(anchor_, step, ended);
   if (next_row_ > started) next_poll_ = std::min(next_poll_, std::max(next_row_, ended));
+  if (!answered) next_poll_ = std::min(next_poll_, ended + RETRY_SECONDS);
 }
 
 }  // namespace kaldo

@@ -10,6 +10,10 @@ namespace kaldo {
 class PollSchedule {
  public:
   static constexpr double LIVE_STEP_SECONDS = 5.0;
+  // After a poll without an answer the next one comes this soon (or at the
+  // next step, if sooner), so that three misses give the instrument up
+  // within 15 s of its last answer at every interval.
+  static constexpr double RETRY_SECONDS = 1.0;
 
   // The instrument was found at `now`: the first poll follows at once and
   // carries a row. Live polls come every `live_step` seconds at most.
@@ -22,7 +26,8 @@ class PollSchedule {
   // The poll that started at `started` ended at `ended`, with an answer or
   // without. An unanswered row is carried by the next answered poll; the
   // rows after it keep their times. A new interval re-anchors the rows at
-  // this poll.
+  // this poll. A retry after a miss is off the grid; the polls after it are
+  // on it again.
   void polled(double started, double ended, bool answered, int interval_seconds);
 
  private:

@@ -66,8 +66,31 @@ TEST(PollSchedule, RowsFollowTheClockNotTheEndOfTheLastPoll) {
 }
 
 TEST(PollSchedule, AnUnansweredRowIsCarriedByTheNextAnswerAndTheRowsAfterKeepTheirTimes) {
-  const auto polls = run(60, 100.0 + 180.0, 2.4, {160.0, 165.0});
-  EXPECT_EQ(rows_of(polls), (std::vector<double>{100.0, 170.0, 220.0}));
+  // 160 s gets no answer, nor its retry a second after its window; the next
+  // retry answers and takes the row; the row after it is at 220 s as ever.
+  const auto polls = run(60, 100.0 + 180.0, 2.4, {160.0, 163.4});
+  const auto rows = rows_of(polls);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows[0], 100.0);
+  EXPECT_NEAR(rows[1], 166.8, 1e-9);
+  EXPECT_DOUBLE_EQ(rows[2], 220.0);
+}
+
+TEST(PollSchedule, ThreeMissesInARowEndWithin15SecondsOfTheLastAnswerAtEveryInterval) {
+  for (const int interval : {5, 10, 15, 60, 600, 900}) {
+    SCOPED_TRACE("interval " + std::to_string(interval));
+    // The worst moment to lose it: just after an answered poll.
+    PollSchedule schedule;
+    schedule.anchor(0.0, interval);
+    schedule.polled(0.0, 0.3, true, interval);
+    double ended = 0.0;
+    for (int miss = 0; miss < 3; ++miss) {
+      const double at = schedule.next_poll();
+      ended = at + 2.4;  // the whole window, unanswered
+      schedule.polled(at, ended, false, interval);
+    }
+    EXPECT_LE(ended - 0.3, 15.0);
+  }
 }
 
 TEST(PollSchedule, APollLongerThanTheStepWaitsForTheNextStepTime) {
