@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
   }
 
   if (list_only) {
-    return emit(kaldo::probe::json_line({{"ports", kaldo::list_com_ports()}}) + "\n")
-               ? 0
-               : EXIT_OUTPUT;
+    return emit(kaldo::probe::json_line({{"ports", kaldo::list_com_ports()}}) + "\n") ? 0
+                                                                                      : EXIT_OUTPUT;
   }
 
   std::signal(SIGINT, on_signal);

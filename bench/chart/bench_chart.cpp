@@ -15,6 +15,7 @@
 // The closing lines print the ratios, of the medians and of the fastest runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -29,7 +30,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "chart/gui/line_raster.h"
 #include "chart/gui/temperature_chart.h"
@@ -337,7 +337,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Aggregate) {
         // Single runs (no repetitions) count as their own median and minimum.
         const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-        for (auto* m : {&median_, &min_}) m->emplace(name, Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+        for (auto* m : {&median_, &min_})
+          m->emplace(name, Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
         continue;
       }
       auto* into = run.aggregate_name == "median" ? &median_
@@ -351,7 +352,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const auto& [title, m] : {std::pair{"medians", &median_}, std::pair{"fastest runs", &min_}}) {
+    for (const auto& [title, m] :
+         {std::pair{"medians", &median_}, std::pair{"fastest runs", &min_}}) {
       const auto get = [&](const std::string& name) {
         const auto it = m->find(name);
         return it == m->end() ? Times{} : it->second;

@@ -188,8 +188,7 @@ void measure_worker(benchmark::State& state, int interval_s, int baud,
   const double give_up = monotonic_seconds() + 10.0;
   bool polled = false;
   while (!polled && monotonic_seconds() < give_up) {
-    while (auto event = queue.try_get())
-      polled = polled || std::holds_alternative<Sampled>(*event);
+    while (auto event = queue.try_get()) polled = polled || std::holds_alternative<Sampled>(*event);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const auto task = worker_task();

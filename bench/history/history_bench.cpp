@@ -23,7 +23,6 @@
 #include "history/statistics.h"
 #include "storage/daily_storage.h"
 
-
 namespace {
 
 using namespace kaldo;

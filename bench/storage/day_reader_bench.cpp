@@ -113,8 +113,8 @@ void BM_SamplesResidentMemory(benchmark::State& state) {
     for (const auto* o : origins) {
       if (o == nullptr) continue;
       // make_shared puts the control block (two counts, a vtable) beside it.
-      origin_bytes += sizeof(kaldo::SampleOrigin) + 16.0 + heap_bytes(o->model) +
-                      heap_bytes(o->port);
+      origin_bytes +=
+          sizeof(kaldo::SampleOrigin) + 16.0 + heap_bytes(o->model) + heap_bytes(o->port);
       for (const auto& text : o->other_status) origin_bytes += heap_bytes(text);
     }
     const double list_bytes =

@@ -1,11 +1,11 @@
 #include "chart/chart_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <algorithm>
 
 #include "common/local_time.h"
 
@@ -93,15 +93,15 @@ std::vector<TimeTick> time_ticks(double x0, double x1, double step) {
   std::optional<LocalDate> previous_date;
   std::string previous_label;
   for (double k = std::ceil(offset / step); out.size() < 1000; ++k) {
-    const auto since_midnight = duration_cast<microseconds>(duration<double>(
-        unit == TimeUnit::day ? k * whole_days * DAY_SECONDS : k * step));
+    const auto since_midnight = duration_cast<microseconds>(
+        duration<double>(unit == TimeUnit::day ? k * whole_days * DAY_SECONDS : k * step));
     const double t = to_epoch_seconds(LocalTime{midnight} + since_midnight);
     if (t > x1) break;
     // A local time that a clock change skips or repeats maps back out of order.
     if (t < x0 || (!out.empty() && t <= out.back().time)) continue;
     const LocalDate date = local_date(local_from_epoch(t));
-    const bool with_date = unit != TimeUnit::day &&
-                           (previous_date ? date != *previous_date : dated);
+    const bool with_date =
+        unit != TimeUnit::day && (previous_date ? date != *previous_date : dated);
     std::string label = chart_time_label(t, unit, with_date);
     previous_date = date;
     if (label == previous_label) continue;

@@ -253,18 +253,18 @@ void prefetch(const ChartModel& model, std::size_t i) {
 
 std::size_t first_not_before(const std::vector<double>& ts, std::size_t first, std::size_t last,
                              double x) {
-  return static_cast<std::size_t>(
-      std::lower_bound(ts.begin() + static_cast<std::ptrdiff_t>(first),
-                       ts.begin() + static_cast<std::ptrdiff_t>(last), x) -
-      ts.begin());
+  return static_cast<std::size_t>(std::lower_bound(ts.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   ts.begin() + static_cast<std::ptrdiff_t>(last),
+                                                   x) -
+                                  ts.begin());
 }
 
 std::size_t first_after(const std::vector<double>& ts, std::size_t first, std::size_t last,
                         double x) {
-  return static_cast<std::size_t>(
-      std::upper_bound(ts.begin() + static_cast<std::ptrdiff_t>(first),
-                       ts.begin() + static_cast<std::ptrdiff_t>(last), x) -
-      ts.begin());
+  return static_cast<std::size_t>(std::upper_bound(ts.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   ts.begin() + static_cast<std::ptrdiff_t>(last),
+                                                   x) -
+                                  ts.begin());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ class PlotMapping {
 
   // Unsnapped, in units: the cursor line and the mouse.
   double x_exact(double t) const {
-    return x1 == x0 ? left_units_ + width_units_ / 2 : left_units_ + (t - x0) * width_units_ / (x1 - x0);
+    return x1 == x0 ? left_units_ + width_units_ / 2
+                    : left_units_ + (t - x0) * width_units_ / (x1 - x0);
   }
   // The time at x (units); the inverse of x_exact.
   double time_at(double x) const {

@@ -48,7 +48,8 @@ std::string system_message(const std::error_code& code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     if (n != 0 && buf != nullptr) {
-      const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+      const int len =
+          WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
       msg.resize(static_cast<std::size_t>(len));
       WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), msg.data(), len, nullptr, nullptr);
       LocalFree(buf);
@@ -56,7 +57,8 @@ std::string system_message(const std::error_code& code) {
   }
 #endif
   if (msg.empty()) msg = code.message();
-  while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == '.' || msg.back() == ' '))
+  while (!msg.empty() &&
+         (msg.back() == '\n' || msg.back() == '\r' || msg.back() == '.' || msg.back() == ' '))
     msg.pop_back();
   return msg;
 }

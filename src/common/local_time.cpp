@@ -87,7 +87,9 @@ std::string format_time(LocalTime t) {
   return buf;
 }
 
-std::string format_date_time(LocalTime t) { return format_date(local_date(t)) + " " + format_time(t); }
+std::string format_date_time(LocalTime t) {
+  return format_date(local_date(t)) + " " + format_time(t);
+}
 
 std::string format_iso(LocalTime t) {
   using namespace std::chrono;

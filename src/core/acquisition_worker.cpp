@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "common/local_time.h"
-#include "core/poll_schedule.h"
 #include "core/device_fields.h"
 #include "core/flag_event.h"
+#include "core/poll_schedule.h"
 #include "core/thread_name.h"
 #include "orvik_bus_at/fields.h"
 #include "serial/serial_port.h"
@@ -312,9 +312,7 @@ void AcquisitionWorker::set_interval_seconds(int seconds) {
 
 int AcquisitionWorker::interval_seconds() const { return state_->interval_seconds; }
 
-void AcquisitionWorker::post(Event event) {
-  state_->post(std::move(event));
-}
+void AcquisitionWorker::post(Event event) { state_->post(std::move(event)); }
 
 std::uint8_t AcquisitionWorker::next_seq() { return state_->next_seq(); }
 

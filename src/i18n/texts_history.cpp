@@ -30,26 +30,36 @@ const FeatureTexts& texts_history() {
         {"ET", "Ajalugu: päevade valik"},
         {"HU", "Előzmények: napok kiválasztása"}}},
       {"history_choose_note",
-       {{"PL", "Wybierz pierwszy dzień i liczbę dni (najwyżej 7). Dni z "
-               "plikiem danych są pogrubione; pozostałych nie można wybrać."},
-        {"CZ", "Vyberte první den a počet dnů (nejvýše 7). Dny s datovým "
-               "souborem jsou tučně; ostatní nelze vybrat."},
-        {"SK", "Vyberte prvý deň a počet dní (najviac 7). Dni s dátovým "
-               "súborom sú tučné; ostatné nie je možné vybrať."},
-        {"EN", "Choose the first day and the number of days (up to 7). Days "
-               "with a data file are in bold; other days cannot be chosen."},
-        {"DE", "Ersten Tag und Anzahl der Tage wählen (höchstens 7). Tage "
-               "mit Datendatei sind fett; andere Tage können nicht gewählt werden."},
-        {"UA", "Виберіть перший день і кількість днів (не більше 7). Дні з "
-               "файлом даних виділено жирним; інші дні вибрати не можна."},
-        {"LT", "Pasirinkite pirmąją dieną ir dienų skaičių (ne daugiau kaip "
-               "7). Dienos su duomenų failu paryškintos; kitų pasirinkti negalima."},
-        {"LV", "Izvēlieties pirmo dienu un dienu skaitu (ne vairāk kā 7). "
-               "Dienas ar datu failu ir treknrakstā; citas dienas izvēlēties nevar."},
-        {"ET", "Valige esimene päev ja päevade arv (kuni 7). Andmefailiga "
-               "päevad on paksus kirjas; teisi päevi valida ei saa."},
-        {"HU", "Válassza ki az első napot és a napok számát (legfeljebb 7). "
-               "Az adatfájllal rendelkező napok félkövérek; a többi nap nem választható."}}},
+       {{"PL",
+         "Wybierz pierwszy dzień i liczbę dni (najwyżej 7). Dni z "
+         "plikiem danych są pogrubione; pozostałych nie można wybrać."},
+        {"CZ",
+         "Vyberte první den a počet dnů (nejvýše 7). Dny s datovým "
+         "souborem jsou tučně; ostatní nelze vybrat."},
+        {"SK",
+         "Vyberte prvý deň a počet dní (najviac 7). Dni s dátovým "
+         "súborom sú tučné; ostatné nie je možné vybrať."},
+        {"EN",
+         "Choose the first day and the number of days (up to 7). Days "
+         "with a data file are in bold; other days cannot be chosen."},
+        {"DE",
+         "Ersten Tag und Anzahl der Tage wählen (höchstens 7). Tage "
+         "mit Datendatei sind fett; andere Tage können nicht gewählt werden."},
+        {"UA",
+         "Виберіть перший день і кількість днів (не більше 7). Дні з "
+         "файлом даних виділено жирним; інші дні вибрати не можна."},
+        {"LT",
+         "Pasirinkite pirmąją dieną ir dienų skaičių (ne daugiau kaip "
+         "7). Dienos su duomenų failu paryškintos; kitų pasirinkti negalima."},
+        {"LV",
+         "Izvēlieties pirmo dienu un dienu skaitu (ne vairāk kā 7). "
+         "Dienas ar datu failu ir treknrakstā; citas dienas izvēlēties nevar."},
+        {"ET",
+         "Valige esimene päev ja päevade arv (kuni 7). Andmefailiga "
+         "päevad on paksus kirjas; teisi päevi valida ei saa."},
+        {"HU",
+         "Válassza ki az első napot és a napok számát (legfeljebb 7). "
+         "Az adatfájllal rendelkező napok félkövérek; a többi nap nem választható."}}},
       {"history_days",
        {{"PL", "Liczba dni:"},
         {"CZ", "Počet dnů:"},

@@ -30,25 +30,34 @@ const FeatureTexts& texts_live_state() {
         {"ET", "Ühendus katkes — otsin seadet"},
         {"HU", "Kapcsolat bontva — a műszer keresése"}}},
       {"lost_banner",
-       {{"PL", "Przyrząd nie jest podłączony — ostatni odczyt {time}. Nic nie jest zapisywane; "
-               "trwa wyszukiwanie."},
-        {"CZ", "Přístroj není připojen — poslední odečet {time}. Nic se neukládá; probíhá "
-               "hledání."},
-        {"SK", "Prístroj nie je pripojený — posledné meranie {time}. Nič sa neukladá; prebieha "
-               "hľadanie."},
-        {"EN", "The instrument is not connected — last reading {time}. Nothing is being saved; "
-               "searching for it."},
-        {"DE", "Das Gerät ist nicht verbunden — letzte Messung {time}. Es wird nichts "
-               "gespeichert; Suche läuft."},
-        {"UA", "Прилад не під'єднано — останнє вимірювання {time}. Нічого не записується; "
-               "триває пошук."},
-        {"LT", "Prietaisas neprijungtas — paskutinis matavimas {time}. Niekas neįrašoma; "
-               "ieškoma."},
-        {"LV", "Ierīce nav pievienota — pēdējais mērījums {time}. Nekas netiek saglabāts; "
-               "notiek meklēšana."},
+       {{"PL",
+         "Przyrząd nie jest podłączony — ostatni odczyt {time}. Nic nie jest zapisywane; "
+         "trwa wyszukiwanie."},
+        {"CZ",
+         "Přístroj není připojen — poslední odečet {time}. Nic se neukládá; probíhá "
+         "hledání."},
+        {"SK",
+         "Prístroj nie je pripojený — posledné meranie {time}. Nič sa neukladá; prebieha "
+         "hľadanie."},
+        {"EN",
+         "The instrument is not connected — last reading {time}. Nothing is being saved; "
+         "searching for it."},
+        {"DE",
+         "Das Gerät ist nicht verbunden — letzte Messung {time}. Es wird nichts "
+         "gespeichert; Suche läuft."},
+        {"UA",
+         "Прилад не під'єднано — останнє вимірювання {time}. Нічого не записується; "
+         "триває пошук."},
+        {"LT",
+         "Prietaisas neprijungtas — paskutinis matavimas {time}. Niekas neįrašoma; "
+         "ieškoma."},
+        {"LV",
+         "Ierīce nav pievienota — pēdējais mērījums {time}. Nekas netiek saglabāts; "
+         "notiek meklēšana."},
         {"ET", "Seade pole ühendatud — viimane näit {time}. Midagi ei salvestata; otsin seadet."},
-        {"HU", "A műszer nincs csatlakoztatva — utolsó mérés {time}. Semmi nem kerül mentésre; "
-               "keresés folyamatban."}}},
+        {"HU",
+         "A műszer nincs csatlakoztatva — utolsó mérés {time}. Semmi nem kerül mentésre; "
+         "keresés folyamatban."}}},
       {"not_connected_since",
        {{"PL", "brak połączenia ({time})"},
         {"CZ", "nepřipojeno ({time})"},

@@ -44,9 +44,8 @@ FileCopies::Target FileCopies::target(const std::filesystem::path& destination,
       is_data_folder(path.parent_path()))
     return Target::day_file;
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec))
-             ? Target::existing_file
-             : Target::new_file;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) ? Target::existing_file
+                                                                            : Target::new_file;
 }
 
 void FileCopies::refuse_day_file(const std::filesystem::path& destination,

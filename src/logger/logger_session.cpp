@@ -280,9 +280,9 @@ void LoggerSession::load_existing_real_chart() {
   const std::filesystem::path path = recorder_.today_path(clock_.local_now());
   std::error_code ec;
   const bool exists = std::filesystem::exists(path, ec);
-  state_.current_file = {CurrentFile::Kind::named,
-                         exists ? std::optional<std::string>(path_to_utf8(path.filename()))
-                                : std::nullopt};
+  state_.current_file = {
+      CurrentFile::Kind::named,
+      exists ? std::optional<std::string>(path_to_utf8(path.filename())) : std::nullopt};
   show_day(exists ? load_day_samples(path) : std::vector<Sample>{});
 }
 
@@ -309,7 +309,8 @@ void LoggerSession::save_failed(const std::string& message, LocalTime when) {
   // The footer keeps the failure for as long as it lasts; a run of the same
   // error is one entry with a count, so it never pushes alarms off the list.
   const int unsaved = recorder_.save_failed();
-  const bool same = state_.footer.kind == Footer::Kind::save_error && state_.footer.error == message;
+  const bool same =
+      state_.footer.kind == Footer::Kind::save_error && state_.footer.error == message;
   state_.footer = {Footer::Kind::save_error, message};
   LogEntry entry;
   entry.time = when;
@@ -335,7 +336,8 @@ void LoggerSession::refresh_footer() {
     state_.footer = {Footer::Kind::demo, {}};
     state_.current_file = {CurrentFile::Kind::demo, std::nullopt};
   } else {
-    state_.footer = {recorder_.logging() ? Footer::Kind::auto_save : Footer::Kind::save_stopped, {}};
+    state_.footer = {recorder_.logging() ? Footer::Kind::auto_save : Footer::Kind::save_stopped,
+                     {}};
   }
 }
 
@@ -390,8 +392,9 @@ void LoggerSession::publish_entry(const LogEntry& entry, bool repeated) {
 }
 
 void LoggerSession::fill_state() {
-  state_.connection = demo_mode_ ? Connection::demo : device_ ? Connection::connected
-                                                              : Connection::lost;
+  state_.connection = demo_mode_ ? Connection::demo
+                      : device_  ? Connection::connected
+                                 : Connection::lost;
   state_.device = state_.connection == Connection::connected ? device_
                   : state_.connection == Connection::lost    ? lost_device_
                                                              : std::nullopt;
@@ -540,7 +543,8 @@ std::optional<std::string> LoggerSession::set_thresholds(
     const std::vector<AlarmSetting>& thresholds) {
   // A value the dialog refuses never reaches the rules, whoever sends it.
   for (const AlarmSetting& t : thresholds) {
-    if (alarm_fault(t) != AlarmFault::none) throw std::invalid_argument("thresholds out of order or range");
+    if (alarm_fault(t) != AlarmFault::none)
+      throw std::invalid_argument("thresholds out of order or range");
   }
   settings_.alarms = eight(thresholds);
   auto failure = keep_settings();
@@ -637,8 +641,7 @@ void LoggerSession::copy_day_file(const std::filesystem::path& destination) {
   add_entry("saved_copy", EntryTag::info, {{"name", path_to_utf8(destination.filename())}});
 }
 
-void LoggerSession::save_export(const std::filesystem::path& destination,
-                                std::string_view bytes) {
+void LoggerSession::save_export(const std::filesystem::path& destination, std::string_view bytes) {
   copies_.refuse_day_file(destination, live_files());
   write_export_file(destination, bytes);
   copies_.remember(destination);
@@ -683,7 +686,7 @@ void LoggerSession::record_transitions(const Sample& sample, bool persist) {
       if (persist)
         recorder_.write_alarm(sample.timestamp, change.probe, t->kind, sample.temperature_at(p),
                               t->threshold, t->description);
-      const AlarmChange reported{sample.timestamp, change.probe, change.status, *t,
+      const AlarmChange reported{sample.timestamp,         change.probe, change.status, *t,
                                  sample.temperature_at(p), persist};
       each_listener([&](SessionListener& l) { l.alarm_changed(reported); });
     }

@@ -23,7 +23,8 @@ std::vector<ProbeMonitor::Change> ProbeMonitor::changes(const Sample& sample) co
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i) {
     const ProbeStatus now = sample.status[i];
     if (now == recorded_[i]) continue;
-    result.push_back({static_cast<int>(i), now, alarm_transition(now, recorded_[i], thresholds_[i])});
+    result.push_back(
+        {static_cast<int>(i), now, alarm_transition(now, recorded_[i], thresholds_[i])});
   }
   return result;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "logger/status_rules.h"
-#include "settings/settings.h"
 #include "model/sample.h"
+#include "settings/settings.h"
 
 namespace kaldo {
 

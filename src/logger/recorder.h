@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "common/local_time.h"
-#include "storage/daily_storage.h"
 #include "model/sample.h"
+#include "storage/daily_storage.h"
 
 namespace kaldo {
 

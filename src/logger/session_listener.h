@@ -15,8 +15,8 @@
 #include "logger/alarm_alerts.h"
 #include "logger/log_entry.h"
 #include "logger/status_rules.h"
-#include "settings/settings.h"
 #include "model/sample.h"
+#include "settings/settings.h"
 
 namespace kaldo {
 
@@ -89,9 +89,9 @@ struct AlarmChange {
 // Alarms that reach a person: what began with the latest change, whether the
 // signal is due now, and what stands.
 struct AlertUpdate {
-  std::vector<Alarm> began;    // new alarms: one notification each
-  bool signal = false;         // due now: flash the taskbar entry
-  bool sound = false;          // and sound the signal (the switch is on)
+  std::vector<Alarm> began;     // new alarms: one notification each
+  bool signal = false;          // due now: flash the taskbar entry
+  bool sound = false;           // and sound the signal (the switch is on)
   std::vector<Alarm> standing;  // the instrument first, then by probe
   AlertLevel level = AlertLevel::none;
   bool unacknowledged = false;

@@ -212,5 +212,4 @@ std::vector<std::string> list_com_ports() {
   }
 }
 
-
 }  // namespace kaldo

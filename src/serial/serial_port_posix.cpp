@@ -1,3 +1,5 @@
+#include "serial/serial_port_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,7 +13,6 @@
 #include <optional>
 #include <thread>
 
-#include "serial/serial_port_posix.h"
 #include "serial/ports_linux.h"
 
 namespace kaldo {

@@ -4,13 +4,14 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include "serial/serial_port_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "serial/ports_windows.h"
-#include "serial/serial_port_win32.h"
 
 namespace kaldo {
 

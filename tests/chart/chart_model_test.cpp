@@ -357,10 +357,8 @@ TEST_F(ChartModelTest, CursorShowsNothingInsideAnOutage) {
       {1250, 0, none},    // the middle of the outage
       {1250, 1300, 12},   // within reach of the pointer (a few pixels at a wide zoom)
       {2452.4, 0, none},  // 7.6 s before the first after it
-      {2452.5, 0, 13},
-      {-7.6, 0, none},    // before the first sample
-      {-7.5, 0, 0},
-      {2527.5, 0, 25},    // after the last
+      {2452.5, 0, 13},   {-7.6, 0, none},  // before the first sample
+      {-7.5, 0, 0},      {2527.5, 0, 25},  // after the last
       {2527.6, 0, none},
   };
   chart.set_gap_seconds(15);

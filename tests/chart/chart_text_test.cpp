@@ -18,16 +18,19 @@ namespace {
 TEST(ChartText, TimeLabelsAreZeroPaddedLocalTime) {
   const double t = to_epoch_seconds(make_local(2026, 2, 3, 4, 7, 59, 999999));
   const std::tuple<TimeUnit, bool, const char*> cases[] = {
-      {TimeUnit::minute, true, "03.02 04:07"},    {TimeUnit::minute, false, "04:07"},
-      {TimeUnit::second, true, "03.02 04:07:59"}, {TimeUnit::second, false, "04:07:59"},
-      {TimeUnit::day, false, "03.02"},            {TimeUnit::day, true, "03.02"},
+      {TimeUnit::minute, true, "03.02 04:07"},
+      {TimeUnit::minute, false, "04:07"},
+      {TimeUnit::second, true, "03.02 04:07:59"},
+      {TimeUnit::second, false, "04:07:59"},
+      {TimeUnit::day, false, "03.02"},
+      {TimeUnit::day, true, "03.02"},
   };
   for (const auto& [unit, with_date, text] : cases) {
     EXPECT_EQ(chart_time_label(t, unit, with_date), text) << text;
   }
-  EXPECT_EQ(chart_time_label(to_epoch_seconds(make_local(2026, 12, 31, 23, 5)), TimeUnit::minute,
-                             true),
-            "31.12 23:05");
+  EXPECT_EQ(
+      chart_time_label(to_epoch_seconds(make_local(2026, 12, 31, 23, 5)), TimeUnit::minute, true),
+      "31.12 23:05");
 }
 
 double at(int day, int hour, int minute, int second = 0) {

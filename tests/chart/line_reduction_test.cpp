@@ -32,7 +32,7 @@ TEST(LineReduction, LevelsOfDetailGiveTheSegmentsOfWalkingEverySample) {
       {"rough", testing::chart_data(30000, 2, rough)},
   };
   const Window windows[] = {
-      {"whole", 0, 1},        {"an hour", 0.4, 0.44},     {"a few per column", 0.5, 0.503},
+      {"whole", 0, 1},         {"an hour", 0.4, 0.44},     {"a few per column", 0.5, 0.503},
       {"sparse", 0.6, 0.6002}, {"past the end", 0.9, 1.3}, {"before the start", -0.2, 0.05},
   };
   for (const auto& [list_name, list] : lists) {

@@ -75,8 +75,8 @@ TEST(LineRaster, DrawsWhatQPainterDraws) {
 TEST(LineRaster, NothingOutsideTheImageAndNothingForAPoint) {
   QImage image = blank();
   LineRaster r(image, 2);
-  const QLineF lines[] = {{-50, -50, -10, -20}, {500, 10, 900, 20},   {100, 400, 100, 900},
-                          {50, 50, 50, 50},     {qQNaN(), 1, 2, 3},   {1e300, -10, -1e300, -20}};
+  const QLineF lines[] = {{-50, -50, -10, -20}, {500, 10, 900, 20}, {100, 400, 100, 900},
+                          {50, 50, 50, 50},     {qQNaN(), 1, 2, 3}, {1e300, -10, -1e300, -20}};
   for (const auto& line : lines) r.draw(line, RED);
   EXPECT_EQ(painted(image), 0);
   r.draw(QLineF(-100, 150, 500, 150), RED);  // across the whole width
@@ -85,10 +85,12 @@ TEST(LineRaster, NothingOutsideTheImageAndNothingForAPoint) {
 
 // A segment reaching far beyond the image paints what its part inside does.
 TEST(LineRaster, FarEndsDrawThePartInsideTheImage) {
-  const QLineF far[] = {{-1e12, 150, 1e12, 150}, {1e300, 0, -1e300, 10},
-                        {-1e9, -1e9, 1e9, 1e9},  {100, -1e15, 100, 1e15}};
-  const QLineF near[] = {{-10, 150, 410, 150}, {410, 5, -10, 5},
-                         {-10, -10, 310, 310}, {100, -10, 100, 310}};
+  const QLineF far[] = {{-1e12, 150, 1e12, 150},
+                        {1e300, 0, -1e300, 10},
+                        {-1e9, -1e9, 1e9, 1e9},
+                        {100, -1e15, 100, 1e15}};
+  const QLineF near[] = {
+      {-10, 150, 410, 150}, {410, 5, -10, 5}, {-10, -10, 310, 310}, {100, -10, 100, 310}};
   for (std::size_t i = 0; i < std::size(far); ++i) {
     QImage a = blank(), b = blank();
     LineRaster(a, 2).draw(far[i], RED);

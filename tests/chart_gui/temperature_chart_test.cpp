@@ -52,14 +52,10 @@ std::vector<Sample> demo_day(LocalTime end) {
   for (int n = 0; n <= 144; ++n) {
     const double f = n / 12.0;
     Sample s = all_probes(end - seconds((144 - n) * 600), 0);
-    s.readings = testing::eight_readings({28 + 4 * std::sin(f),
-                                          42 + 7 * std::sin(f / 1.7 + 0.5),
-                                          55 + 5 * std::sin(f / 2.0 + 1.2),
-                                          68 + 3 * std::sin(f / 2.8),
-                                          24 + 2 * std::sin(f / 1.3 + 2),
-                                          33 + 4 * std::sin(f / 2.3 + 1),
-                                          47 + 6 * std::sin(f / 3.0 + 0.2),
-                                          61 + 4 * std::sin(f / 2.5 + 2.4)});
+    s.readings = testing::eight_readings(
+        {28 + 4 * std::sin(f), 42 + 7 * std::sin(f / 1.7 + 0.5), 55 + 5 * std::sin(f / 2.0 + 1.2),
+         68 + 3 * std::sin(f / 2.8), 24 + 2 * std::sin(f / 1.3 + 2), 33 + 4 * std::sin(f / 2.3 + 1),
+         47 + 6 * std::sin(f / 3.0 + 0.2), 61 + 4 * std::sin(f / 2.5 + 2.4)});
     out.push_back(s);
   }
   return out;

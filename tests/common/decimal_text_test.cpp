@@ -133,7 +133,8 @@ TEST(ParseDecimal, NumbersTooLongForADoubleAreRoundedLikeTheStandardLibrary) {
     std::string text;
     std::optional<double> value;
   } cases[] = {
-      {"3.14159265358979323846264338327950288", from_chars("3.14159265358979323846264338327950288")},
+      {"3.14159265358979323846264338327950288",
+       from_chars("3.14159265358979323846264338327950288")},
       {"9007199254740993", from_chars("9007199254740993")},  // 2^53 + 1: a tie
       {"00000000000000000001", 1.0},
       {"0.1000000000000000055511151231257827", from_chars("0.1000000000000000055511151231257827")},
@@ -187,8 +188,8 @@ TEST(ParseDecimal, ShortNumbersGiveTheSameDoubleAsTheGeneralWay) {
     std::string digits(1 + rng() % 15, '0');
     for (char& d : digits) d = static_cast<char>('0' + rng() % 10);
     const std::size_t point = rng() % (digits.size() + 1);
-    const std::string text = (rng() % 2 ? "-" : "") + digits.substr(0, point) + "." +
-                             digits.substr(point);
+    const std::string text =
+        (rng() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
     const auto got = parse_decimal(text);
     const auto expected = from_chars(text);
     ASSERT_TRUE(got && expected) << text;

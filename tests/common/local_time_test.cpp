@@ -22,9 +22,8 @@ TEST(LocalTime, EpochRoundTripKeepsMicroseconds) {
 
 TEST(LocalTime, NowIsCloseToTheSystemClock) {
   const double a = to_epoch_seconds(local_now());
-  const double b = std::chrono::duration<double>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const double b =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   EXPECT_NEAR(a, b, 2.0);
 }
 

@@ -15,9 +15,9 @@ TEST(Utf8Text, StrictUtf8) {
   } cases[] = {
       {"empty", "", true},
       {"ASCII", "Data;Czas;S1_C\r\n", true},
-      {"two bytes", "\xC5\x81", true},                    // Ł
-      {"three bytes", "\xE2\x82\xAC", true},              // €
-      {"four bytes", "\xF0\x9F\x99\x82", true},           // 🙂
+      {"two bytes", "\xC5\x81", true},           // Ł
+      {"three bytes", "\xE2\x82\xAC", true},     // €
+      {"four bytes", "\xF0\x9F\x99\x82", true},  // 🙂
       {"lowest of each length", std::string("\x00\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", 10), true},
       {"highest of each length", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},
       {"around the surrogates", "\xED\x9F\xBF\xEE\x80\x80", true},  // U+D7FF, U+E000
@@ -36,7 +36,10 @@ TEST(Utf8Text, StrictUtf8) {
       {"three bytes cut at the end", "\xE2\x82", false},
       {"four bytes cut at the end", "\xF0\x9F\x99", false},
       {"cut in the middle", "B\xC5;\xC4\x84", false},
-      {"lead byte followed by ASCII", "\xC5" "A", false},
+      {"lead byte followed by ASCII",
+       "\xC5"
+       "A",
+       false},
       // Past a run of ASCII longer than a word, the checks still apply.
       {"after sixteen ASCII bytes", "0123456789abcdef\xC5", false},
       {"after seventeen ASCII bytes", "0123456789abcdefg\xC5\x81", true},

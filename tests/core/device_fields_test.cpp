@@ -1,6 +1,5 @@
 // What the host makes of the entries of a handshake and of a poll: the value
 // rules (booleans as numbers, entries of the wrong width, text fallbacks).
-#include "readings.h"
 #include "core/device_fields.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "orvik_bus_at/field_writer.h"
+#include "readings.h"
 #include "serial/serial_port.h"
 
 namespace kaldo {

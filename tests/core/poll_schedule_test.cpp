@@ -50,8 +50,7 @@ TEST(PollSchedule, RowsFollowTheClockNotTheEndOfTheLastPoll) {
       {5, 0.28, 720, 720},   // a prompt instrument
       {5, 2.4, 720, 720},    // every answer at the end of the window
       {10, 0.28, 360, 720},  // a live reading every 5 s between rows
-      {60, 0.28, 60, 720},
-      {900, 0.28, 4, 720},
+      {60, 0.28, 60, 720},   {900, 0.28, 4, 720},
       {1, 0.28, 3600, 3600},  // intervals below the live step poll at their own pace
   };
   for (const Case& c : cases) {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "readings.h"
 #include "common/local_time.h"
 #include "core/acquisition_worker.h"
+#include "readings.h"
 #include "serial/serial_port.h"
 #include "sim/simulator.h"
 

@@ -82,8 +82,7 @@ TEST(Worker, WithoutPortsSearchesAndReportsNothingFoundEveryThreeSeconds) {
   const auto kinds = log.kinds();
   EXPECT_EQ(std::vector(kinds.begin(), kinds.begin() + 3),
             (std::vector<std::string>{"searching", "not_found", "searching"}));
-  EXPECT_EQ(log.nth_of<Searching>().ports,
-            std::vector<std::string>{});
+  EXPECT_EQ(log.nth_of<Searching>().ports, std::vector<std::string>{});
   const double gap = log.nth("searching", 2).time - log.nth("not_found").time;
   EXPECT_GE(gap, 2.95);
   EXPECT_LT(gap, 3.5);
@@ -113,8 +112,7 @@ TEST(Worker, FindsTheInstrumentOnTheThirdOfFourPortsThenPollsAtOnce) {
 
   EXPECT_EQ(log.kinds(), (std::vector<std::string>{"searching", "connected", "sample"}));
   EXPECT_EQ(log.nth_of<Searching>().ports, paths);
-  const auto& device =
-      log.nth_of<Connected>().device;
+  const auto& device = log.nth_of<Connected>().device;
   EXPECT_EQ(device->port, paths[2]);
   EXPECT_EQ(device->model, "KALDO8");
   const double found_after = log.nth("connected").time - log.nth("searching").time;

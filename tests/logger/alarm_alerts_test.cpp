@@ -326,7 +326,8 @@ TEST_F(AlertInputTest, ASampleThatCannotBeSavedStillCounts) {
   auto s = make_session();
   connect(*s);
   feed(*s, sample(9.5));
-  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0], S::none);  // the alarm file waits for a saved row
+  EXPECT_EQ(SessionTestAccess::monitor(*s).recorded()[0],
+            S::none);  // the alarm file waits for a saved row
   EXPECT_EQ(SessionTestAccess::alert_input(*s).probes[0].status, S::alarm_high);
 }
 

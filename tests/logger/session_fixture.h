@@ -43,9 +43,7 @@ class RecordingView : public SessionListener, public ChartSink {
     chart.push_back(sample);
   }
   void chart_show_24h() override { ++shows_24h; }
-  void chart_set_alarms(const std::vector<AlarmSetting>& alarms) override {
-    chart_alarms = alarms;
-  }
+  void chart_set_alarms(const std::vector<AlarmSetting>& alarms) override { chart_alarms = alarms; }
   void chart_set_gap(double seconds) override { gap = seconds; }
   void reading_shown(const Sample& sample) override { shown = sample; }
   void state_changed(const SessionState& s) override {
@@ -149,9 +147,7 @@ class SessionTest : public ::testing::Test {
     return data_ / DailyStorage::day_file_name("KALDO8", local_date(when), which);
   }
   std::filesystem::path day_file() const { return day_file(now_); }
-  std::filesystem::path alarm_file() const {
-    return day_file(now_, DailyStorage::DayFile::alarms);
-  }
+  std::filesystem::path alarm_file() const { return day_file(now_, DailyStorage::DayFile::alarms); }
 
   static std::vector<std::string> lines_of(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

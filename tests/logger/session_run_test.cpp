@@ -82,10 +82,10 @@ TEST_F(SessionTest, ThresholdsTheDialogWouldRefuseNeverReachTheRules) {
   const std::vector<AlarmSetting> before = s->settings().alarms;
   const std::size_t saves = saved_.size();
   const AlarmSetting refused[] = {
-      {true, 10.0, true, 10.0},   // low not below high
-      {true, 30.0, true, 20.0},   // the wrong way round
-      {true, -100.5, false, 0.0}, // below the lowest
-      {false, 0.0, true, 300.5},  // above the highest, even when off
+      {true, 10.0, true, 10.0},    // low not below high
+      {true, 30.0, true, 20.0},    // the wrong way round
+      {true, -100.5, false, 0.0},  // below the lowest
+      {false, 0.0, true, 300.5},   // above the highest, even when off
       {false, 0.0, false, std::numeric_limits<double>::quiet_NaN()},
   };
   for (const AlarmSetting& bad : refused) {

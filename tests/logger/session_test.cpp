@@ -105,8 +105,7 @@ TEST_F(SessionTest, ConnectingWhileStoppedOnlyReadsTodaysFile) {
     EXPECT_EQ(view_.chart.size(), static_cast<std::size_t>(rows));
     EXPECT_EQ(s->state().measurements, rows);
     EXPECT_EQ(s->state().current_file.name,
-              rows > 0 ? std::optional<std::string>(day_file().filename().string())
-                       : std::nullopt);
+              rows > 0 ? std::optional<std::string>(day_file().filename().string()) : std::nullopt);
     EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_stopped);
     EXPECT_FALSE(SessionTestAccess::recorder(*s).date());
     if (rows > 0) {
@@ -183,12 +182,12 @@ TEST_F(SessionTest, ChangesOfSeveralProbesAreReportedInProbeOrderAndRowsFollowTh
   for (std::size_t i = before; i < view_.entries.size(); ++i)
     reported.emplace_back(view_.entries[i].probe, view_.entries[i].key);
   EXPECT_EQ(reported, (std::vector<std::pair<int, std::string>>{{0, "alarm_high_event"},
-                                                                  {1, "read_error_event"},
-                                                                  {2, "alarm_low_event"},
-                                                                  {0, "alarm_clear"},
-                                                                  {1, "missing_event"},
-                                                                  {2, "missing_event"},
-                                                                  {3, "missing_event"}}));
+                                                                {1, "read_error_event"},
+                                                                {2, "alarm_low_event"},
+                                                                {0, "alarm_clear"},
+                                                                {1, "missing_event"},
+                                                                {2, "missing_event"},
+                                                                {3, "missing_event"}}));
   const std::vector<std::string> expected{
       "\xEF\xBB\xBF"
       "Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis",
@@ -600,8 +599,7 @@ TEST_F(SessionTest, FormatsElapsedTime) {
   } cases[] = {{-5, "00:00:00"},    {0, "00:00:00"},       {0.999, "00:00:00"},
                {59.5, "00:00:59"},  {3599.9, "00:59:59"},  {3600, "01:00:00"},
                {86399, "23:59:59"}, {360000, "100:00:00"}, {std::nan(""), "00:00:00"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(format_elapsed(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(format_elapsed(c.seconds), c.text) << c.seconds;
 }
 
 TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
@@ -610,7 +608,8 @@ TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
   feed(*s, reading());
   const Sample last_real = *s->shown_sample();
   SessionTestAccess::feed(*s, PollWarning{3});
-  SessionTestAccess::feed(*s, Disconnected{"Utracono łączność z /dev/ttyUSB3; ponawiam wyszukiwanie"});
+  SessionTestAccess::feed(*s,
+                          Disconnected{"Utracono łączność z /dev/ttyUSB3; ponawiam wyszukiwanie"});
 
   EXPECT_FALSE((s->state().connection == Connection::demo));
   EXPECT_TRUE((s->state().connection == Connection::lost));
@@ -635,7 +634,8 @@ TEST_F(SessionTest, ALostInstrumentKeepsItsRealDayAndInventsNothing) {
   EXPECT_EQ(view_.chart.size(), 1u);
   EXPECT_EQ(view_.shown, last_real);
   EXPECT_EQ(s->state().next_save.kind, NextSave::Kind::dash);
-  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(), 145u);  // the start-up history, never extended
+  EXPECT_EQ(SessionTestAccess::demo(*s).samples().size(),
+            145u);  // the start-up history, never extended
   // Samples still in the queue after the loss are dropped.
   feed(*s, reading());
   EXPECT_EQ(lines_of(day_file()).size(), 2u);

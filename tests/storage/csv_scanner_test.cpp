@@ -70,9 +70,11 @@ TEST(CsvScanner, Rows) {
       {"row ends", "a;b\r\nc\rd\n\ne", {{"a", "b"}, {"c"}, {"d"}, {}, {"e"}}},
       {"empty fields", ";;\n", {{"", "", ""}}},
       {"ends after a separator", "a;", {{"a", ""}}},
-      {"long fields", long_field + ";" + long_field + "\n" + long_field,
+      {"long fields",
+       long_field + ";" + long_field + "\n" + long_field,
        {{long_field, long_field}, {long_field}}},
-      {"tabs and other control bytes are text", "a\tb\x01;\x0B\x0C\x0E\n",
+      {"tabs and other control bytes are text",
+       "a\tb\x01;\x0B\x0C\x0E\n",
        {{"a\tb\x01", "\x0B\x0C\x0E"}}},
       {"quotes", "\"a;b\";\"say \"\"hi\"\"\";\"x\"y;\"\"\n", {{"a;b", "say \"hi\"", "xy", ""}}},
       {"quote inside a plain field", "0123456789ab\"cd;e\"f\n", {{"0123456789ab\"cd", "e\"f"}}},
@@ -90,8 +92,21 @@ TEST(CsvScanner, Rows) {
 // Rows are taken many bytes at a time; wherever a field, a quote or a row end
 // falls against those blocks, the rows are the same as byte by byte.
 TEST(CsvScanner, SameRowsAsByteByByte) {
-  const char* pieces[] = {";", "\n", "\r", "\r\n", "\"", "\"\"", "\t", "\x01", ":", "a", "ab",
-                          "23,45", "BŁĄD ODCZYTU", "0123456789abcdef", "2026-01-31;12:00:00;"};
+  const char* pieces[] = {";",
+                          "\n",
+                          "\r",
+                          "\r\n",
+                          "\"",
+                          "\"\"",
+                          "\t",
+                          "\x01",
+                          ":",
+                          "a",
+                          "ab",
+                          "23,45",
+                          "BŁĄD ODCZYTU",
+                          "0123456789abcdef",
+                          "2026-01-31;12:00:00;"};
   std::mt19937 rng(31);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   for (int i = 0; i < 20000; ++i) {

@@ -123,7 +123,9 @@ TEST(DayReader, FileCases) {
       // header is what a crash left of one, and the writer's next row starts
       // on a line of its own after it.
       {"short rows under our header", OWN + SHORT_ROWS, {}},
-      {"whole rows under our header", OWN + full_at(0) + full_at(1), {full_shown(0), full_shown(1)}},
+      {"whole rows under our header",
+       OWN + full_at(0) + full_at(1),
+       {full_shown(0), full_shown(1)}},
       {"fragment skipped and counted",
        OWN + full_at(0) + "2026-01-31;11:59:55;KAL\n" + full_at(1) + full_at(2),
        {full_shown(0), full_shown(1)},
@@ -271,9 +273,9 @@ TEST(DayReader, TemperatureAndFlagCells) {
 // the full decimal reading does.
 TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
   const std::vector<std::string> cells{
-      "1,5",  "1,50", "1,59", "1,500", "01,5",  "1.5",  " 1,5",       "1,5 ",       "-1,5",
-      "15",   "25",   "1,05", "1,5e0", "5,1",   "23,45", "-0,00", "-0,01",       "0,00",
-      "0",    "",     "abc",  "1e400", "inf",   ",",     "7",     "70",          "0,7",
+      "1,5",  "1,50", "1,59", "1,500",   "01,5",    "1.5",        " 1,5",      "1,5 ",  "-1,5",
+      "15",   "25",   "1,05", "1,5e0",   "5,1",     "23,45",      "-0,00",     "-0,01", "0,00",
+      "0",    "",     "abc",  "1e400",   "inf",     ",",          "7",         "70",    "0,7",
       "7,0 ", "\t7",  "1e3",  "-123,45", "-123,46", "1234567,89", "12345,6789"};
   const auto row_at = [](int second, const std::vector<std::string>& temperatures) {
     char time[16];
@@ -296,7 +298,8 @@ TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
   std::string text = OWN;
   for (int row = 0; row < 600; ++row) {
     std::vector<std::string> temperatures;
-    for (int p = 0; p < MAX_PROBES; ++p) temperatures.push_back(cells[(row * 5 + p * 3) % cells.size()]);
+    for (int p = 0; p < MAX_PROBES; ++p)
+      temperatures.push_back(cells[(row * 5 + p * 3) % cells.size()]);
     text += row_at(row, temperatures);
   }
   write_bytes(tmp / "day.csv", text);
@@ -323,10 +326,12 @@ TEST(DayReader, RecurringTemperatureTextsReadAsTheirOwn) {
   }
   text = OWN;
   std::vector<std::string> order;
-  for (int pass = 0; pass < 2; ++pass) order.insert(order.end(), hundredths.begin(), hundredths.end());
+  for (int pass = 0; pass < 2; ++pass)
+    order.insert(order.end(), hundredths.begin(), hundredths.end());
   for (std::size_t at = 0; at + MAX_PROBES <= order.size(); at += MAX_PROBES)
     text += row_at(static_cast<int>(at / MAX_PROBES),
-                   {order.begin() + static_cast<long>(at), order.begin() + static_cast<long>(at) + MAX_PROBES});
+                   {order.begin() + static_cast<long>(at),
+                    order.begin() + static_cast<long>(at) + MAX_PROBES});
   write_bytes(tmp / "many.csv", text);
   const auto many = load_day_samples(tmp / "many.csv");
   ASSERT_EQ(many.size(), order.size() / MAX_PROBES);

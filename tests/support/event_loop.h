@@ -19,6 +19,8 @@ inline bool run_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 // Runs the event loop for `ms` milliseconds.
-inline void run_for(int ms) { run_until([] { return false; }, ms); }
+inline void run_for(int ms) {
+  run_until([] { return false; }, ms);
+}
 
 }  // namespace kaldo::testing

@@ -1,9 +1,9 @@
 // Test entry point for suites that create widgets: one QApplication for the
 // whole run, on the offscreen platform unless the caller chose another.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

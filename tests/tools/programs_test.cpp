@@ -127,7 +127,7 @@ TEST(Programs, ProbeHelpNamesEveryEventAndKey) {
       DeviceInfo{"KALDO8", "K8-8T", "1.4.0", "B", "1.0", 2, 8, "COM3"});
   StateSnapshot snapshot;
   snapshot.device = device;
-  const Event events[] = {Searching{{"COM3"}}, NotFound{},    Connected{device},
+  const Event events[] = {Searching{{"COM3"}}, NotFound{},     Connected{device},
                           Sampled{snapshot},   PollWarning{1}, DebugError{"x"},
                           Disconnected{"x"}};
   for (const Event& event : events) {

@@ -105,8 +105,7 @@ bool LineRaster::clip(double& x0, double& y0, double& x1, double& y1) const {
 void LineRaster::draw(const QLineF& line, QRgb color) {
   double x0 = line.x1() * scale_, y0 = line.y1() * scale_;
   double x1 = line.x2() * scale_, y1 = line.y2() * scale_;
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-    return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   // One orientation for every segment: downwards, or rightwards when level.
   if (y0 > y1 || (y0 == y1 && x0 > x1)) {
     std::swap(x0, x1);

@@ -180,8 +180,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
 
   p.setPen(color(TEXT));
   p.setFont(title_font_);
-  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter,
-            qstr(kaldo::tr(language_, title_key)));
+  draw_text(p, {(left + right) / 2, 12}, Qt::AlignCenter, qstr(kaldo::tr(language_, title_key)));
 
   p.setFont(label_font_);
   const auto values = value_labels();
@@ -282,8 +281,8 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
       for (const auto& s : segments_[probe]) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), rgb);
     } else {
       qlines_.clear();
-      append_segments(
-          probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()), qlines_);
+      append_segments(probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds()),
+                      qlines_);
       for (const auto& line : qlines_) raster.draw(line, rgb);
     }
   }
