@@ -1,6 +1,7 @@
 // The start's load: a damaged settings.json never leaves the alarms off
 // without a word. The damaged file is put aside for inspection, the backup
 // takes its place, and what happened goes back to the caller to be told.
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 using settings_detail::FileReading;
 using settings_detail::read_settings_file;
 
-// Names from one start sort by time; "-2" and on only within one second.
+// Copies put aside within one second get "-2" and on; past this many the
+// damaged file stays where it is.
 constexpr int MAX_SAME_SECOND = 100;
 
 constexpr const char* DAMAGED_MARK = ".damaged-";
