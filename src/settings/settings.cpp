@@ -70,6 +70,12 @@ fs::path settings_file() {
   return (base ? *base : home_folder() / ".orvik") / "ORVIK" / APP_DIR_NAME / "settings.json";
 }
 
+fs::path settings_backup_file() {
+  fs::path backup = settings_file();
+  backup += ".bak";
+  return backup;
+}
+
 namespace {
 fs::path user_folder() {
   const auto base = env_folder("USERPROFILE");

@@ -34,16 +34,28 @@ struct AppSettings {
 // %LOCALAPPDATA%/ORVIK/KALDO4_Logger/settings.json, or ~/.orvik/ORVIK/... when
 // LOCALAPPDATA is unset or empty. Recomputed on every call.
 std::filesystem::path settings_file();
+// settings.json.bak beside settings.json: the last good file before the
+// latest save.
+std::filesystem::path settings_backup_file();
 // %USERPROFILE%/Documents/ORVIK/KALDO4_LOGGER, or the home folder's.
 std::filesystem::path default_data_dir();
 // The user's documents: %USERPROFILE%/Documents (else the home folder's) when
 // that folder exists, otherwise the profile or home folder itself.
 std::filesystem::path documents_folder();
 
-// Never fails: damaged content gives the whole-file or per-field fallbacks.
+// Never fails and changes no file: settings.json, else (when it is missing or
+// nothing of it can be used) a readable settings.json.bak, else the defaults.
+// A readable file with values out of range keeps its per-field fallbacks.
+// The program's start uses load_settings_checked (settings_damage.h), which
+// also says what was damaged and keeps the damaged file aside.
 AppSettings load_settings();
 // Writes settings.tmp, syncs it and renames it onto settings.json in one
-// step. Throws FileError with the system's message on failure.
+// step. Before that a readable settings.json is copied the same way onto
+// settings.json.bak; when there is none (a first save, or one after damage)
+// a readable backup stays, and a missing or damaged one gets the new text
+// after settings.json is written. A damaged file never becomes the backup.
+// Throws FileError with the system's message on failure; settings.json is
+// then as it was, unless only the backup's write after it failed.
 void save_settings(const AppSettings& settings);
 
 }  // namespace kaldo

@@ -1,4 +1,5 @@
-// Reading settings.json: any damage gives the defaults, whole or per field.
+// Reading a settings file: a value out of range gets its default; damage
+// anywhere else makes the whole file unusable, and says why.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "model/alarm_setting.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
+#include "settings/settings_read.h"
 
 namespace kaldo {
 
@@ -20,8 +22,8 @@ namespace {
 using nlohmann::json;
 using settings_detail::parse_decimal_integer;
 
-// A value the file holds but that cannot be converted: the whole file is
-// then ignored.
+// A value the file holds but that cannot be converted: nothing of the file
+// can then be used.
 struct Unconvertible {};
 
 bool truth_value(const json& v) {
@@ -149,21 +151,42 @@ bool read_file(const std::filesystem::path& path, std::string& text) {
   return !in.bad();
 }
 
-AppSettings parse_settings(const std::string& text, const AppSettings& defaults) {
+// Nothing of the text can be used, and why.
+struct Damaged {
+  SettingsFault fault;
+};
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+AppSettings parse_settings(const std::string& text, const AppSettings& base) {
   // An editor's byte-order mark makes the text not JSON; nlohmann would skip it.
-  if (text.starts_with(UTF8_BOM) || !is_valid_utf8(text)) throw Unconvertible{};
-  // Strict JSON: no comments, no NaN or Infinity words.
-  const json doc = json::parse(text);
-  if (!doc.is_object()) throw Unconvertible{};
+  if (text.starts_with(UTF8_BOM)) throw Damaged{SettingsFault::byte_order_mark};
+  if (!is_valid_utf8(text)) throw Damaged{SettingsFault::not_utf8};
+  if (blank(text)) throw Damaged{SettingsFault::empty};
+  json doc;
+  try {
+    // Strict JSON: no comments, no NaN or Infinity words.
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // An error past the last byte: the text stops where more must follow.
+    throw Damaged{e.byte > text.size() ? SettingsFault::truncated : SettingsFault::not_json};
+  }
+  if (!doc.is_object()) throw Damaged{SettingsFault::not_settings};
 
-  AppSettings s = defaults;
-  s.alarms = alarms_from(member(doc, "alarms"));
+  AppSettings s = base;
+  try {
+    s.alarms = alarms_from(member(doc, "alarms"));
 
-  if (const json* v = member(doc, "interval_seconds")) {
-    const std::int64_t seconds = integer_value(*v);
-    s.interval_seconds = 5;
-    for (const int allowed : ALLOWED_INTERVALS)
-      if (seconds == allowed) s.interval_seconds = allowed;
+    if (const json* v = member(doc, "interval_seconds")) {
+      const std::int64_t seconds = integer_value(*v);
+      s.interval_seconds = 5;
+      for (const int allowed : ALLOWED_INTERVALS)
+        if (seconds == allowed) s.interval_seconds = allowed;
+    }
+  } catch (const Unconvertible&) {
+    throw Damaged{SettingsFault::not_settings};
   }
 
   const json* language = member(doc, "language");
@@ -182,21 +205,62 @@ AppSettings parse_settings(const std::string& text, const AppSettings& defaults)
 
 }  // namespace
 
-AppSettings load_settings() {
+namespace settings_detail {
+
+AppSettings defaults_or_empty() {
   try {
-    const AppSettings defaults = AppSettings::defaults();
-    try {
-      std::string text;
-      if (!read_file(settings_file(), text)) return defaults;
-      return parse_settings(text, defaults);
-    } catch (...) {
-      return defaults;
-    }
+    return AppSettings::defaults();
   } catch (...) {
     // The default folder could not be turned into text (a home path that is
     // not valid Unicode): the record without a folder.
     return AppSettings{};
   }
+}
+
+FileReading read_settings_file(const std::filesystem::path& file, const AppSettings& base) {
+  namespace fs = std::filesystem;
+  using State = FileReading::State;
+  const auto damaged = [](SettingsFault fault) {
+    FileReading r;
+    r.state = State::damaged;
+    r.fault = fault;
+    return r;
+  };
+  try {
+    std::error_code ec;
+    const fs::file_type type = fs::status(file, ec).type();
+    if (type == fs::file_type::not_found) return FileReading{};
+    if (ec) return damaged(SettingsFault::unreadable);
+    if (type == fs::file_type::directory) return damaged(SettingsFault::folder);
+    if (type != fs::file_type::regular) return damaged(SettingsFault::not_a_file);
+
+    FileReading r;
+    if (!read_file(file, r.bytes)) return damaged(SettingsFault::unreadable);
+    r.settings = parse_settings(r.bytes, base);
+    r.state = State::good;
+    return r;
+  } catch (const Damaged& d) {
+    return damaged(d.fault);
+  } catch (...) {
+    // Out of memory for a huge file, or a path the system cannot name.
+    return damaged(SettingsFault::unreadable);
+  }
+}
+
+}  // namespace settings_detail
+
+AppSettings load_settings() {
+  using settings_detail::read_settings_file;
+  const AppSettings defaults = settings_detail::defaults_or_empty();
+  try {
+    if (auto main = read_settings_file(settings_file(), defaults); main.good())
+      return std::move(main.settings);
+    if (auto backup = read_settings_file(settings_backup_file(), defaults); backup.good())
+      return std::move(backup.settings);
+  } catch (...) {
+    // No location for the file at all.
+  }
+  return defaults;
 }
 
 }  // namespace kaldo

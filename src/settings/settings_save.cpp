@@ -1,5 +1,6 @@
 // Writing settings.json: the exact text, then a synced temporary file
-// renamed over the old one, so that no reader ever sees half a file.
+// renamed over the old one, so that no reader ever sees half a file; the
+// last good file is kept the same way as settings.json.bak.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
+#include "settings/settings_read.h"
 
 namespace kaldo {
 
@@ -113,7 +115,24 @@ void save_settings(const AppSettings& settings) {
 
   fs::path tmp = file;
   tmp.replace_extension(".tmp");
+  const fs::path backup = settings_backup_file();
+  fs::path backup_tmp = backup;
+  backup_tmp += ".tmp";
+
+  using settings_detail::read_settings_file;
+  const settings_detail::FileReading current = read_settings_file(file, AppSettings{});
+  if (current.good()) {
+    // The good file being replaced becomes the backup first: a crash in
+    // between leaves two good copies.
+    write_atomically(backup, backup_tmp, current.bytes);
+    write_atomically(file, tmp, text, settings_detail::before_rename);
+    return;
+  }
+  // No good file to keep. A readable backup is still the last good copy; a
+  // missing or damaged one gets the new text, after settings.json so that a
+  // crash in between never leaves a backup without the file it backs up.
   write_atomically(file, tmp, text, settings_detail::before_rename);
+  if (!read_settings_file(backup, AppSettings{}).good()) write_atomically(backup, backup_tmp, text);
 }
 
 }  // namespace kaldo
