@@ -26,6 +26,7 @@
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "settings/settings_damage.h"
 
 namespace kaldo {
 
@@ -71,9 +72,11 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
     };
   if (!prompts.open_url) prompts.open_url = open_url;
 
-  AppSettings settings = load_settings();
+  CheckedSettings checked = load_settings_checked();
+  AppSettings settings = std::move(checked.settings);
   settings.language = normalize_language(settings.language);
   SessionOptions session_options;
+  session_options.settings_damage = checked.damage;
   session_options.clock = {options.monotonic, options.local_now};
   session_options.port_lister = options.port_lister;
   session_options.port_opener = options.port_opener;
@@ -109,6 +112,19 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   connect(&clock_timer_, &QTimer::timeout, this, &MainWindow::on_clock_timer);
   queue_timer_.start(100);
   clock_timer_.start(1000);
+
+  // Thresholds that were in a damaged file are not silently off: said at
+  // once, once the loop runs, so that logging goes on while the box waits.
+  if (checked.damage) {
+    QTimer::singleShot(0, this, [this, damage = *checked.damage] {
+      if (closed_) return;
+      const SettingsDamageMessage m =
+          settings_damage_message(damage, session_->settings(), session_->settings().language);
+      prompter_->message(
+          damage.in_use == SettingsInUse::defaults ? MessageIcon::error : MessageIcon::warning,
+          m.title, m.body);
+    });
+  }
 }
 
 MainWindow::~MainWindow() {

@@ -44,7 +44,8 @@ LoggerSession::LoggerSession(AppSettings settings, SessionOptions options)
                 clock_.monotonic ? clock_.monotonic() : monotonic_seconds()),
       monitor_(settings_.alarms),
       copies_(FILE_PREFIX),
-      acquisition_(options.acquisition) {
+      acquisition_(options.acquisition),
+      settings_damage_(std::move(options.settings_damage)) {
   if (!clock_.monotonic) clock_.monotonic = monotonic_seconds;
   if (!clock_.local_now) clock_.local_now = [] { return kaldo::local_now(); };
   if (!save_settings_) save_settings_ = [](const AppSettings& s) { save_settings(s); };
@@ -75,6 +76,10 @@ void LoggerSession::start() {
   if (chart_) chart_->chart_set_alarms(settings_.alarms);
   enter_demo();
   add_entry("program_started");
+  if (settings_damage_) {
+    SettingsDamageEntry note = settings_damage_entry(*settings_damage_);
+    add_entry(std::move(note.key), note.tag, std::move(note.args));
+  }
   if (acquisition_) worker_->start();
 }
 

@@ -27,6 +27,7 @@
 #include "logger/recorder.h"
 #include "logger/session_listener.h"
 #include "settings/settings.h"
+#include "settings/settings_damage.h"
 
 namespace kaldo {
 
@@ -50,6 +51,9 @@ struct SessionOptions {
   std::optional<int> poll_interval_seconds;
   // False: no acquisition thread; events come only through the queue (tests).
   bool acquisition = true;
+  // What the start's load found wrong with the settings file: said in the
+  // event list right after "program started".
+  std::optional<SettingsDamage> settings_damage;
 };
 
 class LoggerSession {
@@ -198,6 +202,7 @@ class LoggerSession {
   AlertDesk alerts_;
 
   bool acquisition_ = true;
+  std::optional<SettingsDamage> settings_damage_;
   std::vector<SessionListener*> listeners_;
   ChartSink* chart_ = nullptr;
 

@@ -481,6 +481,22 @@ TEST_F(AppTest, ChoosingTheActiveLanguageChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
 }
 
+TEST_F(AppTest, ADamagedSettingsFileIsSaidInABoxAndTheListAndLoggingGoesOn) {
+  std::filesystem::create_directories(settings_file().parent_path());
+  write_bytes(settings_file(), "{\"interval_seconds\": 5, \"alarms\": [");  // cut off
+  Window w = make_window();
+  // The list says it at once; the box waits for the loop, which the
+  // window's timers keep turning.
+  ASSERT_EQ(entries(*w).size(), 2u);
+  EXPECT_EQ(w->session().entries().newest_first().front().key, "settings_damaged_defaults");
+  EXPECT_TRUE(boxes_.empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, MessageIcon::error);
+  EXPECT_EQ(boxes_[0].title, tr("PL", "settings_damaged_title"));
+  EXPECT_TRUE(w->findChild<QTimer*>("queue_timer")->isActive());
+}
+
 TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   Window w = make_window();
   local_app_data_.set(blocker().string());
