@@ -23,10 +23,9 @@ constexpr int BLOCK = 16;
 constexpr int BITS_PER_BYTE = 1;
 inline std::uint64_t marks(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i found =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
-                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
 }
 #else
@@ -68,8 +67,8 @@ bool CsvScanner::take_plain_fields(std::vector<std::string_view>& fields) {
   if constexpr (BITS_PER_BYTE == 8 && std::endian::native != std::endian::little) return false;
   char* const end = end_;
   char* field = p_;
-  char* block = p_;  // the bytes `found` is about
-  char* next = p_;   // the block after them
+  char* block = p_;         // the bytes `found` is about
+  char* next = p_;          // the block after them
   std::uint64_t found = 0;  // marks at or after `field`
   for (;;) {
     if (field == end || *field == '"') break;

@@ -18,7 +18,9 @@ namespace kaldo {
 // Writes one row per logged sample to "<prefix>_<YYYY-MM-DD>.csv" and one row
 // per alarm event to "<prefix>_ALARMY_<YYYY-MM-DD>.csv". The pair in use follows
 // the date of what is written, not the clock. Rows are only appended, and every
-// row is on the disk before the call returns. Before each row the open file is
+// row is on the disk before the call returns: a row whose write or commit to
+// the storage device fails throws and is taken out of the file again, so what
+// the file holds is what was saved. Before each row the open file is
 // checked to be still the one at its path: after the folder or the file was
 // deleted, renamed or replaced, the pair is opened there anew (the folder made
 // again, a new file with its mark and header) instead of writing on into a
@@ -76,7 +78,7 @@ class DailyStorage {
   // Copies the current data file to `destination` (replacing it) with its
   // times and permission bits.
   void copy_current_data(const std::filesystem::path& destination);
-  // Syncs and closes the open pair; never fails.
+  // Closes the open pair (its rows are on the disk already); never fails.
   void close() noexcept;
 
  private:
@@ -84,7 +86,6 @@ class DailyStorage {
   bool ensure(LocalTime when, DayFile checked);
   bool still_there(DayFile which) const;
   std::pair<std::filesystem::path, std::filesystem::path> paths_for(LocalDate date) const;
-  void sync(std::FILE* fp, const std::filesystem::path& path);
 
   std::FILE* data_fp_ = nullptr;
   std::FILE* alarm_fp_ = nullptr;

@@ -176,7 +176,7 @@ class RowTimes {
 
 // Trimmed, "," read as "."; infinities and values out of range are no reading.
 std::optional<double> parse_temperature(std::string_view text) {
-  if (text.empty()) return std::nullopt;  // a probe without a reading
+  if (text.empty()) return std::nullopt;                           // a probe without a reading
   if (const auto plain = plain_decimal(text, true)) return plain;  // most rows
   const auto value = parse_decimal(text, {.decimal_comma = true});
   if (!value || !std::isfinite(*value)) return std::nullopt;
