@@ -54,6 +54,9 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
   }
   close();
 
+  // A folder that went with its drive is not made again where the drive was.
+  if (drive_ && drive_->folder == data_dir && !drive_there(*drive_))
+    throw FileError(std::make_error_code(std::errc::no_such_device), data_dir);
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) throw FileError(ec, data_dir);
@@ -79,6 +82,7 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
     close();
     throw;
   }
+  if (!drive_ || drive_->folder != data_dir) drive_ = find_drive(data_dir);
   current_date = date;
   current_data_path = data_path;
   current_alarm_path = alarm_path;

@@ -12,6 +12,7 @@
 #include "model/sample.h"
 #include "storage/csv_row_writer.h"
 #include "storage/file_ops.h"
+#include "storage/folder_drive.h"
 
 namespace kaldo {
 
@@ -24,8 +25,11 @@ namespace kaldo {
 // checked to be still the one at its path: after the folder or the file was
 // deleted, renamed or replaced, the pair is opened there anew (the folder made
 // again, a new file with its mark and header) instead of writing on into a
-// file nobody can find. Errors are FileError with the system's message. Used
-// from one thread only.
+// file nobody can find -- but only on the file system the folder was on when
+// it was first opened: where that was a drive now gone (its mount point
+// removed or left empty), nothing is made and each row fails with ENODEV
+// ("No such device") until the drive is back. Errors are FileError with the
+// system's message. Used from one thread only.
 class DailyStorage {
  public:
   // Records the folder and the prefix; creates and opens nothing.
@@ -94,6 +98,8 @@ class DailyStorage {
   // What the open files are, to tell them from whatever their paths name later.
   std::optional<file_ops::FileId> data_id_;
   std::optional<file_ops::FileId> alarm_id_;
+  // The file system of data_dir, found at its first opening.
+  std::optional<FolderDrive> drive_;
 };
 
 }  // namespace kaldo
