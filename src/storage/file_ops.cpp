@@ -56,10 +56,6 @@ bool system_truncate(std::FILE* fp, std::int64_t size) {
 
 bool system_commit(std::FILE* fp) { return _commit(_fileno(fp)) == 0; }
 
-}  // namespace
-
-namespace {
-
 std::optional<FileId> id_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
