@@ -1,7 +1,8 @@
 // What the window pays to show a day: load_day_samples over a full day file of
 // 50,000 rows written by DailyStorage (eight probes, mixed statuses, some
 // probes without a reading), freeing the list included, against a bare read
-// of the same bytes; and the memory the samples keep.
+// of the same bytes; the memory the samples keep; and the time of the file's
+// last row alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -163,6 +164,22 @@ void BM_BareRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRead)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
+
+// What a start after an unclean end pays for the time of the last row: the
+// header and the file's last 64 KiB, against the whole load above.
+void BM_LastRowTime(benchmark::State& state) {
+  const auto& file = day_file();
+  for (auto _ : state) {
+    const auto last = kaldo::last_row_time(file.path);
+    benchmark::DoNotOptimize(last);
+    if (!last) state.SkipWithError("no last row");
+  }
+}
+BENCHMARK(BM_LastRowTime)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(15)
     ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);

@@ -73,15 +73,16 @@ void CsvRowWriter::write_row(std::span<const std::string> fields, std::string_vi
   line_ += '\n';
 
   errno = 0;
-  const std::size_t written = std::fwrite(line_.data(), 1, line_.size(), fp_);
-  if (written == line_.size()) {
+  const std::size_t written = file_ops::write(fp_, line_.data(), line_.size());
+  if (written == line_.size() && file_ops::commit(fp_)) {
     check_tail_ = false;
     return;
   }
   const int error = errno != 0 ? errno : EIO;
   std::clearerr(fp_);
-  // Take the unfinished row out again; if even that fails, the next row first
-  // closes it off (row_start_repair) rather than running on from its middle.
+  // Take the row out again, whole or not: it is not saved. If even that
+  // fails, the next row first closes off an unfinished one
+  // (row_start_repair) rather than running on from its middle.
   if (written > 0 && !file_ops::truncate(fp_, before)) check_tail_ = true;
   throw FileError(std::error_code(error, std::generic_category()), path_);
 }

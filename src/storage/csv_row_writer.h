@@ -21,16 +21,20 @@ void append_csv_field(std::string& line, std::string_view field);
 std::string row_start_repair(const std::filesystem::path& path);
 
 // Appends ';'-separated rows ending in "\n" to a file opened for appending.
-// Each row goes to the system in one write; a write that fails part-way is cut
-// off again, so neither the rows before it nor the rows after it are spoilt.
+// Each row goes to the system in one write and is committed to the storage
+// device before write_row returns. A row whose write or commit fails is cut
+// off again, so neither the rows before it nor the rows after it are spoilt,
+// and a row the disk may not hold is not left to be read back either.
 class CsvRowWriter {
  public:
   // `fp` is opened for appending and stays owned by the caller; it is made
   // unbuffered so a failed write leaves nothing behind in the C library.
   CsvRowWriter(std::FILE* fp, std::filesystem::path path);
 
-  // Writes `lead` (a byte-order mark, say) and the row. Throws FileError with
-  // the system's message; the file then holds what it held before the call.
+  // Writes `lead` (a byte-order mark, say) and the row, and commits them.
+  // Throws FileError with the system's message; the file then holds what it
+  // held before the call (or, when even cutting it back failed, that and
+  // whole rows only: the next row first closes off what was left).
   void write_row(std::span<const std::string> fields, std::string_view lead = {});
 
  private:

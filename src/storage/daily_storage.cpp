@@ -54,6 +54,9 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
   }
   close();
 
+  // A folder that went with its drive is not made again where the drive was.
+  if (drive_ && drive_->folder == data_dir && !drive_there(*drive_))
+    throw FileError(std::make_error_code(std::errc::no_such_device), data_dir);
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) throw FileError(ec, data_dir);
@@ -70,17 +73,16 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
     alarm_id_ = file_ops::file_id(alarm_fp_);
     if (data_new) {
       data_writer_->write_row(data_file_columns(), UTF8_BOM);
-      sync(data_fp_, data_path);
     }
     if (alarm_new) {
       alarm_writer_->write_row(alarm_file_columns(), UTF8_BOM);
-      sync(alarm_fp_, alarm_path);
     }
   } catch (...) {
     // current_date stays absent, so the next call starts over.
     close();
     throw;
   }
+  if (!drive_ || drive_->folder != data_dir) drive_ = find_drive(data_dir);
   current_date = date;
   current_data_path = data_path;
   current_alarm_path = alarm_path;
@@ -103,7 +105,6 @@ bool DailyStorage::write_sample(const Sample& sample) {
     fields.emplace_back(sample.status_text(i));
   }
   data_writer_->write_row(fields);
-  sync(data_fp_, *current_data_path);
   return rolled;
 }
 
@@ -119,11 +120,10 @@ void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::strin
                                         temperature_file_text(threshold),
                                         std::move(description)};
   alarm_writer_->write_row(fields);
-  sync(alarm_fp_, *current_alarm_path);
 }
 
 void DailyStorage::copy_current_data(const std::filesystem::path& destination) {
-  if (data_fp_ != nullptr) sync(data_fp_, *current_data_path);
+  // Every row is on the disk already: the copy reads what the system has.
   std::error_code ec;
   if (!current_data_path || !std::filesystem::exists(*current_data_path, ec)) {
     throw FileError(std::make_error_code(std::errc::no_such_file_or_directory),
@@ -136,19 +136,14 @@ void DailyStorage::copy_current_data(const std::filesystem::path& destination) {
 }
 
 void DailyStorage::close() noexcept {
-  const auto close_one = [this](std::FILE*& fp, std::optional<CsvRowWriter>& writer,
-                                const std::optional<std::filesystem::path>& path) {
+  const auto close_one = [](std::FILE*& fp, std::optional<CsvRowWriter>& writer) {
     if (fp == nullptr) return;
-    try {
-      sync(fp, path.value_or(std::filesystem::path{}));
-    } catch (...) {
-    }
     writer.reset();
     std::fclose(fp);
     fp = nullptr;
   };
-  close_one(data_fp_, data_writer_, current_data_path);
-  close_one(alarm_fp_, alarm_writer_, current_alarm_path);
+  close_one(data_fp_, data_writer_);
+  close_one(alarm_fp_, alarm_writer_);
   data_id_.reset();
   alarm_id_.reset();
   current_date.reset();
@@ -218,13 +213,6 @@ std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which)
 std::pair<std::filesystem::path, std::filesystem::path> DailyStorage::paths_for(
     LocalDate date) const {
   return {day_file_path(date, DayFile::data), day_file_path(date, DayFile::alarms)};
-}
-
-void DailyStorage::sync(std::FILE* fp, const std::filesystem::path& path) {
-  if (std::fflush(fp) != 0) throw FileError::from_errno(path);
-  // The row is written once the flush succeeded; a refused commit (some file
-  // systems and devices don't offer one) doesn't undo that.
-  (void)file_ops::commit(fp);
 }
 
 }  // namespace kaldo

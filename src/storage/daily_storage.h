@@ -12,18 +12,24 @@
 #include "model/sample.h"
 #include "storage/csv_row_writer.h"
 #include "storage/file_ops.h"
+#include "storage/folder_drive.h"
 
 namespace kaldo {
 
 // Writes one row per logged sample to "<prefix>_<YYYY-MM-DD>.csv" and one row
 // per alarm event to "<prefix>_ALARMY_<YYYY-MM-DD>.csv". The pair in use follows
 // the date of what is written, not the clock. Rows are only appended, and every
-// row is on the disk before the call returns. Before each row the open file is
+// row is on the disk before the call returns: a row whose write or commit to
+// the storage device fails throws and is taken out of the file again, so what
+// the file holds is what was saved. Before each row the open file is
 // checked to be still the one at its path: after the folder or the file was
 // deleted, renamed or replaced, the pair is opened there anew (the folder made
 // again, a new file with its mark and header) instead of writing on into a
-// file nobody can find. Errors are FileError with the system's message. Used
-// from one thread only.
+// file nobody can find -- but only on the file system the folder was on when
+// it was first opened: where that was a drive now gone (its mount point
+// removed or left empty), nothing is made and each row fails with ENODEV
+// ("No such device") until the drive is back. Errors are FileError with the
+// system's message. Used from one thread only.
 class DailyStorage {
  public:
   // Records the folder and the prefix; creates and opens nothing.
@@ -76,7 +82,7 @@ class DailyStorage {
   // Copies the current data file to `destination` (replacing it) with its
   // times and permission bits.
   void copy_current_data(const std::filesystem::path& destination);
-  // Syncs and closes the open pair; never fails.
+  // Closes the open pair (its rows are on the disk already); never fails.
   void close() noexcept;
 
  private:
@@ -84,7 +90,6 @@ class DailyStorage {
   bool ensure(LocalTime when, DayFile checked);
   bool still_there(DayFile which) const;
   std::pair<std::filesystem::path, std::filesystem::path> paths_for(LocalDate date) const;
-  void sync(std::FILE* fp, const std::filesystem::path& path);
 
   std::FILE* data_fp_ = nullptr;
   std::FILE* alarm_fp_ = nullptr;
@@ -93,6 +98,8 @@ class DailyStorage {
   // What the open files are, to tell them from whatever their paths name later.
   std::optional<file_ops::FileId> data_id_;
   std::optional<file_ops::FileId> alarm_id_;
+  // The file system of data_dir, found at its first opening.
+  std::optional<FolderDrive> drive_;
 };
 
 }  // namespace kaldo

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -352,6 +354,54 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
   } catch (...) {
     found = {};
     return {};  // out of memory and the like: no history rather than a failure
+  }
+}
+
+std::optional<LocalTime> last_row_time(const std::filesystem::path& path) {
+  constexpr std::size_t TAIL = 64 * 1024;
+  const auto from_whole_file = [&]() -> std::optional<LocalTime> {
+    const std::vector<Sample> samples = load_day_samples(path);
+    if (samples.empty()) return std::nullopt;
+    return samples.back().timestamp;
+  };
+  struct Closer {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+  };
+  try {
+    const std::unique_ptr<std::FILE, Closer> fp(file_ops::open(path, "rb"));
+    if (!fp) return std::nullopt;
+    const std::int64_t size = file_ops::length(fp.get());
+    if (size < 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(size) <= 2 * TAIL) return from_whole_file();
+
+    // The header row, then the rows after the first row end of the tail: the
+    // text before that end may be the rest of a row.
+    std::vector<char> head(TAIL);
+    head.resize(std::fread(head.data(), 1, head.size(), fp.get()));
+    std::string_view header(head.data(), head.size());
+    if (header.starts_with(UTF8_BOM)) header.remove_prefix(UTF8_BOM.size());
+    const std::size_t header_end = header.find('\n');
+    std::vector<char> tail(TAIL);
+    const std::int64_t tail_at = size - static_cast<std::int64_t>(TAIL);
+    if (tail_at > LONG_MAX) return std::nullopt;  // no day file of ours is that long
+    if (header_end == std::string_view::npos ||
+        std::fseek(fp.get(), static_cast<long>(tail_at), SEEK_SET) != 0)
+      return from_whole_file();
+    tail.resize(std::fread(tail.data(), 1, tail.size(), fp.get()));
+    const auto row_start = std::find(tail.begin(), tail.end(), '\n');
+    if (row_start == tail.end()) return from_whole_file();
+
+    std::vector<char> text(header.begin(), header.begin() + header_end + 1);
+    text.insert(text.end(), row_start + 1, tail.end());
+    const std::size_t length = text.size();
+    text.resize(length + file_ops::FileBytes::PADDING, '\0');  // parse_day reads words past the end
+    DayFileReport report;
+    const std::vector<Sample> samples =
+        parse_day(std::span<char>(text.data(), length), INT_MAX, report);
+    if (samples.empty()) return from_whole_file();
+    return samples.back().timestamp;
+  } catch (...) {
+    return std::nullopt;
   }
 }
 

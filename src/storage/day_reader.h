@@ -32,6 +32,12 @@ struct DayFileReport {
 std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows = 50000,
                                      DayFileReport* report = nullptr);
 
+// The time of the last readable row of the data file at `path`, found from
+// the file's end: only its header and last 64 KiB are read, unless no row
+// can be read there. Rows that a crash cut short don't count, as above.
+// Absent when the file is missing, unreadable or has no readable row.
+std::optional<LocalTime> last_row_time(const std::filesystem::path& path);
+
 // A row's date and time fields as the day files' readers take them
 // ("%Y-%m-%d" and "%H:%M:%S"; see day_reader.cpp); absent when unreadable.
 std::optional<LocalTime> parse_row_timestamp(std::string_view date_text,

@@ -1,12 +1,18 @@
 #include "storage/file_ops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "common/file_error.h"
+#include "storage/file_faults.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 #else
@@ -40,11 +46,15 @@ std::FILE* open(const std::filesystem::path& path, const char* mode) {
 
 std::int64_t length(std::FILE* fp) { return _filelengthi64(_fileno(fp)); }
 
-bool truncate(std::FILE* fp, std::int64_t size) { return _chsize_s(_fileno(fp), size) == 0; }
-
-bool commit(std::FILE* fp) { return _commit(_fileno(fp)) == 0; }
-
 namespace {
+
+bool system_truncate(std::FILE* fp, std::int64_t size) {
+  const errno_t error = _chsize_s(_fileno(fp), size);
+  if (error != 0) errno = error;
+  return error == 0;
+}
+
+bool system_commit(std::FILE* fp) { return _commit(_fileno(fp)) == 0; }
 
 std::optional<FileId> id_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -59,6 +69,18 @@ std::optional<FileId> id_of(HANDLE handle) {
 std::optional<FileId> file_id(std::FILE* fp) {
   return id_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(fp))));
 }
+
+namespace {
+
+std::optional<std::uint64_t> system_device_of(const std::filesystem::path& path) {
+  HANDLE handle = open_attributes(path, FILE_READ_ATTRIBUTES);
+  const std::optional<FileId> id = id_of(handle);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!id) return std::nullopt;
+  return id->volume;
+}
+
+}  // namespace
 
 StillThere still_there(const FileId& id, const std::filesystem::path& path) {
   HANDLE handle = open_attributes(path, FILE_READ_ATTRIBUTES);
@@ -114,11 +136,21 @@ std::int64_t length(std::FILE* fp) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-bool truncate(std::FILE* fp, std::int64_t size) {
+namespace {
+
+bool system_truncate(std::FILE* fp, std::int64_t size) {
   return ftruncate(fileno(fp), static_cast<off_t>(size)) == 0;
 }
 
-bool commit(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
+bool system_commit(std::FILE* fp) { return fsync(fileno(fp)) == 0; }
+
+std::optional<std::uint64_t> system_device_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_dev);
+}
+
+}  // namespace
 
 std::optional<FileId> file_id(std::FILE* fp) {
   struct stat st {};
@@ -143,6 +175,49 @@ void copy_times_and_mode(const std::filesystem::path& from, const std::filesyste
 }
 
 #endif
+
+std::function<std::optional<Fault>(Operation, std::size_t)> fault_hook;
+std::function<std::optional<std::uint64_t>(const std::filesystem::path&,
+                                           std::optional<std::uint64_t>)>
+    device_hook;
+
+namespace {
+
+// The fault a test asked for, if any, with errno set to it.
+std::optional<Fault> injected(Operation what, std::size_t size = 0) {
+  if (!fault_hook) return std::nullopt;
+  std::optional<Fault> fault = fault_hook(what, size);
+  if (fault) errno = fault->error;
+  return fault;
+}
+
+}  // namespace
+
+std::size_t write(std::FILE* fp, const char* bytes, std::size_t size) {
+  if (const auto fault = injected(Operation::write, size)) {
+    const std::size_t through = std::min(fault->written, size);
+    const std::size_t written = std::fwrite(bytes, 1, through, fp);
+    errno = fault->error;
+    return written;
+  }
+  return std::fwrite(bytes, 1, size, fp);
+}
+
+bool truncate(std::FILE* fp, std::int64_t size) {
+  if (injected(Operation::truncate)) return false;
+  return system_truncate(fp, size);
+}
+
+bool commit(std::FILE* fp) {
+  if (injected(Operation::commit)) return false;
+  if (std::fflush(fp) != 0) return false;
+  return system_commit(fp) || errno == EINVAL;
+}
+
+std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
+  std::optional<std::uint64_t> device = system_device_of(path);
+  return device_hook ? device_hook(path, device) : device;
+}
 
 std::optional<FileBytes> read_whole(const std::filesystem::path& path) {
   struct Closer {

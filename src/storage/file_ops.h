@@ -1,7 +1,8 @@
 // The few file operations the day files need beyond standard C++: opening by a
-// path that may hold any Unicode text, the file's length, cutting it back, the
-// commit to the storage device, which file a path names, and copying times and
-// permission bits.
+// path that may hold any Unicode text, writing, the file's length, cutting it
+// back, the commit to the storage device, which file a path names, which file
+// system a folder is on, and copying times and permission bits. Writes,
+// commits and cuts can be made to fail in tests (file_faults.h).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,16 @@ std::optional<FileBytes> read_whole(const std::filesystem::path& path);
 // The length of the open file, or -1 with errno set.
 std::int64_t length(std::FILE* fp);
 
+// Writes `size` bytes to the open file; the number written, fewer with errno
+// set on failure.
+std::size_t write(std::FILE* fp, const char* bytes, std::size_t size);
+
 // Cuts the open file back to `size` bytes. False with errno set on failure.
 bool truncate(std::FILE* fp, std::int64_t size);
 
-// Asks the system to put the file's data on the storage device (fsync, _commit).
+// Puts the file's data on the storage device (fsync, _commit). False with
+// errno set when the system could not; a file that offers no commit at all
+// (EINVAL: a pipe or a device) counts as committed.
 bool commit(std::FILE* fp);
 
 // Which file an open file is: device and inode on POSIX, volume serial number
@@ -51,6 +58,10 @@ std::optional<FileId> file_id(std::FILE* fp);
 // the system can't tell (a folder that can't be searched, say).
 enum class StillThere { yes, no, unknown };
 StillThere still_there(const FileId& id, const std::filesystem::path& path);
+
+// The file system `path` is on: st_dev on POSIX, the volume serial number on
+// Windows; nothing when nothing is at `path` or the system can't tell.
+std::optional<std::uint64_t> device_of(const std::filesystem::path& path);
 
 // Gives `to` the access and modification times and the permission bits of
 // `from`. Throws FileError.
