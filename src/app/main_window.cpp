@@ -77,6 +77,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   settings.language = normalize_language(settings.language);
   SessionOptions session_options;
   session_options.settings_damage = checked.damage;
+  session_options.run_marker_dir = settings_file().parent_path();
   session_options.clock = {options.monotonic, options.local_now};
   session_options.port_lister = options.port_lister;
   session_options.port_opener = options.port_opener;

@@ -13,6 +13,7 @@
 #include "history/export_file.h"
 #include "model/outage.h"
 #include "storage/day_reader.h"
+#include "storage/run_marker.h"
 
 namespace kaldo {
 
@@ -45,7 +46,8 @@ LoggerSession::LoggerSession(AppSettings settings, SessionOptions options)
       monitor_(settings_.alarms),
       copies_(FILE_PREFIX),
       acquisition_(options.acquisition),
-      settings_damage_(std::move(options.settings_damage)) {
+      settings_damage_(std::move(options.settings_damage)),
+      run_marker_dir_(std::move(options.run_marker_dir)) {
   if (!clock_.monotonic) clock_.monotonic = monotonic_seconds;
   if (!clock_.local_now) clock_.local_now = [] { return kaldo::local_now(); };
   if (!save_settings_) save_settings_ = [](const AppSettings& s) { save_settings(s); };
@@ -79,6 +81,16 @@ void LoggerSession::start() {
   if (settings_damage_) {
     SettingsDamageEntry note = settings_damage_entry(*settings_damage_);
     add_entry(std::move(note.key), note.tag, std::move(note.args));
+  }
+  if (!run_marker_dir_.empty()) {
+    // The run before did not close in order: say so, with its last row on disk.
+    if (const auto unclean = take_run_marker(run_marker_dir_, recorder_.data_dir(),
+                                             recorder_.prefix(), clock_.local_now())) {
+      if (unclean->last_row)
+        add_entry("unclean_end", EntryTag::warn, {{"time", format_date_time(*unclean->last_row)}});
+      else
+        add_entry("unclean_end_no_row", EntryTag::warn);
+    }
   }
   if (acquisition_) worker_->start();
 }
@@ -115,6 +127,8 @@ void LoggerSession::shutdown() {
     }
   }
   recorder_.close();
+  // The last step: the next start finds no marker and knows this run ended in order.
+  if (!run_marker_dir_.empty()) clear_run_marker(run_marker_dir_);
 }
 
 void LoggerSession::tick() {

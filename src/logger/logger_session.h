@@ -54,6 +54,9 @@ struct SessionOptions {
   // What the start's load found wrong with the settings file: said in the
   // event list right after "program started".
   std::optional<SettingsDamage> settings_damage;
+  // Where this run leaves its run marker (the settings folder), so that the
+  // next start can tell an unclean end; empty: no marker (tests).
+  std::filesystem::path run_marker_dir;
 };
 
 class LoggerSession {
@@ -203,6 +206,7 @@ class LoggerSession {
 
   bool acquisition_ = true;
   std::optional<SettingsDamage> settings_damage_;
+  std::filesystem::path run_marker_dir_;
   std::vector<SessionListener*> listeners_;
   ChartSink* chart_ = nullptr;
 

@@ -147,6 +147,41 @@ TEST_F(SessionTest, ALiveReadingBetweenRowsIsShownAndWatchedButWritesOnlyItsAlar
   EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_error);
 }
 
+TEST_F(SessionTest, AStartAfterAnUncleanEndSaysSoWithTheLastRowOnDisk) {
+  const auto markers = dir_.path() / "settings";
+  std::filesystem::create_directories(markers);
+  SessionOptions options;
+  options.clock.monotonic = [this] { return mono_; };
+  options.clock.local_now = [this] { return now_; };
+  options.save_settings = [](const AppSettings&) {};
+  options.acquisition = false;
+  options.run_marker_dir = markers;
+  const auto marker = markers / "running.json";
+  {
+    LoggerSession first(settings_, options);
+    first.start();
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    first.shutdown();
+    EXPECT_FALSE(std::filesystem::exists(marker));  // closed in order: nothing to say next time
+  }
+  write_day(data_, 3);  // the last row a minute before now
+  {
+    LoggerSession killed(settings_, options);
+    killed.start();
+    std::filesystem::copy_file(marker, dir_.path() / "left.json");
+  }
+  std::filesystem::rename(dir_.path() / "left.json", marker);  // as if it never closed
+  LoggerSession next(settings_, options);
+  next.add_listener(view_);
+  next.start();
+  ASSERT_FALSE(view_.entries.empty());
+  const LogEntry& said = view_.entries.back();
+  EXPECT_EQ(said.key, "unclean_end");
+  EXPECT_EQ(said.tag, EntryTag::warn);
+  const TrArgs time{{"time", format_date_time(now_ - seconds(60))}};
+  EXPECT_EQ(said.args, time);
+}
+
 // An opener that blocks like a serial line that never answers, until released.
 struct StuckLine {
   std::mutex mutex;
