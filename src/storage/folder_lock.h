@@ -68,7 +68,7 @@ struct LockResult {
 // holder's PID, host name, user and start time. It appears complete or not at
 // all (written aside, then linked or renamed into place without replacing
 // anything), and it stays open while held: locked with flock on POSIX,
-// opened without delete sharing on Windows, so that nobody can take over the
+// opened sharing reading only on Windows, so that nobody can take over the
 // file of a live holder.
 //
 // A lock of a process of this host that is gone is taken over: the PID names

@@ -1,9 +1,10 @@
 // FolderLock's system side on Windows: the lock is written to a file of its
 // own and renamed into place without replacing (MoveFileEx fails when the
 // name exists), so it is complete before anyone can see it. The holder keeps
-// it open without delete or write sharing: while it lives nobody, on this
-// computer or through a file server, can remove or change the file, and a
-// taker that can open it for deleting knows nobody holds it.
+// it open sharing reading only: anyone may read it, but while the holder
+// lives nobody, on this computer or through a file server, can remove or
+// change the file, and a taker that can open it for deleting knows nobody
+// holds it.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -159,8 +160,8 @@ OwnFilePtr create(const fs::path& path, const fs::path& temp, std::string_view c
   // against removal. A scanner that has it open for a moment delays that.
   OwnFilePtr own(new FolderLock::OwnFile);
   for (int i = 0; i < 50; ++i) {
-    own->handle = CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    own->handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (own->handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -237,21 +238,15 @@ FolderLock::Check still_ours(const FolderLock::OwnFile& file, const fs::path& pa
 
 void remove_own(FolderLock::OwnFile& file, const fs::path& path,
                 std::string_view content) noexcept {
-  std::string bytes;
-  bool more = false;
-  if (file.handle != INVALID_HANDLE_VALUE) {
-    // Nobody could replace the file while we kept it open, but the drive
-    // may have gone and come back.
-    if (still_ours(file, path) == FolderLock::Check::yes &&
-        read_from_start(file.handle, content.size(), bytes, more) && !more && bytes == content)
-      delete_through(file.handle);
-    CloseHandle(file.handle);
-    file.handle = INVALID_HANDLE_VALUE;
-    return;
-  }
+  // Nobody could replace the file while we kept it open, but the drive may
+  // have gone and come back. Our handle does not share deleting, so the
+  // file goes once it is closed, if it is still what we wrote.
+  const bool ours =
+      file.handle == INVALID_HANDLE_VALUE || still_ours(file, path) == FolderLock::Check::yes;
+  if (file.handle != INVALID_HANDLE_VALUE) CloseHandle(file.handle);
+  file.handle = INVALID_HANDLE_VALUE;
   std::error_code ignored;
-  if (read(path, content.size(), bytes, ignored) == ReadStatus::ok && bytes == content)
-    DeleteFileW(path.c_str());
+  if (ours) remove_unused(path, content, ignored);
 }
 
 bool passing(const std::error_code& error) {
