@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/file_error.h"
+#include "i18n/i18n.h"  // kaldo::tr: QObject has a tr of its own
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -101,6 +102,22 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds answer_wit
   if (!fs::remove(request, ignored) && !ignored)
     return outcome(Role::handed_over, std::move(holder));
   return outcome(Role::not_answering, std::move(holder));
+}
+
+std::string SingleInstance::refusal_text(std::string_view language, const Start& start) const {
+  switch (start.role) {
+    case Role::first:
+    case Role::handed_over:
+      return "";
+    case Role::not_answering:
+      return kaldo::tr(language, "already_running_no_answer",
+                       {{"pid", std::to_string(start.holder ? start.holder->pid : 0)}});
+    case Role::unknown:
+      break;
+  }
+  if (start.lock.state == LockState::unreadable)
+    return kaldo::tr(language, "instance_foreign_lock", {{"path", path_to_utf8(lock_.path())}});
+  return kaldo::tr(language, "instance_check_failed", {{"reason", start.lock.message}});
 }
 
 void SingleInstance::_listen() {

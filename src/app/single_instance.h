@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "storage/folder_lock.h"
 
@@ -48,6 +50,13 @@ class SingleInstance : public QObject {
   // request. A copy that is just closing gives its place up meanwhile: this
   // one then becomes the first. Makes the folder when it is missing.
   Start start(std::chrono::milliseconds answer_within = std::chrono::seconds(5));
+
+  // What a start that ends without a word from the running copy tells the
+  // user, in `language`: not_answering, `already_running_no_answer`;
+  // unknown, `instance_foreign_lock` naming the file or
+  // `instance_check_failed` with the system's message. Empty for first and
+  // handed_over.
+  std::string refusal_text(std::string_view language, const Start& start) const;
 
  signals:
   // A later start asked to see this copy (first only): bring the window to

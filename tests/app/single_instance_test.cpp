@@ -137,7 +137,9 @@ TEST_F(SingleInstanceTest, TheFirstStartRunsAndMakesTheSettingsFolder) {
 
 TEST_F(SingleInstanceTest, ALaterStartHandsOverToTheRunningCopyAndEnds) {
   SingleInstance instance(folder_);
-  ASSERT_EQ(describe(instance.start()), "first");
+  const SingleInstance::Start s = instance.start();
+  ASSERT_EQ(describe(s), "first");
+  EXPECT_EQ(instance.refusal_text("EN", s), "");
   int shown = 0;
   QObject::connect(&instance, &SingleInstance::show_requested, [&] { ++shown; });
 
@@ -203,9 +205,12 @@ TEST_F(SingleInstanceTest, ACopyThatDoesNotAnswerIsSaidAndTheRequestTakenBack) {
   ASSERT_TRUE(hung.acquire().acquired());
 
   SingleInstance later(folder_);
-  EXPECT_EQ(describe(later.start(std::chrono::milliseconds(300))),
-            "not_answering " + std::to_string(pid_));
+  const SingleInstance::Start s = later.start(std::chrono::milliseconds(300));
+  EXPECT_EQ(describe(s), "not_answering " + std::to_string(pid_));
   EXPECT_EQ(names_in(folder_), JUST_THE_LOCK);
+  EXPECT_EQ(later.refusal_text("EN", s),
+            "The program is already running (process " + std::to_string(pid_) +
+                ") but does not answer. End it and start the program again");
 }
 
 TEST_F(SingleInstanceTest, ACopyThatClosesWhileAskedGivesItsPlaceUp) {
@@ -236,6 +241,9 @@ TEST_F(SingleInstanceTest, AForeignFileInTheLocksPlaceIsSaidAndLeftAlone) {
   EXPECT_EQ(s.lock.fault, LockFault::foreign);
   EXPECT_EQ(read_bytes(lock), "listening: some other program\n");
   EXPECT_EQ(names_in(folder_), JUST_THE_LOCK);
+  EXPECT_EQ(instance.refusal_text("EN", s),
+            "Cannot tell whether the program is already running: " + path_to_utf8(lock) +
+                " is not the program's file. Delete it and start the program again");
 }
 
 TEST_F(SingleInstanceTest, ASettingsFolderThatCannotBeMadeIsSaid) {
@@ -245,6 +253,8 @@ TEST_F(SingleInstanceTest, ASettingsFolderThatCannotBeMadeIsSaid) {
   EXPECT_EQ(s.role, Role::unknown);
   EXPECT_EQ(s.lock.state, LockState::failed);
   EXPECT_FALSE(s.lock.message.empty());
+  EXPECT_EQ(instance.refusal_text("PL", s),
+            "Nie można sprawdzić, czy program jest już uruchomiony: " + s.lock.message);
 }
 
 TEST_F(SingleInstanceTest, RequestsLeftByACrashDoNotShowTheWindowAndForeignOnesAreLeft) {
