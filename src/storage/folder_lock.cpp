@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 constexpr std::string_view MAGIC = "KALDO8 lock";
 // Far more than any lock of ours; a bigger file is not one.
 constexpr std::size_t MAX_BYTES = 4096;
-// Looks at a lock that is changing under us (another copy creating, taking
-// over or removing it) before the answer stands: about a second in all.
+// Rounds of looking at a lock that changes under us: another copy creates,
+// takes over or removes it at the same moment.
 constexpr int ATTEMPTS = 10;
-
-void pause(int attempt) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
-}
+// Of those, the ones after a short pause (a lock half-way through being
+// written or removed): 150 ms in all, so that a caller that tries again at
+// every save does not stall.
+constexpr int PAUSED_LOOKS = 4;
 
 // A value on one line: control characters would end it, and a system name
 // that is not UTF-8 keeps its ASCII letters.
@@ -269,7 +269,13 @@ LockResult FolderLock::acquire() {
                                "." + std::to_string(me.pid) + ".new");
 
   std::optional<LockHolder> taken_over;
-  int short_looks = 3;
+  int paused = 0;
+  // True after a pause when another look is allowed.
+  const auto look_again = [&paused] {
+    if (paused == PAUSED_LOOKS) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 << paused++));
+    return true;
+  };
   LockResult answer =
       failed(std::make_error_code(std::errc::resource_unavailable_try_again), path_);
   for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
@@ -287,10 +293,7 @@ LockResult FolderLock::acquire() {
         // Somebody was quicker: see who.
         if (error == std::errc::file_exists) continue;
         answer = failed(error, path_);
-        if (lock_os::passing(error) && !last) {
-          pause(attempt);
-          continue;
-        }
+        if (lock_os::passing(error) && !last && look_again()) continue;
         return answer;
       }
       case lock_os::ReadStatus::not_a_file:
@@ -299,10 +302,7 @@ LockResult FolderLock::acquire() {
         return unreadable(bytes.starts_with(MAGIC) ? LockFault::damaged : LockFault::foreign);
       case lock_os::ReadStatus::error:
         answer = failed(error, path_);
-        if (lock_os::passing(error) && !last) {
-          pause(attempt);
-          continue;
-        }
+        if (lock_os::passing(error) && !last && look_again()) continue;
         return answer;
       case lock_os::ReadStatus::ok:
         break;
@@ -313,10 +313,7 @@ LockResult FolderLock::acquire() {
       answer = unreadable(parsed.fault);
       // Where the file system cannot link, a copy writes its lock in place:
       // for a moment the file is there, empty or short.
-      if (!last && parsed.fault != LockFault::foreign && short_looks-- > 0) {
-        pause(attempt);
-        continue;
-      }
+      if (parsed.fault != LockFault::foreign && !last && look_again()) continue;
       return answer;
     }
     LockHolder& holder = *parsed.holder;
@@ -333,15 +330,11 @@ LockResult FolderLock::acquire() {
         // copy taking it over right now. Look again; the answer stands after
         // the last look.
         answer = held_by(std::move(holder));
-        if (last) return answer;
-        pause(attempt);
-        continue;
+        if (!last && look_again()) continue;
+        return answer;
       case lock_os::Removal::error:
         answer = failed(error, path_);
-        if (lock_os::passing(error) && !last) {
-          pause(attempt);
-          continue;
-        }
+        if (lock_os::passing(error) && !last && look_again()) continue;
         return answer;
     }
   }
