@@ -69,7 +69,7 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds answer_wit
   LockResult lock = lock_.acquire();
   if (lock.acquired()) {
     _listen();
-    return outcome(Role::first);
+    return outcome(Role::first, std::nullopt, std::move(lock));
   }
   if (lock.state != LockState::held) return outcome(Role::unknown, std::nullopt, std::move(lock));
 
@@ -91,10 +91,10 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds answer_wit
     std::this_thread::sleep_for(LOOK_EVERY);
     if (Clock::now() >= next_try) {
       next_try += TRY_PLACE_EVERY;
-      if (lock_.acquire().acquired()) {
+      if (LockResult freed = lock_.acquire(); freed.acquired()) {
         fs::remove(request, ignored);
         _listen();
-        return outcome(Role::first);
+        return outcome(Role::first, std::nullopt, std::move(freed));
       }
     }
   }

@@ -41,7 +41,9 @@ class SingleInstance : public QObject {
     Role role = Role::unknown;
     // handed_over, not_answering: the running copy.
     std::optional<LockHolder> holder;
-    // unknown: what the lock found (an unreadable file, an unwritable folder).
+    // What the lock found. first: lock.holder is the copy that ended without
+    // closing, when its place was taken over. unknown: an unreadable file
+    // or an unusable folder.
     LockResult lock;
   };
 

@@ -85,10 +85,11 @@ class Copy {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     process_.waitForStarted(GIVE_UP_MS);
+    pid_ = process_.processId();  // QProcess forgets it once the process ended
   }
   ~Copy() { end(); }
 
-  std::int64_t pid() const { return process_.processId(); }
+  std::int64_t pid() const { return pid_; }
 
   // Its next line; blocks without running this process's event loop.
   std::string line() {
@@ -120,6 +121,7 @@ class Copy {
 
  private:
   QProcess process_;
+  std::int64_t pid_ = 0;
 };
 
 class SingleInstanceTest : public ::testing::Test {
@@ -193,7 +195,10 @@ TEST_F(SingleInstanceTest, ACrashedCopysPlaceIsTakenOver) {
   ASSERT_TRUE(fs::exists(folder_ / SingleInstance::LOCK_NAME));
 
   SingleInstance instance(folder_);
-  EXPECT_EQ(describe(instance.start()), "first");
+  const SingleInstance::Start s = instance.start();
+  EXPECT_EQ(describe(s), "first");
+  ASSERT_TRUE(s.lock.holder);
+  EXPECT_EQ(s.lock.holder->pid, crashed.pid());
   // And a later start now finds this one.
   Copy later(folder_);
   EXPECT_EQ(later.line_while_running(), "handed_over " + std::to_string(pid_));
