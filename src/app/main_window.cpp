@@ -23,6 +23,7 @@
 #include "app/probe_table.h"
 #include "app/qt_language.h"
 #include "app/signal_bridge.h"
+#include "app/single_instance.h"
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
@@ -276,6 +277,8 @@ void MainWindow::fit_rows_to_height() {
   while (needed > available && row > MIN_ROW_HEIGHT) needed = with_rows(--row);
 }
 
+void MainWindow::bring_forward() { open_window(); }
+
 void MainWindow::open_window() {
   if (closed_) return;
   setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -326,9 +329,22 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(APP_NAME);
   QApplication::setApplicationVersion(APP_VERSION);
+  // One copy per user: a later start brings the running one forward and
+  // ends, before it reads, writes or opens anything else.
+  SingleInstance instance(settings_file().parent_path());
+  const SingleInstance::Start start = instance.start();
+  if (start.role == SingleInstance::Role::handed_over) return 0;
+  if (start.role != SingleInstance::Role::first) {
+    const std::string language = normalize_language(load_settings().language);
+    show_message_box(nullptr, MessageIcon::error, APP_NAME, instance.refusal_text(language, start),
+                     language);
+    return 1;
+  }
   // Destroyed after the loop, never inside the loop of a prompt that is
   // still returning into it.
   MainWindow window;
+  QObject::connect(&instance, &SingleInstance::show_requested, &window,
+                   [&window] { window.bring_forward(); });
   close_on_termination_signals(&window);
   window.show();
   return app.exec();

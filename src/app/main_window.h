@@ -66,6 +66,9 @@ class MainWindow : public QMainWindow {
   // True once the window has been closed: actions returning from a prompt
   // then stop.
   bool closed() const { return closed_; }
+  // A later start of the program asked for this one: back from the tray or
+  // the taskbar, in front.
+  void bring_forward();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -44,6 +44,7 @@ const FeatureTexts& texts_dialogs();
 const FeatureTexts& texts_files();
 const FeatureTexts& texts_history();
 const FeatureTexts& texts_settings();
+const FeatureTexts& texts_one_writer();
 }  // namespace i18n_detail
 
 }  // namespace kaldo
