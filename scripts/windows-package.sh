@@ -44,9 +44,9 @@ readme_files() {
 # is named as what the user sees.
 program_version() {
   local version
-  version="$(sed -n 's/.*APP_VERSION = "\([^"]*\)";.*/\1/p' "$root/src/app/main_window.h")"
+  version="$(sed -n 's/.*APP_VERSION = "\([^"]*\)";.*/\1/p' "$root/src/app/app_info.h")"
   [[ "$version" =~ ^[0-9A-Za-z.+-]+$ ]] ||
-    die "step 'version': no APP_VERSION in src/app/main_window.h"
+    die "step 'version': no APP_VERSION in src/app/app_info.h"
   echo "$version"
 }
 
