@@ -13,6 +13,7 @@
 #include "history/export_file.h"
 #include "model/outage.h"
 #include "storage/day_reader.h"
+#include "storage/folder_lock_text.h"
 #include "storage/run_marker.h"
 
 namespace kaldo {
@@ -126,7 +127,7 @@ void LoggerSession::shutdown() {
     } catch (...) {
     }
   }
-  recorder_.close();
+  recorder_.release();
   // The last step: the next start finds no marker and knows this run ended in order.
   if (!run_marker_dir_.empty()) clear_run_marker(run_marker_dir_);
 }
@@ -144,7 +145,7 @@ void LoggerSession::tick() {
       ensure_storage(false);
       if (old_date && recorder_.date() != old_date) add_entry("midnight_file");
     } catch (const std::exception& e) {
-      state_.footer = {Footer::Kind::save_error, e.what()};
+      state_.footer = {Footer::Kind::save_error, failure_text(e)};
     }
     state_.next_save = {NextSave::Kind::seconds,
                         recorder_.seconds_to_next_save(now, settings_.interval_seconds)};
@@ -198,7 +199,7 @@ void LoggerSession::on_connected(const DeviceInfo& info) {
     else
       load_existing_real_chart();
   } catch (const std::exception& e) {
-    state_.footer = {Footer::Kind::save_error, e.what()};
+    state_.footer = {Footer::Kind::save_error, failure_text(e)};
     // The demo history must not pass for the instrument's readings; the
     // clock tick reloads the day's file once it can open it.
     chart_replace({});
@@ -255,7 +256,7 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
       record_transitions(sample, true);
       report_reopened();
     } catch (const std::exception& e) {
-      save_failed(e.what(), sample.timestamp);
+      save_failed(failure_text(e), sample.timestamp);
       written = false;
     }
   } else {
@@ -285,6 +286,7 @@ void LoggerSession::on_lost() {
 void LoggerSession::ensure_storage(bool load_chart) {
   if (demo_mode_ || !device_ || !recorder_.logging()) return;
   const bool rolled = recorder_.ensure_date(clock_.local_now());
+  report_taken_over();
   set_current_file_from_storage();
   state_.path_text = path_to_utf8(recorder_.data_dir());
   // A file opened anew at its place is shown as it now stands, like a new day.
@@ -345,6 +347,7 @@ void LoggerSession::save_failed(const std::string& message, LocalTime when) {
 }
 
 void LoggerSession::save_succeeded(LocalTime when) {
+  folder_held_ = false;
   const int unsaved = recorder_.save_succeeded();
   if (unsaved == 0) return;
   add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(unsaved)}}, {}, -1, when);
@@ -450,7 +453,7 @@ AlertInput LoggerSession::alert_input() const {
   if (!recorder_.logging())
     input.not_saving = NotSaving::stopped;
   else if (state_.footer.kind == Footer::Kind::save_error)
-    input.not_saving = NotSaving::save_error;
+    input.not_saving = folder_held_ ? NotSaving::folder_held : NotSaving::save_error;
   if (!device_) {
     input.instrument_lost = recorder_.logging();
     return input;
@@ -526,9 +529,10 @@ void LoggerSession::start_logging() {
   if (!demo_mode_ && device_) {
     try {
       recorder_.ensure_date(clock_.local_now());
+      report_taken_over();
       set_current_file_from_storage();
     } catch (const std::exception& e) {
-      state_.footer = {Footer::Kind::save_error, e.what()};
+      state_.footer = {Footer::Kind::save_error, failure_text(e)};
       publish_state();
       return;
     }
@@ -589,6 +593,7 @@ LoggerSession::FolderChange LoggerSession::change_folder(const std::filesystem::
   }
   const std::string folder_text = path_to_utf8(folder);
   settings_.data_dir = folder_text;
+  folder_held_ = false;
   result.settings_error = keep_settings();
   recorder_.set_data_dir(folder);
   copies_.add_data_folder(folder);
@@ -597,7 +602,7 @@ LoggerSession::FolderChange LoggerSession::change_folder(const std::filesystem::
     try {
       ensure_storage(true);
     } catch (const std::exception& e) {
-      result.open_error = e.what();
+      result.open_error = failure_text(e);
     }
   }
   // Added whether or not the day's files could be opened there.
@@ -618,6 +623,22 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
   auto failure = keep_settings();
   publish_state();
   return failure;
+}
+
+std::string LoggerSession::failure_text(const std::exception& e) {
+  if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
+    folder_held_ = true;
+    return lock_refusal_text(settings_.language, held->result(),
+                             FolderLock(held->lock_file().parent_path()));
+  }
+  return e.what();
+}
+
+void LoggerSession::report_taken_over() {
+  // A writer that ended without closing left its lock: the folder is ours now.
+  if (const std::optional<LockHolder> dead = recorder_.take_taken_over())
+    add_entry("folder_lock_taken_over", EntryTag::warn,
+              {{"host", dead->host}, {"pid", std::to_string(dead->pid)}});
 }
 
 std::optional<std::string> LoggerSession::keep_settings() {

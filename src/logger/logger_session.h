@@ -183,6 +183,9 @@ class LoggerSession {
   AlertInput alert_input() const;
   void update_alerts();
   std::optional<std::string> keep_settings();
+  // What a failed write tells the user; a held folder says who holds it.
+  std::string failure_text(const std::exception& e);
+  void report_taken_over();
   // The day's files in use now, which no copy may replace.
   std::vector<std::filesystem::path> live_files() const;
 
@@ -221,6 +224,8 @@ class LoggerSession {
   std::optional<Sample> live_;
   SessionState state_;
   bool shut_down_ = false;
+  // The last save error was a folder held by another writer.
+  bool folder_held_ = false;
 };
 
 }  // namespace kaldo

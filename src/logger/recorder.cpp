@@ -5,12 +5,35 @@
 
 namespace kaldo {
 
+FolderHeld::FolderHeld(LockResult result, std::filesystem::path lock_file)
+    : std::runtime_error(result.message.empty() ? "data folder held by another writer"
+                                                : result.message),
+      result_(std::move(result)),
+      lock_file_(std::move(lock_file)) {}
+
 Recorder::Recorder(std::filesystem::path data_dir, std::string prefix, double now)
-    : storage_(std::move(data_dir), std::move(prefix)), started_at_(now) {}
+    : storage_(std::move(data_dir), std::move(prefix)), started_at_(now) {
+  storage_.before_open = [this](const std::filesystem::path& folder) { hold_folder(folder); };
+}
+
+void Recorder::hold_folder(const std::filesystem::path& folder) {
+  if (!lock_ || lock_->path().parent_path() != folder) lock_.emplace(folder);
+  if (lock_->held() && lock_->check() != FolderLock::Check::no) return;
+  LockResult result = lock_->acquire();
+  if (!result.acquired()) throw FolderHeld(std::move(result), lock_->path());
+  if (result.holder) taken_over_ = result.holder;
+}
+
+std::optional<LockHolder> Recorder::take_taken_over() { return std::exchange(taken_over_, {}); }
 
 void Recorder::set_data_dir(std::filesystem::path folder) {
-  storage_.close();
+  release();
   storage_.data_dir = std::move(folder);
+}
+
+void Recorder::release() {
+  storage_.close();
+  lock_.reset();
 }
 
 bool Recorder::start(double now) {
@@ -27,7 +50,8 @@ bool Recorder::stop(double now) {
   if (started_at_) elapsed_when_stopped_ = now - *started_at_;
   started_at_.reset();
   logging_ = false;
-  storage_.close();
+  // Stopped, the folder is free for another writer.
+  release();
   last_saved_.reset();
   return true;
 }

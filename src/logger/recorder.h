@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,8 +14,21 @@
 #include "common/local_time.h"
 #include "model/sample.h"
 #include "storage/daily_storage.h"
+#include "storage/folder_lock.h"
 
 namespace kaldo {
+
+// The data folder is held by another writer: nothing is written there.
+class FolderHeld : public std::runtime_error {
+ public:
+  FolderHeld(LockResult result, std::filesystem::path lock_file);
+  const LockResult& result() const { return result_; }
+  const std::filesystem::path& lock_file() const { return lock_file_; }
+
+ private:
+  LockResult result_;
+  std::filesystem::path lock_file_;
+};
 
 class Recorder {
  public:
@@ -51,6 +65,10 @@ class Recorder {
                    std::string_view description);
   // The open files, synced and closed.
   void close();
+  // The files closed and the data folder given up to other writers.
+  void release();
+  // A dead writer's lock that the last opening took over, once.
+  std::optional<LockHolder> take_taken_over();
   // True once after the open files were found gone from their paths and
   // opened anew there.
   bool take_reopened();
@@ -76,7 +94,12 @@ class Recorder {
   int save_succeeded() { return std::exchange(unsaved_, 0); }
 
  private:
+  // Before the day's files open: the folder is ours, or FolderHeld.
+  void hold_folder(const std::filesystem::path& folder);
+
   DailyStorage storage_;
+  std::optional<FolderLock> lock_;
+  std::optional<LockHolder> taken_over_;
   bool logging_ = true;
   std::optional<double> started_at_;
   double elapsed_when_stopped_ = 0.0;

@@ -60,6 +60,7 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) throw FileError(ec, data_dir);
+  if (before_open) before_open(data_dir);
 
   const auto [data_path, alarm_path] = paths_for(date);
   const bool data_new = is_new(data_path);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ class DailyStorage {
   // Set when the open pair was found gone from its paths and opened there
   // anew; the owner clears it once it has said so.
   bool reopened = false;
+  // Called with the folder once it exists and before any file in it opens;
+  // what it throws stops the opening (the folder's lock, say).
+  std::function<void(const std::filesystem::path&)> before_open;
 
   enum class DayFile { data, alarms };
   // "<prefix>_<YYYY-MM-DD>.csv" or "<prefix>_ALARMY_<YYYY-MM-DD>.csv": the one

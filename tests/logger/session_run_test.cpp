@@ -185,6 +185,39 @@ TEST_F(SessionTest, AStartAfterAnUncleanEndSaysSoWithTheLastRowOnDisk) {
   EXPECT_EQ(said.args, time);
 }
 
+TEST_F(SessionTest, OneWriterPerDataFolderTheOtherIsToldWhoHoldsIt) {
+  auto first = make_session();
+  connect(*first);
+  feed(*first, reading());
+  RecordingView other_view;
+  SessionOptions options;
+  options.clock.monotonic = [this] { return mono_; };
+  options.clock.local_now = [this] { return now_; };
+  options.save_settings = [](const AppSettings&) {};
+  options.acquisition = false;
+  LoggerSession second(settings_, options);
+  second.add_listener(other_view);
+  second.start();
+  SessionTestAccess::feed(second, Connected{kaldo("/dev/ttyUSB4")});
+  now_ += seconds(5);
+  SessionTestAccess::feed(second, Sampled{reading()});
+  // Nothing of the second reached the day file, and it says why, by name.
+  EXPECT_EQ(lines_of(day_file()).size(), 2u);
+  EXPECT_EQ(second.state().footer.kind, Footer::Kind::save_error);
+  EXPECT_NE(second.state().footer.error.find(this_process().host), std::string::npos)
+      << second.state().footer.error;
+  EXPECT_EQ(SessionTestAccess::alert_input(second).not_saving, NotSaving::folder_held);
+  EXPECT_EQ(other_view.alerts.back().level, AlertLevel::red);
+
+  // The first lets go (logging stopped): the second writes from its next row.
+  first->stop_logging();
+  now_ += seconds(5);
+  SessionTestAccess::feed(second, Sampled{reading()});
+  EXPECT_EQ(lines_of(day_file()).size(), 3u);
+  EXPECT_EQ(second.state().footer.kind, Footer::Kind::auto_save);
+  EXPECT_EQ(SessionTestAccess::alert_input(second).not_saving, NotSaving::none);
+}
+
 // An opener that blocks like a serial line that never answers, until released.
 struct StuckLine {
   std::mutex mutex;
