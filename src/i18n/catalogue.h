@@ -43,6 +43,7 @@ const FeatureTexts& texts_alarms();
 const FeatureTexts& texts_dialogs();
 const FeatureTexts& texts_files();
 const FeatureTexts& texts_history();
+const FeatureTexts& texts_autostart();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -15,9 +15,8 @@ Catalogue build_catalogue() {
               {"DE", texts_de()}, {"UA", texts_ua()}, {"LT", texts_lt()}, {"LV", texts_lv()},
               {"ET", texts_et()}, {"HU", texts_hu()}};
   for (const auto& [lang, hint] : hints()) t[lang]["chart_hint"] = hint;
-  for (const FeatureTexts* feature :
-       {&texts_live_state(), &texts_alarms(), &texts_dialogs(), &texts_files(),
-         &texts_history()}) {
+  for (const FeatureTexts* feature : {&texts_live_state(), &texts_alarms(), &texts_dialogs(),
+                                      &texts_files(), &texts_history(), &texts_autostart()}) {
     for (const auto& [key, by_language] : *feature) {
       for (const auto& [lang, text] : by_language) t[lang][key] = text;
     }
