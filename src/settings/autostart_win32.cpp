@@ -70,7 +70,8 @@ void set_autostart(bool on, const fs::path& program, std::string_view args,
     return;
   }
   std::error_code ec;
-  const fs::path absolute = fs::absolute(program, ec);
+  // Qt names programs with forward slashes; the Run value has the system's.
+  const fs::path absolute = fs::absolute(program, ec).make_preferred();
   if (ec) throw FileError(ec, program);
   std::wstring command = L"\"" + absolute.wstring() + L"\"";
   if (!args.empty()) command += L" " + wide(std::string(args));

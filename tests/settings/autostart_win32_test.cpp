@@ -58,6 +58,11 @@ TEST_F(RunValue, HoldsTheQuotedProgramAndItsArgument) {
 
   set_autostart(false, program, AUTOSTART_ARGUMENT, place_);
   EXPECT_FALSE(run_value());
+
+  // As Qt gives the program's path.
+  set_autostart(true, L"C:/KALDO8/kaldo8_logger.exe", AUTOSTART_ARGUMENT, place_);
+  ASSERT_TRUE(run_value());
+  EXPECT_EQ(run_value()->second, L"\"C:\\KALDO8\\kaldo8_logger.exe\" --autostart");
 }
 
 TEST_F(RunValue, TaskManagersSwitchIsReadAndClearedWhenTurnedOnHere) {
