@@ -47,7 +47,8 @@ std::filesystem::path xdg_autostart_folder(const std::optional<std::string>& xdg
 //   turning it on also clears a Task Manager "disabled" mark.
 //   POSIX: folder/AUTOSTART_DESKTOP_FILE, replaced in one step
 //   (write_atomically); the folder is made when missing.
-// Throws FileError with the system's message and the file or key.
+// Throws FileError with the system's message and the file or key; on POSIX
+// also when turning on with a relative folder (no home folder was found).
 void set_autostart(bool on, const std::filesystem::path& program, std::string_view args,
                    const AutostartPlace& place = autostart_place());
 

@@ -73,16 +73,19 @@ AutostartPlace autostart_place() {
 
 void set_autostart(bool on, const fs::path& program, std::string_view args,
                    const AutostartPlace& place) {
+  // Without a home folder the place is relative: it would be in the working
+  // folder, where no login looks (and where nothing of ours is removed).
+  if (place.folder.is_relative()) {
+    if (!on) return;
+    throw FileError(std::make_error_code(std::errc::no_such_file_or_directory),
+                    "No home folder for the start at login: " + place.folder.string());
+  }
   const fs::path entry = place.folder / AUTOSTART_DESKTOP_FILE;
   std::error_code ec;
   if (!on) {
     if (!fs::remove(entry, ec) && ec) throw FileError(ec, entry);
     return;
   }
-  // A folder given as relative would follow later changes of the working folder.
-  if (place.folder.empty() || place.folder.is_relative())
-    throw FileError(std::make_error_code(std::errc::no_such_file_or_directory),
-                    "No home folder for the start at login: " + place.folder.string());
   fs::create_directories(place.folder, ec);
   if (ec) throw FileError(ec, place.folder);
   const fs::path absolute = fs::absolute(program, ec);
@@ -93,6 +96,7 @@ void set_autostart(bool on, const fs::path& program, std::string_view args,
 }
 
 bool autostart_registered(const AutostartPlace& place) {
+  if (place.folder.is_relative()) return false;
   const fs::path entry = place.folder / AUTOSTART_DESKTOP_FILE;
   std::error_code ec;
   if (!fs::is_regular_file(entry, ec)) return false;

@@ -213,15 +213,24 @@ TEST_F(AutostartEntry, AFolderThatCannotBeWrittenGivesAClearErrorAndKeepsTheEntr
   }
 }
 
-TEST(AutostartPlaceless, NoHomeFolderIsAClearError) {
+// No HOME and no account entry leave a relative place: nothing is written
+// or removed in the working folder.
+TEST(AutostartPlaceless, NoHomeFolderIsAClearErrorAndNothingHappensHere) {
+  testing::TempDir here;
+  const fs::path before = fs::current_path();
+  fs::current_path(here.path());
+  const AutostartPlace place{.folder = ".config/autostart"};
+  write_bytes(place.folder / AUTOSTART_DESKTOP_FILE, "[Desktop Entry]\n");
   try {
-    set_autostart(true, "/opt/kaldo8/kaldo8_logger", AUTOSTART_ARGUMENT,
-                  AutostartPlace{.folder = ".config/autostart"});
+    set_autostart(true, "/opt/kaldo8/kaldo8_logger", AUTOSTART_ARGUMENT, place);
     ADD_FAILURE() << "no error";
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("No home folder"), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(fs::exists(".config/autostart"));
+  EXPECT_FALSE(autostart_registered(place));
+  EXPECT_NO_THROW(set_autostart(false, "/opt/kaldo8/kaldo8_logger", AUTOSTART_ARGUMENT, place));
+  EXPECT_EQ(read_bytes(place.folder / AUTOSTART_DESKTOP_FILE), "[Desktop Entry]\n");
+  fs::current_path(before);
 }
 
 }  // namespace
