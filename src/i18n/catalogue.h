@@ -45,6 +45,7 @@ const FeatureTexts& texts_files();
 const FeatureTexts& texts_history();
 const FeatureTexts& texts_settings();
 const FeatureTexts& texts_one_writer();
+const FeatureTexts& texts_autostart();
 }  // namespace i18n_detail
 
 }  // namespace kaldo
