@@ -24,6 +24,7 @@
 #include "app/qt_language.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
+#include "app/sleep_inhibitor.h"
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
@@ -345,9 +346,14 @@ int run(int argc, char** argv) {
   MainWindow window;
   QObject::connect(&instance, &SingleInstance::show_requested, &window,
                    [&window] { window.bring_forward(); });
+  // Logging an instrument keeps the computer from sleeping.
+  SleepInhibitor awake(make_sleep_lock(tr(window.session().settings().language, "sleep_reason")));
+  window.session().add_listener(awake);
   close_on_termination_signals(&window);
   window.show();
-  return app.exec();
+  const int code = app.exec();
+  window.session().remove_listener(awake);
+  return code;
 }
 
 }  // namespace kaldo

@@ -11,7 +11,9 @@ SleepInhibitor::~SleepInhibitor() {
 void SleepInhibitor::state_changed(const SessionState& state) {
   // The state comes after every change and every second: only a change of
   // the rule's answer reaches the system.
-  const bool wanted = state.logging && state.connection == Connection::connected;
+  // Held while an instrument is lost too: a computer that sleeps then never
+  // finds it again.
+  const bool wanted = state.logging && state.connection != Connection::demo;
   if (wanted == held_) return;
   held_ = wanted;
   if (wanted)

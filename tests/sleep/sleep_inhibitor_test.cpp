@@ -27,7 +27,7 @@ SessionState state(Connection connection, bool logging) {
   return s;
 }
 
-TEST(SleepInhibitor, HoldsWhileLoggingAConnectedInstrumentAndOnlyThen) {
+TEST(SleepInhibitor, HoldsWhileLoggingAnInstrumentConnectedOrLostAndOnlyThen) {
   std::vector<std::string> calls;
   SleepInhibitor inhibitor(std::make_unique<RecordingLock>(calls));
   const struct {
@@ -42,7 +42,9 @@ TEST(SleepInhibitor, HoldsWhileLoggingAConnectedInstrumentAndOnlyThen) {
       {"the same state again (the clock's tick)", state(Connection::connected, true), {"hold"}},
       {"logging stopped", state(Connection::connected, false), {"hold", "release"}},
       {"logging started", state(Connection::connected, true), {"hold", "release", "hold"}},
-      {"instrument lost", state(Connection::lost, true), {"hold", "release", "hold", "release"}},
+      {"instrument lost, still logging",
+       state(Connection::lost, true),
+       {"hold", "release", "hold"}},
       {"lost, logging stopped",
        state(Connection::lost, false),
        {"hold", "release", "hold", "release"}},
