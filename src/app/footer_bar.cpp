@@ -1,6 +1,7 @@
 #include "app/footer_bar.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include "app/prompter.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "common/file_error.h"
+#include "settings/autostart.h"
 
 namespace kaldo {
 
@@ -49,6 +52,12 @@ FooterBar::FooterBar(LoggerSession& session, const Prompter& prompter, QWidget* 
   sound_box_->setFont(ui_font(UI_FONT_FAMILY, 10));
   connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) { set_sound(on); });
   add_spaced(row, sound_box_, 0, 16);
+  autostart_box_ = new QCheckBox;
+  autostart_box_->setObjectName("autostart_box");
+  autostart_box_->setFont(ui_font(UI_FONT_FAMILY, 10));
+  autostart_box_->setChecked(autostart_registered());
+  connect(autostart_box_, &QCheckBox::clicked, this, [this](bool on) { set_autostart(on); });
+  add_spaced(row, autostart_box_, 0, 16);
   add_spaced(row, new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION)));
   retranslate();
 }
@@ -74,6 +83,8 @@ void FooterBar::retranslate() {
   translated_ = language_;
   file_caption_->setText(qtr(language_, "current_file"));
   sound_box_->setText(qtr(language_, "alarm_sound"));
+  autostart_box_->setText(qtr(language_, "autostart"));
+  autostart_box_->setToolTip(qtr(language_, "autostart_hint"));
   render();
 }
 
@@ -123,6 +134,17 @@ void FooterBar::render() {
   set_text_color(text_, failing ? bad : palette().color(QPalette::WindowText));
   set_text_color(file_label_, failing ? bad : good);
   sound_box_->setChecked(sound_);
+}
+
+void FooterBar::set_autostart(bool on) {
+  try {
+    kaldo::set_autostart(on, path_from_utf8(QCoreApplication::applicationFilePath().toStdString()),
+                         AUTOSTART_ARGUMENT);
+  } catch (const std::exception& e) {
+    autostart_box_->setChecked(!on);
+    prompter_.message(MessageIcon::error, kaldo::tr(language_, "autostart_error"),
+                      kaldo::tr(language_, "autostart_error") + ": " + e.what());
+  }
 }
 
 void FooterBar::set_sound(bool on) {

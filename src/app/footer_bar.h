@@ -26,6 +26,9 @@ class FooterBar : public QWidget, private SessionBound {
   void retranslate();
   void render();
   void set_sound(bool on);
+  // Start at login, minimised to the tray: the system's own entry is the
+  // setting, so a switch-off in Task Manager or the desktop shows here.
+  void set_autostart(bool on);
 
   const Prompter& prompter_;
   Footer footer_;
@@ -39,6 +42,7 @@ class FooterBar : public QWidget, private SessionBound {
   QLabel* file_caption_;
   QLabel* file_label_;
   QCheckBox* sound_box_;
+  QCheckBox* autostart_box_;
 };
 
 }  // namespace kaldo

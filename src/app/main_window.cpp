@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/alarm_notifier.h"
@@ -28,6 +29,7 @@
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "settings/autostart.h"
 #include "settings/settings_damage.h"
 
 namespace kaldo {
@@ -350,7 +352,14 @@ int run(int argc, char** argv) {
   SleepInhibitor awake(make_sleep_lock(tr(window.session().settings().language, "sleep_reason")));
   window.session().add_listener(awake);
   close_on_termination_signals(&window);
-  window.show();
+  // Started at login: logging at once, the window out of the way.
+  bool at_login = false;
+  for (int i = 1; i < argc; ++i)
+    at_login = at_login || std::string_view(argv[i]) == AUTOSTART_ARGUMENT;
+  if (!at_login)
+    window.show();
+  else if (!QSystemTrayIcon::isSystemTrayAvailable())
+    window.showMinimized();  // a tray that comes late at login must not hide it for good
   const int code = app.exec();
   window.session().remove_listener(awake);
   return code;

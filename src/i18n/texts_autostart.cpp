@@ -9,6 +9,17 @@ namespace kaldo::i18n_detail {
 const FeatureTexts& texts_autostart() {
   static const FeatureTexts texts{
       {"autostart",
+       {{"PL", "Start po zalogowaniu"},
+        {"CZ", "Spustit po přihlášení"},
+        {"SK", "Spustiť po prihlásení"},
+        {"EN", "Start at login"},
+        {"DE", "Bei Anmeldung starten"},
+        {"UA", "Запуск після входу"},
+        {"LT", "Paleisti prisijungus"},
+        {"LV", "Palaist pēc pieteikšanās"},
+        {"ET", "Käivita sisselogimisel"},
+        {"HU", "Indítás bejelentkezéskor"}}},
+      {"autostart_hint",
        {{"PL", "Uruchamiaj po zalogowaniu (zminimalizowany do zasobnika)"},
         {"CZ", "Spouštět po přihlášení (minimalizovaně do oznamovací oblasti)"},
         {"SK", "Spúšťať po prihlásení (minimalizovane do oblasti oznámení)"},

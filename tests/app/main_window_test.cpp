@@ -2,6 +2,7 @@
 // language switch and the orderly close.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "live_fixture.h"
 #include "logger/event_log.h"
 #include "samples.h"
+#include "settings/autostart.h"
 #include "storage/day_reader.h"
 
 namespace kaldo::testing {
@@ -496,6 +498,31 @@ TEST_F(AppTest, ADamagedSettingsFileIsSaidInABoxAndTheListAndLoggingGoesOn) {
   EXPECT_EQ(boxes_[0].title, tr("PL", "settings_damaged_title"));
   EXPECT_TRUE(w->findChild<QTimer*>("queue_timer")->isActive());
 }
+
+#ifndef _WIN32
+TEST_F(AppTest, TheStartAtLoginSwitchWritesAndRemovesTheSystemsEntry) {
+  ScopedEnv config{"XDG_CONFIG_HOME"};
+  config.set((root_ / "config").string());
+  const auto entry = root_ / "config" / "autostart" / AUTOSTART_DESKTOP_FILE;
+  Window w = make_window();
+  auto* box = part<QCheckBox>(*w, "autostart_box");
+  EXPECT_FALSE(box->isChecked());
+  box->click();
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  const std::string text = read_bytes(entry);
+  EXPECT_NE(text.find(AUTOSTART_ARGUMENT), std::string::npos) << text;
+  EXPECT_TRUE(autostart_registered());
+  box->click();
+  EXPECT_FALSE(std::filesystem::exists(entry));
+
+  // A folder that cannot take the entry: said, and the switch stays off.
+  config.set(blocker().string());
+  box->click();
+  EXPECT_FALSE(box->isChecked());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, tr("PL", "autostart_error"));
+}
+#endif
 
 TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   Window w = make_window();
