@@ -49,6 +49,23 @@ alive_or_fail
 expect_rows_as_answered "$LINK"
 note "connected: $(rows) rows for $POLL_ANS answered polls"
 
+# --- a second start of the program: it hands over to the running copy and
+# ends, writing nothing; the day file keeps one header and one row per poll --
+"$LOGGER" >>"$WORK/logger-second.out" 2>&1 &
+second_pid=$!
+second_gone() { ! kill -0 "$second_pid" 2>/dev/null; }
+wait_until 10 second_gone || {
+  kill -KILL "$second_pid" 2>/dev/null
+  fail "a second copy still runs 10 s after its start"
+}
+wait "$second_pid"
+second_status=$?
+((second_status == 0)) || fail "the second copy ended with status $second_status"
+alive_or_fail
+wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS with a second copy"
+(($(grep -ac 'Data;Czas;Model' "$(data_file)") == 1)) || fail "a second header after a second start"
+note "a second start handed over and ended; $(rows) rows for $POLL_ANS answered polls"
+
 # --- a threshold crossing: the alarm row follows its data row ---------------
 expect_s2_alarm_row
 [[ $data_row == "$(last_row)" ]] || fail "more rows after the alarm than expected"
