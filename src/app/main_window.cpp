@@ -106,6 +106,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // WM_ENDSESSION): never refused, never asked about.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { close_in_order(); });
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close_in_order(); });
+  qApp->installEventFilter(this);
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
 
@@ -332,6 +333,11 @@ void MainWindow::close_in_order() {
   // closed window, and the close it came from goes through.
   on_close();
   close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == qApp && event->type() == QEvent::Quit) close_in_order();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::leaving_confirmed() {

@@ -76,6 +76,9 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The application asked to quit from outside (on Windows WM_CLOSE to the
+  // tray's own window, as taskkill sends): an end like a termination signal.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 

@@ -126,13 +126,11 @@ QMessageBox* make_choice_box(QWidget* owner, const ChoiceRequest& request) {
   auto* box = new QMessageBox(QMessageBox::Question, qs(request.title), qs(request.body),
                               QMessageBox::NoButton, owner);
   box->setTextFormat(Qt::PlainText);
-  // One role for every answer but the cancelling one keeps them in the
-  // order given on every platform; the cancelling one goes where the
-  // platform puts its Cancel.
+  // One role for every answer keeps them in the order given on every
+  // platform.
   for (int i = 0; i < static_cast<int>(request.answers.size()); ++i) {
-    QPushButton* button = box->addButton(
-        qs(request.answers[static_cast<std::size_t>(i)]),
-        i == request.cancel_answer ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+    QPushButton* button =
+        box->addButton(qs(request.answers[static_cast<std::size_t>(i)]), QMessageBox::ActionRole);
     button->setObjectName(QStringLiteral("answer_%1").arg(i));
     if (i == request.default_answer) box->setDefaultButton(button);
     if (i == request.cancel_answer) box->setEscapeButton(button);
