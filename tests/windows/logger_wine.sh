@@ -143,11 +143,16 @@ close_window() {
 
 # end_session LIMIT_MS: the Windows session ends (wineboot --end-session sends
 # WM_QUERYENDSESSION and WM_ENDSESSION to every window), then the process
-# must end within the limit with exit status 0. The program closes in order
-# while it answers WM_QUERYENDSESSION, so the limit counts from wineboot's
-# start, less the start of a Wine process measured by a run of its own.
+# must end within the limit, closed in order. The program closes while it
+# answers WM_QUERYENDSESSION, so the limit counts from wineboot's start, less
+# the start of a Wine process measured by a run of its own. As Windows does,
+# wineboot terminates the process once it has answered WM_ENDSESSION, which
+# the Wine launcher reports as SIGKILL (137); the run marker, removed as the
+# last step of the orderly close, shows that the close was through by then.
 end_session() {
   local limit=$1 start_ns ended_ns elapsed_ms status wine_start_ms
+  local marker="${SETTINGS%/*}/running.json"
+  [[ -f $marker ]] || fail "no run marker $marker while logging"
   start_ns=$(date +%s%N)
   "$wine" cmd /c exit >/dev/null 2>&1
   wine_start_ms=$((($(date +%s%N) - start_ns) / 1000000))
@@ -164,7 +169,9 @@ end_session() {
   wait "$LOGGER_PID"
   status=$?
   LOGGER_PID=""
-  ((status == 0)) || fail "exit status $status after the session's end"
+  [[ ! -e $marker ]] || fail "the run marker is left after the session's end: no orderly close"
+  ((status == 0 || status == 137)) || fail "exit status $status after the session's end"
+  END_STATUS=$status
   ((elapsed_ms <= limit)) ||
     fail "the session's end took ${elapsed_ms} ms (at most ${limit} ms; wineboot ${WINEBOOT_MS} ms, a Wine start ${wine_start_ms} ms)"
   CLOSE_MS=$elapsed_ms
@@ -204,7 +211,7 @@ note "alarm row: $alarm_row"
 # --- the session's end while logging: within 2 s, every row on disk ---------
 wait_until 20 has_rows $(($(rows) + 1)) || fail "rows stop before the session's end"
 end_session 2000
-note "session end: ended ${CLOSE_MS} ms after it (wineboot took ${WINEBOOT_MS} ms, a Wine start ${WINE_START_MS} ms)"
+note "session end: ended ${CLOSE_MS} ms after it, closed in order, status ${END_STATUS} (wineboot took ${WINEBOOT_MS} ms, a Wine start ${WINE_START_MS} ms)"
 for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after the session's end"
 read_back=$("$READER" "$file")
