@@ -19,6 +19,7 @@
 #include "app/footer_bar.h"
 #include "app/history_panel.h"
 #include "app/info_bar.h"
+#include "app/leaving.h"
 #include "app/live_chart.h"
 #include "app/lost_banner.h"
 #include "app/probe_table.h"
@@ -53,8 +54,8 @@ QString window_title(std::string_view language) {
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // The default prompts speak the language chosen when they open.
-  PromptFns prompts{options.message_box, options.ask_question, options.choose_folder,
-                    options.choose_save_file, options.open_url};
+  PromptFns prompts{options.message_box,      options.ask_question, options.choose_folder,
+                    options.choose_save_file, options.open_url,     options.ask_choice};
   if (!prompts.message_box)
     prompts.message_box = [this](QWidget* owner, MessageIcon icon, const std::string& title,
                                  const std::string& body) {
@@ -75,6 +76,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
       return choose_save_file(owner, request, session_->settings().language);
     };
   if (!prompts.open_url) prompts.open_url = open_url;
+  if (!prompts.ask_choice) prompts.ask_choice = ask_choice;
 
   CheckedSettings checked = load_settings_checked();
   AppSettings settings = std::move(checked.settings);
@@ -102,6 +104,11 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
                              [this] { close(); }});
   build_ui();
+  // The desktop session ends (on Windows WM_QUERYENDSESSION, then
+  // WM_ENDSESSION): never refused, never asked about.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { close_in_order(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close_in_order(); });
+  qApp->installEventFilter(this);
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
 
@@ -323,9 +330,51 @@ void MainWindow::on_close() {
   session_->shutdown();
 }
 
+void MainWindow::close_in_order() {
+  // Closed before the window is: a question that is open returns into a
+  // closed window, and the close it came from goes through.
+  on_close();
+  close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == qApp && event->type() == QEvent::Quit) close_in_order();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::leaving_confirmed() {
+  // The question already open answers for this close too.
+  if (asking_) return false;
+  if (!records_instrument(session_->state())) return true;
+  const LeaveQuestion question =
+      leave_question(session_->settings().language, notifier_->has_tray());
+  asking_ = true;
+  const int index = prompter_->choose(question.request);
+  asking_ = false;
+  // Ended from outside meanwhile: closed already, in order.
+  if (closed_) return true;
+  switch (question.answer(index)) {
+    case LeaveAnswer::minimise:
+      hide();
+      return false;
+    case LeaveAnswer::stop_and_close:
+      return true;
+    case LeaveAnswer::cancel:
+      break;
+  }
+  return false;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !leaving_confirmed()) {
+    event->ignore();
+    return;
+  }
   on_close();
   event->accept();
+  // A window hidden in the tray ends no loop when it closes: the program
+  // ends all the same, once this close is through.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 
 int run(int argc, char** argv) {
@@ -351,7 +400,7 @@ int run(int argc, char** argv) {
   // Logging an instrument keeps the computer from sleeping.
   SleepInhibitor awake(make_sleep_lock(tr(window.session().settings().language, "sleep_reason")));
   window.session().add_listener(awake);
-  close_on_termination_signals(&window);
+  close_on_termination_signals(&window, [&window] { window.close_in_order(); });
   // Started at login: logging at once, the window out of the way.
   bool at_login = false;
   for (int i = 1; i < argc; ++i)

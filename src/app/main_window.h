@@ -49,6 +49,7 @@ class MainWindow : public QMainWindow {
     std::function<LocalTime()> local_now;  // empty: the wall clock
     MessageBoxFn message_box;
     QuestionFn ask_question;
+    ChoiceFn ask_choice;
     FolderChooserFn choose_folder;
     SaveFileChooserFn choose_save_file;
     UrlOpenerFn open_url;
@@ -69,9 +70,15 @@ class MainWindow : public QMainWindow {
   // A later start of the program asked for this one: back from the tray or
   // the taskbar, in front.
   void bring_forward();
+  // Closes in order without a question: a termination signal, the end of
+  // the desktop session. Also ends a question that is open.
+  void close_in_order();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The application asked to quit from outside (on Windows WM_CLOSE to the
+  // tray's own window, as taskkill sends): an end like a termination signal.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -87,6 +94,9 @@ class MainWindow : public QMainWindow {
   // From the tray: the window back from the tray or the taskbar.
   void open_window();
   void on_close();
+  // While an instrument is logged, the user's answer to closing: false
+  // when the window stays (minimised to the tray, or cancelled).
+  bool leaving_confirmed();
 
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
@@ -97,6 +107,7 @@ class MainWindow : public QMainWindow {
   QTimer queue_timer_;
   QTimer clock_timer_;
   bool closed_ = false;
+  bool asking_ = false;  // the close question is open
 };
 
 }  // namespace kaldo

@@ -24,6 +24,7 @@ struct PromptFns {
   FolderChooserFn choose_folder;
   SaveFileChooserFn choose_save_file;
   UrlOpenerFn open_url;
+  ChoiceFn ask_choice;
 };
 
 class Prompter {
@@ -44,6 +45,8 @@ class Prompter {
                QWidget* owner = nullptr) const;
   // A settings file that could not be written: a box titled with the save error.
   void save_failure(const std::string& message, QWidget* owner = nullptr) const;
+  // The index of the answer given; over the window.
+  int choose(const ChoiceRequest& request) const { return fns_.ask_choice(window_, request); }
   std::optional<std::string> choose_folder(const std::string& title,
                                            const std::string& start) const;
   bool open_url(const QUrl& url) const { return fns_.open_url(url); }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTreeView>
 
@@ -121,6 +122,22 @@ QMessageBox* make_question_box(QWidget* owner, const std::string& title, const s
   return box;
 }
 
+QMessageBox* make_choice_box(QWidget* owner, const ChoiceRequest& request) {
+  auto* box = new QMessageBox(QMessageBox::Question, qs(request.title), qs(request.body),
+                              QMessageBox::NoButton, owner);
+  box->setTextFormat(Qt::PlainText);
+  // One role for every answer keeps them in the order given on every
+  // platform.
+  for (int i = 0; i < static_cast<int>(request.answers.size()); ++i) {
+    QPushButton* button =
+        box->addButton(qs(request.answers[static_cast<std::size_t>(i)]), QMessageBox::ActionRole);
+    button->setObjectName(QStringLiteral("answer_%1").arg(i));
+    if (i == request.default_answer) box->setDefaultButton(button);
+    if (i == request.cancel_answer) box->setEscapeButton(button);
+  }
+  return box;
+}
+
 QFileDialog* make_folder_dialog(QWidget* owner, const std::string& title, const std::string& start,
                                 std::string_view language) {
   auto* dialog = new QFileDialog(owner, qs(title));
@@ -162,6 +179,18 @@ bool ask_question(QWidget* owner, const std::string& title, const std::string& b
   const bool yes = box && box->clickedButton() == box->button(QMessageBox::Yes);
   delete box.data();
   return yes;
+}
+
+int ask_choice(QWidget* owner, const ChoiceRequest& request) {
+  QPointer<QMessageBox> box = make_choice_box(owner, request);
+  run_modal(box.data());
+  int answer = request.cancel_answer;
+  if (box && box->clickedButton()) {
+    for (int i = 0; i < static_cast<int>(request.answers.size()); ++i)
+      if (box->clickedButton()->objectName() == QStringLiteral("answer_%1").arg(i)) answer = i;
+  }
+  delete box.data();
+  return answer;
 }
 
 std::optional<std::string> choose_folder(QWidget* owner, const std::string& title,

@@ -1,8 +1,8 @@
 // The window's modal questions and notices: message boxes, a Yes/No
-// question, the folder chooser, the save-file dialog and the hand-over of a
-// folder to the desktop's file manager. Each is a replaceable function, so
-// tests answer them without a modal loop. The defaults below take the
-// language of their own labels and buttons; the window binds its current one.
+// question, a choice among labelled answers, the folder chooser, the save-file dialog and the
+// hand-over of a folder to the desktop's file manager. Each is a replaceable function, so tests
+// answer them without a modal loop. The defaults below take the language of their own labels and
+// buttons; the window binds its current one.
 #pragma once
 
 #include <QUrl>
@@ -28,6 +28,19 @@ using MessageBoxFn = std::function<void(QWidget* owner, MessageIcon icon, const 
 // A modal question with Yes and No buttons; true for Yes only.
 using QuestionFn =
     std::function<bool(QWidget* owner, const std::string& title, const std::string& body)>;
+
+// A question answered with one of several labelled buttons.
+struct ChoiceRequest {
+  std::string title;
+  std::string body;
+  std::vector<std::string> answers;  // the buttons' labels, in the order shown
+  int default_answer = 0;            // Enter
+  // Escape, the box's own close button, or the box ended from outside.
+  int cancel_answer = 0;
+};
+
+// The index of the answer given.
+using ChoiceFn = std::function<int(QWidget* owner, const ChoiceRequest& request)>;
 
 // The chosen folder, or nothing when the user cancelled.
 using FolderChooserFn = std::function<std::optional<std::string>(
@@ -57,6 +70,7 @@ QMessageBox* make_message_box(QWidget* owner, MessageIcon icon, const std::strin
                               const std::string& body, std::string_view language);
 QMessageBox* make_question_box(QWidget* owner, const std::string& title, const std::string& body,
                                std::string_view language);
+QMessageBox* make_choice_box(QWidget* owner, const ChoiceRequest& request);
 QFileDialog* make_folder_dialog(QWidget* owner, const std::string& title, const std::string& start,
                                 std::string_view language);
 QFileDialog* make_save_dialog(QWidget* owner, const SaveFileRequest& request,
@@ -66,6 +80,7 @@ void show_message_box(QWidget* owner, MessageIcon icon, const std::string& title
                       const std::string& body, std::string_view language);
 bool ask_question(QWidget* owner, const std::string& title, const std::string& body,
                   std::string_view language);
+int ask_choice(QWidget* owner, const ChoiceRequest& request);
 std::optional<std::string> choose_folder(QWidget* owner, const std::string& title,
                                          const std::string& start, std::string_view language);
 std::optional<std::string> choose_save_file(QWidget* owner, const SaveFileRequest& request,

@@ -1,6 +1,6 @@
 #include "app/signal_bridge.h"
 
-#include <QWidget>
+#include <QObject>
 #include <csignal>
 
 #ifdef _WIN32
@@ -24,14 +24,14 @@ std::atomic<bool> g_requested{false};
 void on_signal(int) { g_requested = true; }
 }  // namespace
 
-void close_on_termination_signals(QWidget* window) {
+void close_on_termination_signals(QObject* context, std::function<void()> close) {
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   // Windows runs console handlers on a thread of their own; a flag and a
   // short poll bring the request to the UI thread.
-  auto* poll = new QTimer(window);
-  QObject::connect(poll, &QTimer::timeout, window, [window] {
-    if (g_requested.exchange(false)) window->close();
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [close = std::move(close)] {
+    if (g_requested.exchange(false)) close();
   });
   poll->start(200);
 }
@@ -52,7 +52,7 @@ void on_signal(int) {
 
 }  // namespace
 
-void close_on_termination_signals(QWidget* window) {
+void close_on_termination_signals(QObject* context, std::function<void()> close) {
   if (g_pipe[0] < 0) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
     for (int fd : g_pipe) {
@@ -60,12 +60,12 @@ void close_on_termination_signals(QWidget* window) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
   }
-  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [close = std::move(close)] {
     char buffer[64];
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
-    window->close();
+    close();
   });
 
   struct sigaction action {};

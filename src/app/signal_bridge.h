@@ -1,12 +1,15 @@
-// SIGINT and SIGTERM close the window like its close button, from the event
-// loop: the handler itself makes no Qt call.
+// SIGINT and SIGTERM end the program in order, from the event loop and
+// without the close button's question: the handler itself makes no Qt call.
 #pragma once
 
-class QWidget;
+#include <functional>
+
+class QObject;
 
 namespace kaldo {
 
-// Call once, with the window to close.
-void close_on_termination_signals(QWidget* window);
+// Call once: `close` runs in the event loop of `context`, which it lives
+// with.
+void close_on_termination_signals(QObject* context, std::function<void()> close);
 
 }  // namespace kaldo

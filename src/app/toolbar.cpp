@@ -10,6 +10,7 @@
 #include "app/app_info.h"
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/leaving.h"
 #include "app/prompter.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
@@ -29,7 +30,7 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
   toggle_ = new PaddedButton({}, 12, 8);
   toggle_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   toggle_->setObjectName("toggle_button");
-  connect(toggle_, &QPushButton::clicked, this, [this] { session_.toggle_logging(); });
+  connect(toggle_, &QPushButton::clicked, this, &Toolbar::toggle_logging);
   add_spaced(row, toggle_, 0, 8);
   const std::pair<const char*, void (Toolbar::*)()> actions[] = {
       {"alarms", &Toolbar::open_alarm_dialog}, {"choose_folder", &Toolbar::choose_folder},
@@ -73,6 +74,16 @@ void Toolbar::retranslate() {
 void Toolbar::render_toggle() {
   toggle_->setText(glyph_safe(qtr(language_, logging_ ? "stop_logging" : "start_logging")));
   toggle_->updateGeometry();
+}
+
+void Toolbar::toggle_logging() {
+  if (!records_instrument(session_.state())) {
+    session_.toggle_logging();
+    return;
+  }
+  // Starting asks nothing; stopping what is recorded does.
+  if (prompter_.choose(stop_question(language_)) != STOP_ANSWER || prompter_.closed()) return;
+  session_.stop_logging();
 }
 
 void Toolbar::open_alarm_dialog() {

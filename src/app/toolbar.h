@@ -37,6 +37,9 @@ class Toolbar : public QWidget, private SessionBound {
   void retranslate();
   void render_toggle();
 
+  // Starts at once; stops an instrument's recording once the user agrees.
+  void toggle_logging();
+
   void open_alarm_dialog();
   // The alarm dialog's save action; false keeps the dialog open.
   bool save_thresholds(const std::vector<AlarmSetting>& thresholds);

@@ -380,10 +380,14 @@ TEST_F(AlertTest, MinimisedToTheTrayItKeepsLoggingAndTheMenuBringsItBack) {
   EXPECT_EQ(part<QPushButton>(*w, "acknowledge_button")->text().toStdString(),
             tr("PL", "acknowledge"));
 
-  // Close from the tray closes the program, like the window's close button.
+  // Close from the tray closes the program, like the window's close button
+  // and after the same question.
   w->showMinimized();
   QCoreApplication::processEvents();
+  answer_with("PL", "leave_stop_close");
   action(*w, "tray_close")->trigger();
+  ASSERT_EQ(choices_.size(), 1u);
+  EXPECT_EQ(choices_[0].title, tr("PL", "leave_title"));
   EXPECT_TRUE(w->closed());
   EXPECT_FALSE(timer_active(*w, "clock_timer"));
   EXPECT_FALSE(platform_->shown);

@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,10 @@ class AppTest : public ::testing::Test {
       questions_.push_back({title, body});
       return question_answer_;
     };
+    options.ask_choice = [this](QWidget*, const ChoiceRequest& request) {
+      choices_.push_back(request);
+      return choice_answer_ ? choice_answer_(request) : 0;
+    };
     options.choose_folder = [this](QWidget*, const std::string& title, const std::string& start) {
       folder_requests_.emplace_back(title, start);
       return folder_answer_;
@@ -73,6 +79,16 @@ class AppTest : public ::testing::Test {
       return open_url_result_;
     };
     return options;
+  }
+
+  // Choices answered with the answer labelled `key` in `language`.
+  void answer_with(std::string_view language, std::string_view key) {
+    choice_answer_ = [label = tr(language, key)](const ChoiceRequest& request) {
+      for (std::size_t i = 0; i < request.answers.size(); ++i)
+        if (request.answers[i] == label) return static_cast<int>(i);
+      ADD_FAILURE() << "no answer " << label;
+      return request.cancel_answer;
+    };
   }
 
   std::unique_ptr<MainWindow> make_window() { return std::make_unique<MainWindow>(options()); }
@@ -143,6 +159,9 @@ class AppTest : public ::testing::Test {
   // Yes/No questions as asked (title, body), all answered with question_answer_.
   std::vector<std::pair<std::string, std::string>> questions_;
   bool question_answer_ = true;
+  // Choices as asked; answered by choice_answer_, else with the first answer.
+  std::vector<ChoiceRequest> choices_;
+  std::function<int(const ChoiceRequest&)> choice_answer_;
   std::optional<std::string> folder_answer_;
   std::vector<std::pair<std::string, std::string>> folder_requests_;
   std::optional<std::string> save_answer_;

@@ -1,7 +1,8 @@
 // Photographs the dialogs the window opens, in the languages given (LT, CZ
 // and UA when none are): the folder chooser, the save dialog, the question
 // before a copy replaces a file, the alarm dialog's error box and the alarm
-// dialog with the field at fault focused. Each dialog is opened for real,
+// dialog with the field at fault focused, the stop question and the close
+// question, with a tray and without. Each dialog is opened for real,
 // by its button, and photographed while it runs:
 //   app_dialog_screenshots <folder> [language...]
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "app/alarm_dialog.h"
+#include "app/leaving.h"
 #include "app/main_window.h"
 #include "common/file_error.h"
 #include "core/events.h"
@@ -122,7 +124,21 @@ int main(int argc, char** argv) {
     wait_ms(300);
     run.save(alarms, "alarm_dialog_focus_" + tag + ".png");
     alarms->reject();
+
+    // Stopping what is recorded asks; so does closing (here without a tray;
+    // the tray's form is photographed on its own), both cancelled.
+    when_open([&](QDialog* box) { run.save(box, "stop_question_" + tag + ".png"); });
+    window->findChild<QPushButton*>("toggle_button")->click();
+    when_open([&](QDialog* box) { run.save(box, "close_question_" + tag + ".png"); });
     window->close();
+    {
+      std::unique_ptr<QMessageBox> box(
+          kaldo::make_choice_box(window.get(), kaldo::leave_question(lang, true).request));
+      box->show();
+      wait_ms(300);
+      run.save(box.get(), "close_question_tray_" + tag + ".png");
+    }
+    window->close_in_order();
   }
   return 0;
 }

@@ -589,7 +589,7 @@ TEST_F(AppTest, TerminationSignalsCloseTheWindowFromTheEventLoop) {
   for (int sig : {SIGTERM, SIGINT}) {
     Window w = make_window();
     w->show();
-    close_on_termination_signals(w.get());
+    close_on_termination_signals(w.get(), [&w] { w->close_in_order(); });
     ASSERT_EQ(std::raise(sig), 0);
     EXPECT_TRUE(w->isVisible()) << "closed inside the signal handler";
     QElapsedTimer waited;
@@ -606,7 +606,7 @@ TEST_F(AppTest, ATerminationSignalEndsAnOpenPromptWithTheWindow) {
   options.monotonic = [this] { return clock_; };
   auto w = std::make_unique<MainWindow>(options);  // the platform's own boxes
   w->show();
-  close_on_termination_signals(w.get());
+  close_on_termination_signals(w.get(), [&w] { w->close_in_order(); });
   QTimer::singleShot(100, [] { std::raise(SIGTERM); });
   // Should the box survive, this ends it so the run cannot hang.
   bool rescued = false;

@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "app/leaving.h"
 #include "app/qt_language.h"
 #include "common/same_path.h"
 #include "live_fixture.h"
@@ -82,6 +84,41 @@ TEST(Prompts, AQuestionIsYesOnlyWhenYesIsPressed) {
   }
   when_open([](QWidget*) {});  // closed by the window manager
   EXPECT_FALSE(ask_question(nullptr, "t", "b", "EN"));
+}
+
+// The close question's real box: its answers in the order given, Enter on
+// the default, Escape (and the box's own close button) on the cancelling one.
+TEST(Prompts, AChoiceOffersItsAnswersInOrderAndReturnsTheOneGiven) {
+  for (const bool tray : {true, false}) {
+    SCOPED_TRACE(tray ? "tray" : "no tray");
+    const ChoiceRequest request = leave_question("PL", tray).request;
+    std::unique_ptr<QMessageBox> box(make_choice_box(nullptr, request));
+    EXPECT_EQ(box->text().toStdString(), request.body);
+    EXPECT_EQ(box->windowTitle().toStdString(), request.title);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(request.answers.size()));
+    box->show();
+    QApplication::processEvents();
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+      return a->geometry().x() < b->geometry().x();
+    });
+    std::vector<std::string> shown;
+    for (QAbstractButton* b : buttons) shown.push_back(text_of(b));
+    EXPECT_EQ(shown, request.answers);
+    box->hide();
+    EXPECT_EQ(text_of(box->defaultButton()), request.answers[tray ? 0 : 1]);
+    EXPECT_EQ(text_of(box->escapeButton()), tr("PL", "cancel"));
+
+    for (int i = 0; i < static_cast<int>(request.answers.size()); ++i) {
+      when_open([i](QWidget* d) {
+        d->findChild<QAbstractButton*>(QStringLiteral("answer_%1").arg(i))->click();
+      });
+      EXPECT_EQ(ask_choice(nullptr, request), i);
+    }
+    when_open([](QWidget*) {});  // closed by the window manager
+    EXPECT_EQ(ask_choice(nullptr, request), request.cancel_answer);
+  }
 }
 
 #ifndef Q_OS_WIN

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(kaldo::APP_NAME);
   QApplication::setApplicationVersion(kaldo::APP_VERSION);
   kaldo::MainWindow window;
-  kaldo::close_on_termination_signals(&window);
+  kaldo::close_on_termination_signals(&window, [&window] { window.close_in_order(); });
   window.show();
 
   QTimer watch;

@@ -4,9 +4,13 @@
 # window starts in demo mode, writes nothing, and is photographed in Polish
 # and Ukrainian; with kaldo8_sim behind a COM port the program finds the
 # instrument by itself and logs one row per answered poll into the Windows
-# data folder, and a threshold crossing writes its alarm row; WM_CLOSE (what
-# Windows sends when a window is closed) ends it within 2 s with every row
-# on disk.
+# data folder, and a threshold crossing writes its alarm row; the end of the
+# Windows session (wineboot --end-session: WM_QUERYENDSESSION, then
+# WM_ENDSESSION) ends it within 2 s with every row on disk, without asking.
+# In demo mode WM_CLOSE (what Windows sends when a window is closed) ends it
+# at once: nothing is recorded, so nothing is asked. (While logging, the
+# window's own WM_CLOSE asks; taskkill's reaches the tray's window too, which
+# Qt takes for a quit from outside, and that closes in order unasked.)
 #   logger_wine.sh ZIP SIM READER ROW_CHECK SHOTS PORT
 # Run by scripts/windows-gui-check.sh only: it needs the private /dev, the
 # prefix with PORT mapped to $WINEPREFIX/kaldo-<port> and an X display.
@@ -137,6 +141,42 @@ close_window() {
   CLOSE_MS=$elapsed_ms
 }
 
+# end_session LIMIT_MS: the Windows session ends (wineboot --end-session sends
+# WM_QUERYENDSESSION and WM_ENDSESSION to every window), then the process
+# must end within the limit, closed in order. The program closes while it
+# answers WM_QUERYENDSESSION, so the limit counts from wineboot's start, less
+# the start of a Wine process measured by a run of its own. As Windows does,
+# wineboot terminates the process once it has answered WM_ENDSESSION, which
+# the Wine launcher reports as SIGKILL (137); the run marker, removed as the
+# last step of the orderly close, shows that the close was through by then.
+end_session() {
+  local limit=$1 start_ns ended_ns elapsed_ms status wine_start_ms
+  local marker="${SETTINGS%/*}/running.json"
+  [[ -f $marker ]] || fail "no run marker $marker while logging"
+  start_ns=$(date +%s%N)
+  "$wine" cmd /c exit >/dev/null 2>&1
+  wine_start_ms=$((($(date +%s%N) - start_ns) / 1000000))
+  start_ns=$(date +%s%N)
+  "$wine" wineboot --end-session >>"$WORK/logger.out" 2>&1 || fail "wineboot --end-session failed"
+  WINEBOOT_MS=$((($(date +%s%N) - start_ns) / 1000000))
+  while logger_alive && (($(date +%s%N) - start_ns < (wine_start_ms + limit + 3000) * 1000000)); do
+    sleep 0.05
+  done
+  ended_ns=$(date +%s%N)
+  elapsed_ms=$(((ended_ns - start_ns) / 1000000 - wine_start_ms))
+  WINE_START_MS=$wine_start_ms
+  logger_alive && fail "still running ${elapsed_ms} ms after the session's end (wineboot took ${WINEBOOT_MS} ms)"
+  wait "$LOGGER_PID"
+  status=$?
+  LOGGER_PID=""
+  [[ ! -e $marker ]] || fail "the run marker is left after the session's end: no orderly close"
+  ((status == 0 || status == 137)) || fail "exit status $status after the session's end"
+  END_STATUS=$status
+  ((elapsed_ms <= limit)) ||
+    fail "the session's end took ${elapsed_ms} ms (at most ${limit} ms; wineboot ${WINEBOOT_MS} ms, a Wine start ${wine_start_ms} ms)"
+  CLOSE_MS=$elapsed_ms
+}
+
 # --- demo mode: the window in Polish and Ukrainian, nothing written ---------
 # The COM port is listed but nothing answers on it.
 for language in PL UA; do
@@ -168,18 +208,18 @@ shot "connected-PL"
 expect_s2_alarm_row
 note "alarm row: $alarm_row"
 
-# --- WM_CLOSE while logging: ends within 2 s, every row on disk -------------
-wait_until 20 has_rows $(($(rows) + 1)) || fail "rows stop before the close"
-close_window 2000
-note "WM_CLOSE: ended ${CLOSE_MS} ms after it (taskkill took ${TASKKILL_MS} ms)"
+# --- the session's end while logging: within 2 s, every row on disk ---------
+wait_until 20 has_rows $(($(rows) + 1)) || fail "rows stop before the session's end"
+end_session 2000
+note "session end: ended ${CLOSE_MS} ms after it, closed in order, status ${END_STATUS} (wineboot took ${WINEBOOT_MS} ms, a Wine start ${WINE_START_MS} ms)"
 for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
-rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after WM_CLOSE"
+rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after the session's end"
 read_back=$("$READER" "$file")
 ((read_back == $(rows))) || fail "load_day_samples reads $read_back of $(rows) rows"
 (($(alarm_rows) == 1)) || fail "$(alarm_rows) alarm rows, expected 1"
 "$CHECK" "$ANSWERS" "$file" >"$WORK/row-check.out" ||
   fail "answered polls against rows:"$'\n'"$(cat "$WORK/row-check.out")"
-note "after WM_CLOSE: $(rows) rows, each for its own answered poll, all read back"
+note "after the session's end: $(rows) rows, each for its own answered poll, all read back"
 
 # --- kaldo8_probe.exe from the package lists the port -----------------------
 "$wine" "$APP/kaldo8_probe.exe" --list | tr -d '\r' >"$WORK/probe.out" ||
