@@ -15,18 +15,6 @@ namespace kaldo {
 
 namespace {
 
-const char* tag_name(EntryTag tag) {
-  switch (tag) {
-    case EntryTag::warn:
-      return "warn";
-    case EntryTag::alarm:
-      return "alarm";
-    case EntryTag::info:
-      break;
-  }
-  return "info";
-}
-
 constexpr int MAX_ROWS = static_cast<int>(EventLog::CAPACITY);
 
 }  // namespace
@@ -66,9 +54,7 @@ EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
   list_->set_wrapping(true);
   list_->setFont(ui_font(UI_FONT_FAMILY, 10));
   list_->header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
-  list_->define_tag("alarm", QColor(ALARM_RED));
-  list_->define_tag("info", QColor("#245cb5"));
-  list_->define_tag("warn", QColor("#a45d00"));
+  define_entry_tags(*list_);
   column->addWidget(list_, 1);
   retranslate();
 }
@@ -117,7 +103,7 @@ QTreeWidgetItem* EventList::item(const LogEntry& entry) const {
   for (int c = 0; c < list_->columnCount(); ++c)
     row->setTextAlignment(c, list_->column_alignment(c) | Qt::AlignVCenter);
   row->setToolTip(2, text);
-  list_->set_row_tag(row, QString::fromLatin1(tag_name(entry.tag)));
+  list_->set_row_tag(row, QString::fromLatin1(entry_tag_name(entry.tag)));
   return row;
 }
 

@@ -46,9 +46,7 @@ RowTable* new_table(const std::vector<RowTable::Column>& columns, int visible_ro
   table->setFont(ui_font(UI_FONT_FAMILY, 10));
   table->header()->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->define_tag("alarm", QColor(ALARM_RED));
-  table->define_tag("warn", QColor("#a45d00"));
-  table->define_tag("info", QColor("#245cb5"));
+  define_entry_tags(*table);
   return table;
 }
 

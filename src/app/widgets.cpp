@@ -12,6 +12,7 @@
 
 #include "app/glyphs.h"
 #include "app/labels.h"
+#include "app/look.h"
 #include "chart/gui/temperature_chart.h"
 
 namespace kaldo {
@@ -315,6 +316,12 @@ void RowTable::set_row_height(int height) {
 
 void RowTable::define_tag(const QString& tag, const QColor& fg, const QColor& bg) {
   tags_.push_back({tag, fg, bg});
+}
+
+void define_entry_tags(RowTable& table) {
+  table.define_tag("alarm", QColor(ALARM_RED));
+  table.define_tag("warn", QColor("#a45d00"));
+  table.define_tag("info", QColor("#245cb5"));
 }
 
 void RowTable::set_row_tag(QTreeWidgetItem* item, const QString& tag) {

@@ -151,6 +151,10 @@ class RowTable : public QTreeWidget {
   std::vector<Tag> tags_;
 };
 
+// The tags of event entries, "info", "warn" and "alarm" (entry_tag_name), in
+// the colours every list of events shows them in.
+void define_entry_tags(RowTable& table);
+
 // Gives every row the same height, or at least that height where texts of
 // a wrapping view need more.
 class RowHeightDelegate : public QStyledItemDelegate {

@@ -232,6 +232,8 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   // rows is shown and watched, and writes only the alarm rows it causes, at
   // its own time.
   const bool row = snapshot.row;
+  // Whether to touch the files at all; what is recorded is looked up again
+  // after them, since files opened anew forget the recorded statuses.
   bool written = false;
   if (recorder_.logging() && (row || monitor_.reports_change(sample))) {
     try {
@@ -628,8 +630,7 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
 std::string LoggerSession::failure_text(const std::exception& e) {
   if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
     folder_held_ = true;
-    return lock_refusal_text(settings_.language, held->result(),
-                             FolderLock(held->lock_file().parent_path()));
+    return lock_refusal_text(settings_.language, held->result(), held->lock_file());
   }
   return e.what();
 }
@@ -637,8 +638,7 @@ std::string LoggerSession::failure_text(const std::exception& e) {
 void LoggerSession::report_taken_over() {
   // A writer that ended without closing left its lock: the folder is ours now.
   if (const std::optional<LockHolder> dead = recorder_.take_taken_over())
-    add_entry("folder_lock_taken_over", EntryTag::warn,
-              {{"host", dead->host}, {"pid", std::to_string(dead->pid)}});
+    add_entry(LOCK_TAKEN_OVER_KEY, EntryTag::warn, lock_taken_over_args(*dead));
 }
 
 std::optional<std::string> LoggerSession::keep_settings() {

@@ -1,7 +1,4 @@
 // The start at login on POSIX desktops: an XDG autostart entry.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -9,6 +6,7 @@
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "settings/autostart.h"
+#include "settings/settings.h"
 
 namespace kaldo {
 
@@ -20,19 +18,6 @@ std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
-}
-
-// HOME, else the account's own entry, else nothing.
-fs::path home_folder() {
-  if (auto home = env_text("HOME")) return fs::path(*home);
-  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] != '\0')
-    return fs::path(found->pw_dir);
-  return {};
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -67,7 +52,8 @@ bool entry_enabled(std::istream& in) {
 
 AutostartPlace autostart_place() {
   AutostartPlace place;
-  place.folder = xdg_autostart_folder(env_text("XDG_CONFIG_HOME"), home_folder());
+  place.folder =
+      xdg_autostart_folder(env_text("XDG_CONFIG_HOME"), account_home().value_or(fs::path()));
   return place;
 }
 

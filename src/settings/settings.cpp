@@ -42,6 +42,14 @@ fs::path current_folder() {
 }
 
 fs::path home_folder() {
+  // No home folder at all: the working folder, made absolute so that the
+  // path does not follow later changes of it.
+  return account_home().value_or(current_folder());
+}
+
+}  // namespace
+
+std::optional<fs::path> account_home() {
 #ifdef _WIN32
   if (auto profile = env_folder("USERPROFILE")) return *profile;
   auto drive = env_folder("HOMEDRIVE");
@@ -58,12 +66,8 @@ fs::path home_folder() {
       found->pw_dir != nullptr && found->pw_dir[0] != '\0')
     return fs::path(found->pw_dir);
 #endif
-  // No home folder at all: the working folder, made absolute so that the
-  // path does not follow later changes of it.
-  return current_folder();
+  return std::nullopt;
 }
-
-}  // namespace
 
 fs::path settings_file() {
   const auto base = env_folder("LOCALAPPDATA");

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ std::filesystem::path default_data_dir();
 // The user's documents: %USERPROFILE%/Documents (else the home folder's) when
 // that folder exists, otherwise the profile or home folder itself.
 std::filesystem::path documents_folder();
+// The account's home folder: HOME (USERPROFILE on Windows), else the
+// account's own entry; nothing when there is none.
+std::optional<std::filesystem::path> account_home();
 
 // Never fails and changes no file: settings.json, else (when it is missing or
 // nothing of it can be used) a readable settings.json.bak, else the defaults.

@@ -11,29 +11,13 @@
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
 #include "storage/file_ops.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "storage/folder_lock_os.h"
 
 namespace kaldo {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t this_process() {
-#ifdef _WIN32
-  return static_cast<std::int64_t>(GetCurrentProcessId());
-#else
-  return static_cast<std::int64_t>(getpid());
-#endif
-}
 
 struct Marker {
   std::int64_t pid = 0;
@@ -100,7 +84,7 @@ std::optional<UncleanEnd> take_run_marker(const fs::path& settings_dir, const fs
       if (!fs::is_directory(status)) fs::remove(path, ec);
     }
     fs::create_directories(settings_dir, ec);
-    const nlohmann::json marker{{"pid", this_process()}, {"started", format_date_time(now)}};
+    const nlohmann::json marker{{"pid", lock_os::own_pid()}, {"started", format_date_time(now)}};
     fs::path temp = path;
     temp += ".tmp";
     write_atomically(path, temp, marker.dump() + "\n");
@@ -114,7 +98,8 @@ void clear_run_marker(const fs::path& settings_dir) noexcept {
   try {
     const fs::path path = settings_dir / RUN_MARKER_NAME;
     const auto marker = read_marker(path);
-    if (!marker || marker->pid != this_process()) return;  // another copy's, or not ours to judge
+    if (!marker || marker->pid != lock_os::own_pid())
+      return;  // another copy's, or not ours to judge
     std::error_code ec;
     fs::remove(path, ec);
   } catch (...) {

@@ -336,34 +336,34 @@ TEST_F(FolderLockTest, TheUserIsToldWhoHoldsTheFolderInTheirLanguage) {
 
   write_bytes(lock_path_, lock_text(4242, "CHLODNIA-2"));
   LockResult r = lock.acquire();
-  EXPECT_EQ(lock_refusal_text("EN", r, lock),
+  EXPECT_EQ(lock_refusal_text("EN", r, lock.path()),
             "The folder " + folder +
                 " is in use by the logger on the computer CHLODNIA-2 (user someone) — nothing is "
                 "saved here");
-  EXPECT_EQ(lock_refusal_text("PL", r, lock),
+  EXPECT_EQ(lock_refusal_text("PL", r, lock.path()),
             "Folder " + folder +
                 " jest zajęty przez program na komputerze CHLODNIA-2 (użytkownik someone) — dane "
                 "nie są tu zapisywane");
   write_bytes(lock_path_, "KALDO8 lock\npid=4242\nhost=CHLODNIA-2\n");
   r = lock.acquire();
-  EXPECT_THAT(lock_refusal_text("EN", r, lock), ::testing::HasSubstr("(user —)"));
+  EXPECT_THAT(lock_refusal_text("EN", r, lock.path()), ::testing::HasSubstr("(user —)"));
 
   write_bytes(lock_path_, "garbage\n");
   r = lock.acquire();
-  EXPECT_EQ(lock_refusal_text("EN", r, lock),
+  EXPECT_EQ(lock_refusal_text("EN", r, lock.path()),
             "The lock file " + path_to_utf8(lock_path_) +
                 " is damaged or not the program's own — nothing is saved here. Delete it if no "
                 "other logger writes to this folder");
 
   FolderLock unplugged(dir_.path() / "unplugged");
   r = unplugged.acquire();
-  EXPECT_EQ(lock_refusal_text("EN", r, unplugged), "Save error: " + r.message);
+  EXPECT_EQ(lock_refusal_text("EN", r, unplugged.path()), "Save error: " + r.message);
 
   write_bytes(lock_path_, lock_text(DEAD_PID, "PC-1"));
   EXPECT_EQ(lock_taken_over_text("EN", lock.acquire()), "");  // another host: not taken over
   write_bytes(lock_path_, lock_text(DEAD_PID, me_.host));
   r = lock.acquire();
-  EXPECT_EQ(lock_refusal_text("EN", r, lock), "");
+  EXPECT_EQ(lock_refusal_text("EN", r, lock.path()), "");
   EXPECT_EQ(lock_taken_over_text("EN", r),
             "The folder was taken over from a logger that ended without closing (computer " +
                 me_.host + ", process " + std::to_string(DEAD_PID) + ")");
