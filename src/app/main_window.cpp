@@ -84,6 +84,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   SessionOptions session_options;
   session_options.settings_damage = checked.damage;
   session_options.run_marker_dir = settings_file().parent_path();
+  session_options.settings_file = settings_file();
   session_options.clock = {options.monotonic, options.local_now};
   session_options.port_lister = options.port_lister;
   session_options.port_opener = options.port_opener;
@@ -248,6 +249,11 @@ void MainWindow::change_language(const std::string& chosen) {
   if (language == session_->settings().language) return;
   // The switch goes on; the box at the end tells the user it was not kept.
   const std::optional<std::string> failure = session_->set_language(language);
+  // Refused (its audit row could not be written): the language stays.
+  if (session_->settings().language != language) {
+    if (failure) prompter_->save_failure(*failure);
+    return;
+  }
   // Qt's own texts follow. Its new translators post the LanguageChange on
   // which every panel retranslates in place; delivered now, so that no text
   // of the old language is left standing.

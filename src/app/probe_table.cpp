@@ -32,7 +32,7 @@ constexpr const char* HEADINGS[] = {"probe", "temperature", "low_alarm", "high_a
 }  // namespace
 
 ProbeTable::ProbeTable(LoggerSession& session, int row_height, QWidget* parent)
-    : RowTable({{QString(), 90, Qt::AlignHCenter, true},
+    : RowTable({{QString(), 170, Qt::AlignLeft, true},
                 {QString(), 150, Qt::AlignHCenter, true},
                 {QString(), 150, Qt::AlignHCenter, true},
                 {QString(), 150, Qt::AlignHCenter, true},
@@ -103,11 +103,23 @@ void ProbeTable::render() {
     if (!row) continue;
     const auto p = static_cast<std::size_t>(i);
     const AlarmSetting a = p < thresholds_.size() ? thresholds_[p] : AlarmSetting{};
+    const QString label = qs(probe_label(thresholds_, i));
+    row->setText(0, label);
+    // A long place name is cut by the column; the whole of it on hover.
+    row->setToolTip(0, a.name.empty() ? QString() : label);
     row->setText(2, qs(alarm_text(a.low_enabled, a.low, language_)));
     row->setText(3, qs(alarm_text(a.high_enabled, a.high, language_)));
+    if (!a.in_use) {
+      row->setText(1, QStringLiteral("—"));
+      row->setText(4, qtr(language_, "probe_not_in_use"));
+      set_row_tag(row, QStringLiteral("missing"));
+      continue;
+    }
     if (!sample_) continue;
     const std::optional<double> t = sample_->temperature_at(p);
-    row->setText(1, qs(temperature_screen_text(sample_->valid_at(p) ? t : std::nullopt)));
+    // Only a present probe's valid reading is a temperature.
+    const bool counts = sample_->present_at(p) && sample_->valid_at(p);
+    row->setText(1, qs(temperature_screen_text(counts ? t : std::nullopt)));
     if (lost_) {
       row->setText(4, qs(lost_status));
     } else {

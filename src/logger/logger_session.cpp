@@ -8,10 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "common/account_name.h"
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "history/export_file.h"
 #include "model/outage.h"
+#include "storage/audit_file.h"
 #include "storage/day_reader.h"
 #include "storage/folder_lock_text.h"
 #include "storage/run_marker.h"
@@ -46,6 +48,8 @@ LoggerSession::LoggerSession(AppSettings settings, SessionOptions options)
                 clock_.monotonic ? clock_.monotonic() : monotonic_seconds()),
       monitor_(settings_.alarms),
       copies_(FILE_PREFIX),
+      audit_(FILE_PREFIX, options.account.empty() ? account_name() : std::move(options.account)),
+      settings_file_(std::move(options.settings_file)),
       acquisition_(options.acquisition),
       settings_damage_(std::move(options.settings_damage)),
       run_marker_dir_(std::move(options.run_marker_dir)) {
@@ -93,6 +97,7 @@ void LoggerSession::start() {
         add_entry("unclean_end_no_row", EntryTag::warn);
     }
   }
+  answer_unmade_changes();
   if (acquisition_) worker_->start();
 }
 
@@ -226,7 +231,7 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PROBES); ++i)
     sample.readings.set(i, snapshot.readings.temperature(i), snapshot.readings.present(i),
                         snapshot.readings.valid(i));
-  sample.status = monitor_.evaluate(snapshot.readings);
+  sample.status = monitor_.observe(snapshot.readings, clock_.monotonic());
 
   // A row is written at each save interval's time; a live reading between
   // rows is shown and watched, and writes only the alarm rows it causes, at
@@ -551,6 +556,9 @@ void LoggerSession::stop_logging() {
 }
 
 std::optional<std::string> LoggerSession::set_interval(int seconds) {
+  AppSettings next = settings_;
+  next.interval_seconds = seconds;
+  if (auto refused = audit_change(next)) return refused;
   settings_.interval_seconds = seconds;
   auto failure = keep_settings();
   // In force for this run even when it could not be kept, so the worker's
@@ -571,7 +579,10 @@ std::optional<std::string> LoggerSession::set_thresholds(
     if (alarm_fault(t) != AlarmFault::none)
       throw std::invalid_argument("thresholds out of order or range");
   }
-  settings_.alarms = eight(thresholds);
+  AppSettings next = settings_;
+  next.alarms = eight(thresholds);
+  if (auto refused = audit_change(next)) return refused;
+  settings_.alarms = std::move(next.alarms);
   auto failure = keep_settings();
   // The new thresholds are in force for this run either way.
   monitor_.set_thresholds(settings_.alarms);
@@ -594,6 +605,14 @@ LoggerSession::FolderChange LoggerSession::change_folder(const std::filesystem::
     return result;
   }
   const std::string folder_text = path_to_utf8(folder);
+  AppSettings next = settings_;
+  next.data_dir = folder_text;
+  // The new folder's trail begins with how it came to be chosen; the old
+  // one's ends with where the record went on.
+  if (auto refused = audit_change(next, {folder}, {path_from_utf8(settings_.data_dir)})) {
+    result.write_error = std::move(refused);
+    return result;
+  }
   settings_.data_dir = folder_text;
   folder_held_ = false;
   result.settings_error = keep_settings();
@@ -614,6 +633,9 @@ LoggerSession::FolderChange LoggerSession::change_folder(const std::filesystem::
 }
 
 std::optional<std::string> LoggerSession::set_language(const std::string& language) {
+  AppSettings next = settings_;
+  next.language = language;
+  if (auto refused = audit_change(next)) return refused;
   settings_.language = language;
   auto failure = keep_settings();
   publish_state();
@@ -621,6 +643,9 @@ std::optional<std::string> LoggerSession::set_language(const std::string& langua
 }
 
 std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
+  AppSettings next = settings_;
+  next.alarm_sound = on;
+  if (auto refused = audit_change(next)) return refused;
   settings_.alarm_sound = on;
   auto failure = keep_settings();
   publish_state();
@@ -639,6 +664,53 @@ void LoggerSession::report_taken_over() {
   // A writer that ended without closing left its lock: the folder is ours now.
   if (const std::optional<LockHolder> dead = recorder_.take_taken_over())
     add_entry(LOCK_TAKEN_OVER_KEY, EntryTag::warn, lock_taken_over_args(*dead));
+}
+
+std::optional<std::string> LoggerSession::audit_change(
+    const AppSettings& next, const std::vector<std::filesystem::path>& required,
+    const std::vector<std::filesystem::path>& optional) {
+  if (const auto failure = audit_.record(settings_, next, clock_.local_now(), required, optional))
+    return audit_refused(*failure);
+  return std::nullopt;
+}
+
+std::optional<std::string> LoggerSession::audit_change(const AppSettings& next) {
+  return audit_change(next, {path_from_utf8(settings_.data_dir)});
+}
+
+std::optional<std::string> LoggerSession::audit_refused(const std::string& reason) {
+  add_entry("audit_refused", EntryTag::alarm, {}, reason);
+  // The views put back what they showed of the choice.
+  publish_state();
+  return tr(settings_.language, "audit_refused") + ": " + reason;
+}
+
+std::optional<std::string> LoggerSession::audit_choice(const std::string& setting,
+                                                       const std::string& old_value,
+                                                       const std::string& new_value) {
+  if (old_value == new_value) return std::nullopt;
+  try {
+    append_audit_rows(path_from_utf8(settings_.data_dir), recorder_.prefix(),
+                      std::vector<AuditRow>{
+                          {clock_.local_now(), audit_.account(), setting, old_value, new_value}});
+  } catch (const std::exception& e) {
+    return audit_refused(e.what());
+  }
+  return std::nullopt;
+}
+
+void LoggerSession::answer_unmade_changes() {
+  if (settings_file_.empty()) return;
+  std::optional<LocalTime> written;
+  std::error_code ec;
+  const auto stamp = std::filesystem::last_write_time(settings_file_, ec);
+  if (!ec) {
+    const auto system = std::chrono::file_clock::to_sys(stamp);
+    written = local_from_epoch(std::chrono::duration<double>(system.time_since_epoch()).count());
+  }
+  if (const auto unmade = audit_.answer_unmade(path_from_utf8(settings_.data_dir), settings_,
+                                               written, clock_.local_now()))
+    add_entry("audit_not_in_force", EntryTag::warn, {{"time", format_date_time(*unmade)}});
 }
 
 std::optional<std::string> LoggerSession::keep_settings() {

@@ -20,6 +20,7 @@
 #include "core/event_queue.h"
 #include "core/events.h"
 #include "logger/alert_desk.h"
+#include "logger/audit_trail.h"
 #include "logger/demo_feed.h"
 #include "logger/event_log.h"
 #include "logger/file_copies.h"
@@ -57,6 +58,11 @@ struct SessionOptions {
   // Where this run leaves its run marker (the settings folder), so that the
   // next start can tell an unclean end; empty: no marker (tests).
   std::filesystem::path run_marker_dir;
+  // The settings file, whose time tells at the start whether the last change
+  // in the audit trail took effect; empty: not looked at (tests).
+  std::filesystem::path settings_file;
+  // Who the audit trail names; empty: the operating system's user.
+  std::string account;
 };
 
 class LoggerSession {
@@ -93,6 +99,10 @@ class LoggerSession {
   void toggle_logging();
   void start_logging();
   void stop_logging();
+  // Every change of a user choice below is first written to the audit trail
+  // of the data folder; when that fails it is refused: nothing changes and
+  // the text says why ("audit_refused").
+  //
   // The save interval from the next poll, for the worker, the countdown and
   // the chart's outages alike. The settings file's error text when it could
   // not be written (the change holds for this run anyway).
@@ -103,17 +113,25 @@ class LoggerSession {
   // text when it could not be written (they hold for this run anyway).
   std::optional<std::string> set_thresholds(const std::vector<AlarmSetting>& thresholds);
   struct FolderChange {
-    std::optional<std::string> write_error;     // not writable: nothing changed
+    // not writable, or its audit row could not be written there: nothing changed
+    std::optional<std::string> write_error;
     std::optional<std::string> settings_error;  // the settings file could not be written
     std::optional<std::string> open_error;      // the day's files could not be opened there
   };
-  // Proves that a file can be written in `folder` (creating it), then logs there.
+  // Proves that a file can be written in `folder` (creating it), then logs
+  // there. Its audit row goes into the new folder (which must take it) and
+  // the old one (as far as it can: it may be gone).
   FolderChange change_folder(const std::filesystem::path& folder);
   // The settings file's error text when it could not be written.
   std::optional<std::string> set_language(const std::string& language);
   // The audible alarm signal; the settings file's error text when it could
   // not be written (the choice holds for this run anyway).
   std::optional<std::string> set_alarm_sound(bool on);
+  // A choice kept outside the settings (the start at login) about to change:
+  // its audit row; the refusal's text when it could not be written, and the
+  // choice must then not be changed.
+  std::optional<std::string> audit_choice(const std::string& setting, const std::string& old_value,
+                                          const std::string& new_value);
   // Acknowledges every alarm standing now; returns those that were waiting.
   std::vector<Alarm> acknowledge_alarms();
 
@@ -183,6 +201,16 @@ class LoggerSession {
   AlertInput alert_input() const;
   void update_alerts();
   std::optional<std::string> keep_settings();
+  // The audit rows of the change to `next`, in the data folder (and the
+  // folders given); the refusal's text, already said in the event list and
+  // to every listener, when they could not be written.
+  std::optional<std::string> audit_change(const AppSettings& next,
+                                          const std::vector<std::filesystem::path>& required,
+                                          const std::vector<std::filesystem::path>& optional = {});
+  std::optional<std::string> audit_change(const AppSettings& next);
+  std::optional<std::string> audit_refused(const std::string& reason);
+  // At the start: a change the last run wrote but did not live to make.
+  void answer_unmade_changes();
   // What a failed write tells the user; a held folder says who holds it.
   std::string failure_text(const std::exception& e);
   void report_taken_over();
@@ -206,6 +234,8 @@ class LoggerSession {
   FileCopies copies_;
   EventLog log_;
   AlertDesk alerts_;
+  AuditTrail audit_;
+  std::filesystem::path settings_file_;
 
   bool acquisition_ = true;
   std::optional<SettingsDamage> settings_damage_;

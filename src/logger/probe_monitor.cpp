@@ -9,13 +9,31 @@ ProbeMonitor::ProbeMonitor(std::vector<AlarmSetting> thresholds) {
 }
 
 void ProbeMonitor::set_thresholds(std::vector<AlarmSetting> thresholds) {
+  thresholds.resize(MAX_PROBES);
+  for (std::size_t i = 0; i < holds_.size(); ++i) {
+    if (i >= thresholds_.size() || !thresholds_[i].same_rules(thresholds[i])) holds_[i] = {};
+  }
   thresholds_ = std::move(thresholds);
-  thresholds_.resize(MAX_PROBES);
   forget();
 }
 
+std::array<ProbeStatus, MAX_PROBES> ProbeMonitor::observe(const ProbeReadings& readings,
+                                                          double now) {
+  last_now_ = now;
+  std::array<ProbeStatus, MAX_PROBES> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = evaluate_held_status(readings.temperature(i), readings.present(i), readings.valid(i),
+                                  thresholds_[i], now, holds_[i]);
+  return out;
+}
+
 std::array<ProbeStatus, MAX_PROBES> ProbeMonitor::evaluate(const ProbeReadings& readings) const {
-  return evaluate_statuses(readings, thresholds_);
+  std::array<AlarmHold, MAX_PROBES> holds = holds_;
+  std::array<ProbeStatus, MAX_PROBES> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = evaluate_held_status(readings.temperature(i), readings.present(i), readings.valid(i),
+                                  thresholds_[i], last_now_, holds[i]);
+  return out;
 }
 
 std::vector<ProbeMonitor::Change> ProbeMonitor::changes(const Sample& sample) const {

@@ -17,8 +17,15 @@ class ProbeMonitor {
   explicit ProbeMonitor(std::vector<AlarmSetting> thresholds);
 
   const std::vector<AlarmSetting>& thresholds() const { return thresholds_; }
-  // Always eight; the recorded statuses are forgotten.
+  // Always eight; the recorded statuses are forgotten. A probe whose rules
+  // (all but its name) stay the same keeps its delay and hysteresis state,
+  // so renaming a probe neither ends its alarm nor starts its delay again.
   void set_thresholds(std::vector<AlarmSetting> thresholds);
+  // A live reading at monotonic time `now`: the statuses, the delay and
+  // hysteresis state moved on.
+  std::array<ProbeStatus, MAX_PROBES> observe(const ProbeReadings& readings, double now);
+  // The statuses the last observed moment's state gives these readings,
+  // changing nothing (a sample shown again under new thresholds).
   std::array<ProbeStatus, MAX_PROBES> evaluate(const ProbeReadings& readings) const;
 
   // A probe whose status differs from the last one recorded, and what that
@@ -41,6 +48,8 @@ class ProbeMonitor {
  private:
   std::vector<AlarmSetting> thresholds_;
   std::array<ProbeStatus, MAX_PROBES> recorded_{};
+  std::array<AlarmHold, MAX_PROBES> holds_{};
+  double last_now_ = 0.0;
 };
 
 }  // namespace kaldo

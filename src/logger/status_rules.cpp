@@ -11,6 +11,44 @@ ProbeStatus evaluate_status(std::optional<double> temperature, bool present, boo
   return ProbeStatus::ok;
 }
 
+ProbeStatus evaluate_held_status(std::optional<double> temperature, bool present, bool valid,
+                                 const AlarmSetting& alarm, double now, AlarmHold& hold) {
+  if (!alarm.in_use) {
+    hold = {};
+    return ProbeStatus::none;
+  }
+  const ProbeStatus raw = evaluate_status(temperature, present, valid, alarm);
+  if (!is_alarm(raw) && raw != ProbeStatus::ok) {
+    hold = {};
+    return raw;
+  }
+  const double t = *temperature;
+  // A standing alarm ends only once the reading is back inside by the
+  // hysteresis: strictly below high - h, strictly above low + h, as with none.
+  if (hold.standing == ProbeStatus::alarm_high && alarm.high_enabled &&
+      t >= alarm.high - alarm.hysteresis)
+    return ProbeStatus::alarm_high;
+  if (hold.standing == ProbeStatus::alarm_low && alarm.low_enabled &&
+      t <= alarm.low + alarm.hysteresis)
+    return ProbeStatus::alarm_low;
+  hold.standing = ProbeStatus::none;
+  if (!is_alarm(raw)) {
+    hold.pending = ProbeStatus::none;
+    return raw;
+  }
+  if (hold.pending != raw) {
+    hold.pending = raw;
+    hold.pending_since = now;
+  }
+  // Beyond for the whole delay, the delay's end included.
+  if (now - hold.pending_since >= 60.0 * alarm.delay_minutes) {
+    hold.standing = raw;
+    hold.pending = ProbeStatus::none;
+    return raw;
+  }
+  return ProbeStatus::ok;
+}
+
 std::array<ProbeStatus, MAX_PROBES> evaluate_statuses(const ProbeReadings& readings,
                                                       std::span<const AlarmSetting> alarms) {
   std::array<ProbeStatus, MAX_PROBES> out{};

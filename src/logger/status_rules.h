@@ -20,6 +20,23 @@ namespace kaldo {
 ProbeStatus evaluate_status(std::optional<double> temperature, bool present, bool valid,
                             const AlarmSetting& alarm);
 
+// What a probe's alarm rules remember between its readings: the alarm that
+// stands (to end it only back inside by the hysteresis), and a reading that
+// went beyond a threshold and since when (to begin it after the delay).
+struct AlarmHold {
+  ProbeStatus standing = ProbeStatus::none;  // alarm_high, alarm_low or none
+  ProbeStatus pending = ProbeStatus::none;   // beyond a threshold, waiting out the delay
+  double pending_since = 0.0;                // monotonic seconds
+  bool operator==(const AlarmHold&) const = default;
+};
+
+// The status of a reading at monotonic time `now` under `alarm` with its
+// delay and hysteresis, and the hold moved on. A probe not in use has no
+// status (nothing to alarm on); a missing probe or a read error drops the
+// hold. With no delay and no hysteresis it is exactly evaluate_status.
+ProbeStatus evaluate_held_status(std::optional<double> temperature, bool present, bool valid,
+                                 const AlarmSetting& alarm, double now, AlarmHold& hold);
+
 // All eight probes; a probe the reading does not report is missing, and a
 // probe without thresholds uses the defaults (both off).
 std::array<ProbeStatus, MAX_PROBES> evaluate_statuses(const ProbeReadings& readings,

@@ -12,8 +12,8 @@ namespace kaldo {
 
 // How one probe's reading of one sample takes part in its line.
 enum class PointKind : std::uint8_t {
-  point,  // a valid reading: a vertex of the line
-  gap,    // absent or not valid: ends the line
+  point,  // a reading of a present probe, valid: a vertex of the line
+  gap,    // absent, not valid or its probe not present: ends the line
   skip,   // the sample has no entry for the probe: passed over, the line goes on
 };
 
@@ -21,8 +21,10 @@ enum class PointKind : std::uint8_t {
 inline PointKind point_kind(const Sample& sample, std::size_t probe) {
   if (probe >= sample.readings.count()) return PointKind::skip;
   const auto t = sample.readings.temperature(probe);
-  // A non-finite reading would make the value range useless; it counts as invalid.
-  if (t && sample.readings.valid(probe) && std::isfinite(*t)) return PointKind::point;
+  // A probe not present reads nothing, whatever its valid flag says; a
+  // non-finite reading would make the value range useless: both are gaps.
+  if (t && sample.readings.present(probe) && sample.readings.valid(probe) && std::isfinite(*t))
+    return PointKind::point;
   return PointKind::gap;
 }
 

@@ -108,10 +108,15 @@ AlarmSetting checked_alarm(AlarmSetting a) {
   const AlarmSetting defaults;
   if (!threshold_in_range(a.low)) a.low = defaults.low;
   if (!threshold_in_range(a.high)) a.high = defaults.high;
-  if (alarm_fault(a) != AlarmFault::none) {
+  if (alarm_fault(a) == AlarmFault::low_not_below_high) {
     a.low = defaults.low;
     a.high = defaults.high;
   }
+  if (name_fault(a.name) != AlarmFault::none) a.name = defaults.name;
+  if (a.delay_minutes < 0 || a.delay_minutes > DELAY_MINUTES_HIGHEST)
+    a.delay_minutes = defaults.delay_minutes;
+  if (!(a.hysteresis >= 0.0 && a.hysteresis <= HYSTERESIS_HIGHEST))
+    a.hysteresis = defaults.hysteresis;
   return a;
 }
 
@@ -121,6 +126,13 @@ AlarmSetting alarm_from(const json& object) {
   if (const json* v = member(object, "low")) a.low = number_value(*v);
   if (const json* v = member(object, "high_enabled")) a.high_enabled = truth_value(*v);
   if (const json* v = member(object, "high")) a.high = number_value(*v);
+  // Newer keys: a file without them has today's rules and no names.
+  if (const json* v = member(object, "name"); v != nullptr && v->is_string())
+    a.name = v->get<std::string>();
+  if (const json* v = member(object, "in_use")) a.in_use = truth_value(*v);
+  if (const json* v = member(object, "delay_min"))
+    a.delay_minutes = static_cast<int>(std::clamp<std::int64_t>(integer_value(*v), -1, 1000));
+  if (const json* v = member(object, "hysteresis")) a.hysteresis = number_value(*v);
   return checked_alarm(a);
 }
 

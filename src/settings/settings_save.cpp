@@ -78,12 +78,16 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   for (const AlarmSetting& a : s.alarms) {
     // JSON has no NaN or infinity; refuse rather than write a file that
     // would not load back.
-    if (!std::isfinite(a.low) || !std::isfinite(a.high))
+    if (!std::isfinite(a.low) || !std::isfinite(a.high) || !std::isfinite(a.hysteresis))
       throw_invalid(std::errc::invalid_argument, file);
     alarms.push_back({{"low_enabled", a.low_enabled},
                       {"low", a.low},
                       {"high_enabled", a.high_enabled},
-                      {"high", a.high}});
+                      {"high", a.high},
+                      {"name", a.name},
+                      {"in_use", a.in_use},
+                      {"delay_min", a.delay_minutes},
+                      {"hysteresis", a.hysteresis}});
   }
   ordered_json doc = ordered_json::object();
   doc["data_dir"] = s.data_dir;

@@ -61,16 +61,29 @@ CsvRowWriter::CsvRowWriter(std::FILE* fp, std::filesystem::path path)
 }
 
 void CsvRowWriter::write_row(std::span<const std::string> fields, std::string_view lead) {
+  write_lines(std::span<const std::span<const std::string>>(&fields, 1), lead);
+}
+
+void CsvRowWriter::write_rows(std::span<const std::vector<std::string>> rows,
+                              std::string_view lead) {
+  std::vector<std::span<const std::string>> spans(rows.begin(), rows.end());
+  write_lines(spans, lead);
+}
+
+void CsvRowWriter::write_lines(std::span<const std::span<const std::string>> rows,
+                               std::string_view lead) {
   const std::int64_t before = file_ops::length(fp_);
   if (before < 0) throw FileError::from_errno(path_);
   line_.clear();
   if (check_tail_ && before > 0) line_ = row_start_repair(path_);
   line_ += lead;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i != 0) line_ += ';';
-    append_csv_field(line_, fields[i]);
+  for (const std::span<const std::string> fields : rows) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i != 0) line_ += ';';
+      append_csv_field(line_, fields[i]);
+    }
+    line_ += '\n';
   }
-  line_ += '\n';
 
   errno = 0;
   const std::size_t written = file_ops::write(fp_, line_.data(), line_.size());

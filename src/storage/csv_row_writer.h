@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kaldo {
 
@@ -36,8 +37,13 @@ class CsvRowWriter {
   // held before the call (or, when even cutting it back failed, that and
   // whole rows only: the next row first closes off what was left).
   void write_row(std::span<const std::string> fields, std::string_view lead = {});
+  // Several rows in one write and one commit: the file holds all of them or
+  // none (an audit entry of several settings changed at once).
+  void write_rows(std::span<const std::vector<std::string>> rows, std::string_view lead = {});
 
  private:
+  void write_lines(std::span<const std::span<const std::string>> rows, std::string_view lead);
+
   std::FILE* fp_;
   std::filesystem::path path_;
   bool check_tail_ = true;  // the file's end has to be looked at before the next row

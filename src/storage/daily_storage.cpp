@@ -153,7 +153,7 @@ void DailyStorage::close() noexcept {
 std::filesystem::path DailyStorage::day_file_name(std::string_view prefix, LocalDate date,
                                                   DayFile which) {
   std::string name(prefix);
-  name += which == DayFile::alarms ? "_ALARMY_" : "_";
+  name += which == DayFile::alarms ? "_ALARMY_" : which == DayFile::audit ? "_AUDYT_" : "_";
   name += format_date(date);
   name += ".csv";
   return path_from_utf8(name);
@@ -204,7 +204,8 @@ bool DailyStorage::is_day_file_name(std::string_view prefix, const std::filesyst
       !same_letters(std::string_view(text).substr(0, prefix.size()), prefix))
     return false;
   const std::string_view rest = std::string_view(text).substr(prefix.size());
-  return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv");
+  return matches(rest, "_####-##-##.csv") || matches(rest, "_ALARMY_####-##-##.csv") ||
+         matches(rest, "_AUDYT_####-##-##.csv");
 }
 
 std::filesystem::path DailyStorage::day_file_path(LocalDate date, DayFile which) const {

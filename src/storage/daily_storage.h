@@ -54,9 +54,11 @@ class DailyStorage {
   // what it throws stops the opening (the folder's lock, say).
   std::function<void(const std::filesystem::path&)> before_open;
 
-  enum class DayFile { data, alarms };
-  // "<prefix>_<YYYY-MM-DD>.csv" or "<prefix>_ALARMY_<YYYY-MM-DD>.csv": the one
-  // place that names the day's files.
+  // The day's audit trail (storage/audit_file.h) is named here too, but
+  // written by no DailyStorage: a change of a setting is not logging.
+  enum class DayFile { data, alarms, audit };
+  // "<prefix>_<YYYY-MM-DD>.csv", "<prefix>_ALARMY_<YYYY-MM-DD>.csv" or
+  // "<prefix>_AUDYT_<YYYY-MM-DD>.csv": the one place that names the day's files.
   static std::filesystem::path day_file_name(std::string_view prefix, LocalDate date,
                                              DayFile which = DayFile::data);
   // The date of a file name that day_file_name gives for this prefix and

@@ -348,7 +348,11 @@ TEST_F(FolderTest, OtherwiseOnlyThePathChanges) {
   EXPECT_EQ(chart(*w)->samples().size(), 1u);
   EXPECT_EQ(shown(*w, "measurements_text"), "1");
   EXPECT_FALSE(SessionTestAccess::recorder(w->session()).date());
-  EXPECT_TRUE(fs::is_empty(other_));
+  // No day file there: the choice alone is recorded, in the audit trail.
+  std::vector<fs::path> there;
+  for (const auto& e : fs::directory_iterator(other_)) there.push_back(e.path().filename());
+  EXPECT_EQ(there, (std::vector<fs::path>{DailyStorage::day_file_name(
+                       "KALDO8", local_date(local_now()), DailyStorage::DayFile::audit)}));
   EXPECT_EQ(entries(*w)[0][1], tr("EN", "folder_changed", {{"path", other_.string()}}));
 }
 

@@ -138,7 +138,8 @@ TEST_F(LiveTest, TheTableShowsEachStatusWithItsTextAndLook) {
     const char* tag;
   } expected[] = {{"12.50 °C", "OK", "ok"},
                   {"31.00 °C", "HIGH ALARM", "alarm"},
-                  {"7.00 °C", "NO PROBE", "missing"},
+                  // Not present: its valid flag does not make it a reading.
+                  {"—", "NO PROBE", "missing"},
                   {"—", "READ ERROR", "invalid"},
                   {"—", "ALARM X", "alarm"},
                   {"25.00 °C", "custom", "ok"},

@@ -24,7 +24,7 @@ std::vector<Sample> samples_of(std::vector<Reading> readings, int first_offset) 
     s.timestamp = T0 + seconds(first_offset + 100 * static_cast<int>(i));
     if (readings[i] != missing) {
       s.readings = testing::readings_of(
-          {readings[i] == absent ? std::nullopt : std::optional<double>(10.0 * (i + 1))}, {},
+          {readings[i] == absent ? std::nullopt : std::optional<double>(10.0 * (i + 1))}, {true},
           {readings[i] == ok});
     }
     out.push_back(s);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,21 @@
 #include "test_env.h"
 
 namespace kaldo::testing {
+
+// The names of the files in `folder`, sorted.
+inline std::vector<std::string> file_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The name of the audit trail of the day of `t`.
+inline std::string audit_name(LocalTime t) {
+  return DailyStorage::day_file_name("KALDO8", local_date(t), DailyStorage::DayFile::audit)
+      .string();
+}
 
 // Keeps what a window would show: the event list (oldest first), the chart's
 // list and the table's sample, and what the other outputs said.

@@ -790,7 +790,8 @@ TEST_F(SessionTest, AFolderChangeProvesTheFolderWritableAndRefusesOneThatIsNot) 
   const auto folder = dir_.path() / "new" / "folder";
   EXPECT_FALSE(s->change_folder(folder).write_error);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_TRUE(std::filesystem::is_empty(folder));  // the write test leaves nothing behind
+  // The write test leaves nothing behind; only the change's audit trail is there.
+  EXPECT_EQ(file_names(folder), (std::vector<std::string>{audit_name(now_)}));
 
   const std::size_t entries = view_.entries.size();
   const auto refused = s->change_folder(blocker() / "data");
@@ -834,7 +835,8 @@ TEST_F(SessionTest, OtherwiseAFolderChangeOnlyChangesThePath) {
   EXPECT_EQ(s->state().path_text, other.string());
   EXPECT_EQ(view_.chart.size(), 145u);
   EXPECT_EQ(s->state().current_file.kind, CurrentFile::Kind::demo);
-  EXPECT_TRUE(std::filesystem::is_empty(other));
+  // No day file: the choice alone is recorded there.
+  EXPECT_EQ(file_names(other), (std::vector<std::string>{audit_name(now_)}));
   EXPECT_EQ(view_.last(), entry(-1, "folder_changed"));
 }
 

@@ -83,8 +83,9 @@ TEST_F(LoadSettings, ExampleFile) {
   expected.interval_seconds = 60;
   expected.language = "EN";
   expected.alarm_sound = false;
-  expected.alarms[0] = AlarmSetting{true, 2.0, true, 8.0};
-  expected.alarms[1] = AlarmSetting{false, 0.0, true, 25.5};
+  expected.alarms[0] = AlarmSetting{true, 2.0, true, 8.0, "Mroźnia 1", true, 5, 0.5};
+  expected.alarms[1] = AlarmSetting{false, 0.0, true, 25.5, "Stół \"B\"; regał 2"};
+  expected.alarms[2].in_use = false;
   EXPECT_EQ(load_settings(), expected);
 }
 
@@ -98,6 +99,23 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
   const auto nothing = [](AppSettings&) {};
+  // The first probe with one of its newer fields changed.
+  const auto probe = [](std::function<void(AlarmSetting&)> f) {
+    return [f](AppSettings& s) {
+      AlarmSetting a;
+      f(a);
+      s.alarms[0] = a;
+    };
+  };
+  const auto name = [&](std::string v) { return probe([v](AlarmSetting& a) { a.name = v; }); };
+  const auto delay = [&](int v) { return probe([v](AlarmSetting& a) { a.delay_minutes = v; }); };
+  const auto hysteresis = [&](double v) {
+    return probe([v](AlarmSetting& a) { a.hysteresis = v; });
+  };
+  const auto json_text = [](const std::string& v) { return "\"" + v + "\""; };
+  const std::string forty(40, 'x');
+  std::string forty_letters;
+  for (int i = 0; i < 40; ++i) forty_letters += "ł";
 
   struct Case {
     std::string text;
@@ -222,6 +240,29 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
        [](AppSettings& s) {
          s.alarms[1] = {false, 3.0, true, 100.0};
        }},
+      // Name, in use, delay and hysteresis: newer fields, absent in older
+      // files (today's rules then); a value a dialog refuses gets its default.
+      {alarm_doc(R"({"name": "Mroźnia 1"})"), name("Mroźnia 1")},
+      {alarm_doc(R"({"name": "a;b \"c\""})"), name("a;b \"c\"")},
+      {alarm_doc(R"({"name": "a\nb"})"), name("")},
+      {alarm_doc(R"({"name": "a\u0085b"})"), name("")},
+      {alarm_doc(R"({"name": "a\u0000b"})"), name("")},
+      {alarm_doc("{\"name\": " + json_text(forty) + "}"), name(forty)},
+      {alarm_doc("{\"name\": " + json_text(forty + "x") + "}"), name("")},
+      {alarm_doc("{\"name\": " + json_text(forty_letters) + "}"), name(forty_letters)},
+      {alarm_doc(R"({"name": 5})"), name("")},
+      {alarm_doc(R"({"in_use": false})"), probe([](AlarmSetting& a) { a.in_use = false; })},
+      {alarm_doc(R"({"in_use": 0})"), probe([](AlarmSetting& a) { a.in_use = false; })},
+      {alarm_doc(R"({"delay_min": 60})"), delay(60)},
+      {alarm_doc(R"({"delay_min": "15"})"), delay(15)},
+      {alarm_doc(R"({"delay_min": 7.9})"), delay(7)},
+      {alarm_doc(R"({"delay_min": 61})"), delay(0)},
+      {alarm_doc(R"({"delay_min": -1})"), delay(0)},
+      {alarm_doc(R"({"delay_min": 1e300})"), delay(0)},
+      {alarm_doc(R"({"hysteresis": 5})"), hysteresis(5.0)},
+      {alarm_doc(R"({"hysteresis": 0.25})"), hysteresis(0.25)},
+      {alarm_doc(R"({"hysteresis": 5.01})"), hysteresis(0.0)},
+      {alarm_doc(R"({"hysteresis": -0.5})"), hysteresis(0.0)},
       // Unknown members are ignored, however deep.
       {doc({{"extra", R"({"x": [1, 2]})"}}), nothing},
       {doc({{"extra", std::string(100000, '[') + std::string(100000, ']')}}), nothing},

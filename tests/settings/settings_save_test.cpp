@@ -46,7 +46,8 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
   s.interval_seconds = 7;  // written as held
   s.language = "ee";
   s.alarm_sound = false;
-  s.alarms = {AlarmSetting{true, -1.5, false, 1e-05}, AlarmSetting{}};
+  s.alarms = {AlarmSetting{true, -1.5, false, 1e-05, "Chłodnia \"A\"; 2", false, 15, 0.5},
+              AlarmSetting{}};
   save_settings(s);
   EXPECT_EQ(read_bytes(settings_file()),
             "{\r\n"
@@ -59,13 +60,21 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "      \"low_enabled\": true,\r\n"
             "      \"low\": -1.5,\r\n"
             "      \"high_enabled\": false,\r\n"
-            "      \"high\": 1e-05\r\n"
+            "      \"high\": 1e-05,\r\n"
+            "      \"name\": \"Chłodnia \\\"A\\\"; 2\",\r\n"
+            "      \"in_use\": false,\r\n"
+            "      \"delay_min\": 15,\r\n"
+            "      \"hysteresis\": 0.5\r\n"
             "    },\r\n"
             "    {\r\n"
             "      \"low_enabled\": false,\r\n"
             "      \"low\": 0.0,\r\n"
             "      \"high_enabled\": false,\r\n"
-            "      \"high\": 100.0\r\n"
+            "      \"high\": 100.0,\r\n"
+            "      \"name\": \"\",\r\n"
+            "      \"in_use\": true,\r\n"
+            "      \"delay_min\": 0,\r\n"
+            "      \"hysteresis\": 0.0\r\n"
             "    }\r\n"
             "  ]\r\n"
             "}");
@@ -119,7 +128,7 @@ TEST_F(SaveSettings, ThresholdTexts) {
     s.alarms = {AlarmSetting{false, 0.0, false, c.value}};
     save_settings(s);
     const std::string text = read_bytes(settings_file());
-    EXPECT_NE(text.find(std::string("\"high\": ") + c.text + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\"high\": ") + c.text + ",\r\n"), std::string::npos) << text;
     double back = 0.0;
     const std::string_view written(c.text);
     std::from_chars(written.data(), written.data() + written.size(), back);
