@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "model/probe_status.h"
 #include "readings.h"
 
@@ -124,6 +128,143 @@ TEST(StatusRules, TransitionTable) {
       EXPECT_EQ(t->description, c.description);
     }
   }
+}
+
+// A run of readings of one present probe, each at its time (seconds), against
+// one setting; the statuses they get, the delay and hysteresis moved on.
+std::vector<ProbeStatus> held_run(const AlarmSetting& alarm,
+                                  std::vector<std::pair<double, std::optional<double>>> readings) {
+  AlarmHold hold;
+  std::vector<ProbeStatus> out;
+  for (const auto& [at, t] : readings)
+    out.push_back(evaluate_held_status(t, true, t.has_value(), alarm, at, hold));
+  return out;
+}
+
+TEST(StatusRules, WithoutDelayAndHysteresisTheHeldRulesAreTodays) {
+  // Every reading of the plain table, one after another and each alone.
+  const AlarmSetting both{true, 2.0, true, 8.0};
+  const std::optional<double> temps[] = {5.0,  8.0, 7.99, 8.0,          2.0,
+                                         2.01, 1.0, 9.0,  std::nullopt, 5.0};
+  AlarmHold hold;
+  double at = 0.0;
+  for (const auto& t : temps) {
+    SCOPED_TRACE(t ? *t : -999.0);
+    AlarmHold fresh;
+    const ProbeStatus plain = evaluate_status(t, true, t.has_value(), both);
+    EXPECT_EQ(evaluate_held_status(t, true, t.has_value(), both, at, hold), plain);
+    EXPECT_EQ(evaluate_held_status(t, true, t.has_value(), both, at, fresh), plain);
+    at += 5.0;
+  }
+}
+
+TEST(StatusRules, AnAlarmBeginsOnlyAfterTheDelayBeyondTheThreshold) {
+  AlarmSetting delayed{false, 0.0, true, 8.0};
+  delayed.delay_minutes = 2;  // 120 s
+  AlarmSetting low_delayed{true, 2.0, false, 100.0};
+  low_delayed.delay_minutes = 1;
+  const struct {
+    const char* what;
+    AlarmSetting alarm;
+    std::vector<std::pair<double, std::optional<double>>> readings;
+    std::vector<ProbeStatus> expected;
+  } cases[] = {
+      {"one second short of the delay is not yet an alarm",
+       delayed,
+       {{0, 9.0}, {60, 9.0}, {119, 9.0}},
+       {OK, OK, OK}},
+      {"the delay's end itself is",
+       delayed,
+       {{0, 9.0}, {60, 9.0}, {120, 9.0}, {125, 8.0}},
+       {OK, OK, HIGH, HIGH}},
+      {"a reading back inside starts the delay again",
+       delayed,
+       {{0, 9.0}, {100, 7.99}, {110, 9.0}, {229, 9.0}, {230, 9.0}},
+       {OK, OK, OK, OK, HIGH}},
+      {"a read error starts it again too",
+       delayed,
+       {{0, 9.0}, {100, std::nullopt}, {110, 9.0}, {200, 9.0}, {230, 9.0}},
+       {OK, READ_ERROR, OK, OK, HIGH}},
+      {"once standing it ends at once without hysteresis",
+       delayed,
+       {{0, 9.0}, {120, 9.0}, {125, 7.99}, {130, 9.0}},
+       {OK, HIGH, OK, OK}},
+      {"the low threshold alike", low_delayed, {{0, 2.0}, {59, 1.0}, {60, 2.0}}, {OK, OK, LOW}},
+      {"from high to low starts the low one's delay",
+       [] {
+         AlarmSetting a{true, 2.0, true, 8.0};
+         a.delay_minutes = 1;
+         return a;
+       }(),
+       {{0, 9.0}, {60, 9.0}, {65, 1.0}, {124, 1.0}, {125, 1.0}},
+       {OK, HIGH, OK, OK, LOW}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(held_run(c.alarm, c.readings), c.expected);
+  }
+}
+
+TEST(StatusRules, AnAlarmEndsOnlyBackInsideByTheHysteresis) {
+  AlarmSetting high{false, 0.0, true, 8.0};
+  high.hysteresis = 0.5;
+  AlarmSetting low{true, 2.0, false, 100.0};
+  low.hysteresis = 1.0;
+  AlarmSetting most{false, 0.0, true, 8.0};
+  most.hysteresis = 5.0;
+  const struct {
+    const char* what;
+    AlarmSetting alarm;
+    std::vector<std::optional<double>> temps;
+    std::vector<ProbeStatus> expected;
+  } cases[] = {
+      {"just under the threshold it stands", high, {8.0, 7.99, 7.6}, {HIGH, HIGH, HIGH}},
+      {"at threshold minus hysteresis it still stands", high, {8.0, 7.5}, {HIGH, HIGH}},
+      {"below that it ends", high, {8.0, 7.49}, {HIGH, OK}},
+      {"after its end, the threshold again", high, {8.0, 7.0, 7.99, 8.0}, {HIGH, OK, OK, HIGH}},
+      {"hysteresis does not begin an alarm", high, {7.9, 7.6}, {OK, OK}},
+      {"low: at low plus hysteresis it stands", low, {2.0, 3.0, 3.01}, {LOW, LOW, OK}},
+      {"5 °C, the most", most, {8.0, 3.0, 2.99}, {HIGH, HIGH, OK}},
+      {"a missing probe ends the hold", high, {8.0, std::nullopt, 7.9}, {HIGH, READ_ERROR, OK}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<double, std::optional<double>>> readings;
+    for (std::size_t i = 0; i < c.temps.size(); ++i)
+      readings.emplace_back(5.0 * static_cast<double>(i), c.temps[i]);
+    EXPECT_EQ(held_run(c.alarm, readings), c.expected);
+  }
+}
+
+TEST(StatusRules, ADelayAndAHysteresisTogether) {
+  AlarmSetting a{false, 0.0, true, 8.0};
+  a.delay_minutes = 1;
+  a.hysteresis = 1.0;
+  // A reading that hovers at the threshold every 5 s alarms once, after the
+  // delay, and clears once, back inside by the hysteresis.
+  EXPECT_EQ(held_run(a, {{0, 8.1},
+                         {5, 7.9},
+                         {10, 8.1},
+                         {15, 8.2},
+                         {75, 8.1},
+                         {80, 7.9},
+                         {85, 7.1},
+                         {90, 6.99},
+                         {95, 8.0}}),
+            (std::vector<ProbeStatus>{OK, OK, OK, OK, HIGH, HIGH, HIGH, OK, OK}));
+}
+
+TEST(StatusRules, AProbeNotInUseHasNoStatusWhateverItReads) {
+  AlarmSetting off{true, 2.0, true, 8.0};
+  off.in_use = false;
+  AlarmHold hold{HIGH, NONE, 0.0};
+  for (const auto& [t, present, valid] : std::vector<std::tuple<std::optional<double>, bool, bool>>{
+           {50.0, true, true}, {std::nullopt, false, false}, {5.0, true, false}}) {
+    EXPECT_EQ(evaluate_held_status(t, present, valid, off, 0.0, hold), NONE);
+    EXPECT_EQ(hold, AlarmHold{});
+  }
+  // Nothing to report when it is taken out of use while in alarm.
+  EXPECT_FALSE(alarm_transition(NONE, HIGH, off));
 }
 
 }  // namespace
