@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,7 +106,10 @@ class SessionTest : public ::testing::Test {
     SessionOptions options;
     options.clock.monotonic = [this] { return mono_; };
     options.clock.local_now = [this] { return now_; };
+    options.account = account_;
+    options.settings_file = settings_path_;
     options.save_settings = [this](const AppSettings& s) {
+      if (on_save_) on_save_(s);
       if (settings_fail_)
         throw FileError(std::make_error_code(std::errc::read_only_file_system),
                         std::filesystem::path("settings.json"));
@@ -202,6 +206,11 @@ class SessionTest : public ::testing::Test {
   LocalTime now_ = make_local(2026, 3, 14, 12, 0, 0);
   bool settings_fail_ = false;
   std::vector<AppSettings> saved_;
+  // Who the audit trail names, and what a save sees first (the trail, say).
+  std::string account_ = "tester";
+  std::function<void(const AppSettings&)> on_save_;
+  // The settings file whose time the start compares with the trail; none.
+  std::filesystem::path settings_path_;
 };
 
 }  // namespace kaldo::testing
