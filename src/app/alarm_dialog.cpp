@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -59,10 +61,12 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
 
   auto* note = new QLabel(qs(t("alarm_note")));
   note->setFont(ui_font(UI_FONT_FAMILY, 9, QFont::Bold));
-  grid->addWidget(padded(note, 14, 12, 14, 10, Qt::AlignLeft), 0, 0, 1, 5);
+  constexpr int COLUMNS = 9;
+  grid->addWidget(padded(note, 14, 12, 14, 10, Qt::AlignLeft), 0, 0, 1, COLUMNS);
 
-  const char* heads[] = {"probe", "low_alarm", "threshold", "high_alarm", "threshold"};
-  for (int c = 0; c < 5; ++c)
+  const char* heads[] = {"probe",      "probe_name", "probe_in_use", "low_alarm",       "threshold",
+                         "high_alarm", "threshold",  "alarm_delay",  "alarm_hysteresis"};
+  for (int c = 0; c < COLUMNS; ++c)
     grid->addWidget(padded(new QLabel(qs(t(heads[c]))), 8, 5, 8, 5), 1, c);
 
   const auto entry = [this](double value) {
@@ -83,18 +87,32 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
         QColor(QString::fromLatin1(COLORS[static_cast<std::size_t>(i)].data(),
                                    static_cast<int>(COLORS[static_cast<std::size_t>(i)].size()))));
     label->setPalette(palette);
+    row.name = new QLineEdit(qs(a.name));
+    row.name->setObjectName(QStringLiteral("name_%1").arg(i + 1));
+    // Room for about 24 characters; a longer place scrolls in its box.
+    row.name->setFixedWidth(row.name->fontMetrics().averageCharWidth() * 24 + 16);
+    row.in_use = new QCheckBox;
+    row.in_use->setChecked(a.in_use);
     row.low_enabled = new QCheckBox;
     row.low_enabled->setChecked(a.low_enabled);
     row.low = entry(a.low);
     row.high_enabled = new QCheckBox;
     row.high_enabled->setChecked(a.high_enabled);
     row.high = entry(a.high);
+    row.delay = new QSpinBox;
+    row.delay->setRange(0, DELAY_MINUTES_HIGHEST);
+    row.delay->setValue(std::clamp(a.delay_minutes, 0, DELAY_MINUTES_HIGHEST));
+    row.hysteresis = entry(a.hysteresis);
     const int r = 2 + i;
     grid->addWidget(padded(label, 8, 4, 8, 4), r, 0);
-    grid->addWidget(padded(row.low_enabled, 0, 0, 0, 0), r, 1);
-    grid->addWidget(padded(row.low, 8, 0, 8, 0), r, 2);
-    grid->addWidget(padded(row.high_enabled, 0, 0, 0, 0), r, 3);
-    grid->addWidget(padded(row.high, 8, 0, 8, 0), r, 4);
+    grid->addWidget(padded(row.name, 8, 0, 8, 0), r, 1);
+    grid->addWidget(padded(row.in_use, 0, 0, 0, 0), r, 2);
+    grid->addWidget(padded(row.low_enabled, 0, 0, 0, 0), r, 3);
+    grid->addWidget(padded(row.low, 8, 0, 8, 0), r, 4);
+    grid->addWidget(padded(row.high_enabled, 0, 0, 0, 0), r, 5);
+    grid->addWidget(padded(row.high, 8, 0, 8, 0), r, 6);
+    grid->addWidget(padded(row.delay, 8, 0, 8, 0), r, 7);
+    grid->addWidget(padded(row.hysteresis, 8, 0, 8, 0), r, 8);
   }
 
   auto* bar = new QWidget;
@@ -108,7 +126,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
   buttons->addWidget(save_button);
   buttons->addSpacing(8);
   buttons->addWidget(cancel_button);
-  grid->addWidget(bar, 10, 0, 1, 5);
+  grid->addWidget(bar, 10, 0, 1, COLUMNS);
 
   connect(save_button, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
@@ -126,8 +144,11 @@ double AlarmDialog::parse_float(const std::string& text) {
 std::string AlarmDialog::field_error(int probe, const QLineEdit* field,
                                      const std::string& problem) const {
   const Row& row = rows[static_cast<std::size_t>(probe)];
-  return "S" + std::to_string(probe + 1) + ", " +
-         t(field == row.low ? "low_threshold_field" : "high_threshold_field") + ": " + problem;
+  const char* key = field == row.low          ? "low_threshold_field"
+                    : field == row.high       ? "high_threshold_field"
+                    : field == row.hysteresis ? "hysteresis_field"
+                                              : "name_field";
+  return "S" + std::to_string(probe + 1) + ", " + t(key) + ": " + problem;
 }
 
 std::optional<double> AlarmDialog::read_field(int probe, QLineEdit* field,
@@ -164,8 +185,19 @@ void AlarmDialog::save() {
       wrong = read_low ? row.high : row.low;
       break;
     }
-    const AlarmSetting alarm{row.low_enabled->isChecked(), *read_low, row.high_enabled->isChecked(),
-                             *read_high};
+    const std::optional<double> read_hysteresis = read_field(i, row.hysteresis, error);
+    if (!read_hysteresis) {
+      wrong = row.hysteresis;
+      break;
+    }
+    const AlarmSetting alarm{row.low_enabled->isChecked(),
+                             *read_low,
+                             row.high_enabled->isChecked(),
+                             *read_high,
+                             row.name->text().trimmed().toStdString(),
+                             row.in_use->isChecked(),
+                             row.delay->value(),
+                             *read_hysteresis};
     switch (const AlarmFault fault = alarm_fault(alarm)) {
       case AlarmFault::low_not_below_high:
         // Two fields at fault: the probe alone is named, the low one is focused.
@@ -176,6 +208,22 @@ void AlarmDialog::save() {
       case AlarmFault::high_out_of_range:
         wrong = fault == AlarmFault::low_out_of_range ? row.low : row.high;
         error = field_error(i, wrong, t("threshold_range"));
+        break;
+      case AlarmFault::name_too_long:
+      case AlarmFault::name_not_text:
+        wrong = row.name;
+        error = field_error(
+            i, wrong, t(fault == AlarmFault::name_too_long ? "name_too_long" : "name_not_text"));
+        break;
+      case AlarmFault::delay_out_of_range:
+        // The box holds 0 to 60 only; kept for a setting given from elsewhere.
+        wrong = nullptr;
+        error = "S" + std::to_string(i + 1) + ", " + t("delay_field") + ": " + t("delay_range");
+        message_box_(this, MessageIcon::error, t("bad_thresholds"), error);
+        return;
+      case AlarmFault::hysteresis_out_of_range:
+        wrong = row.hysteresis;
+        error = field_error(i, wrong, t("hysteresis_range"));
         break;
       case AlarmFault::none:
         result.push_back(alarm);

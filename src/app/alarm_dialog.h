@@ -18,6 +18,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace kaldo {
 
@@ -29,10 +30,14 @@ class AlarmDialog : public QDialog {
   using SaveAction = std::function<bool(const std::vector<AlarmSetting>&)>;
 
   struct Row {
+    QLineEdit* name = nullptr;
+    QCheckBox* in_use = nullptr;
     QCheckBox* low_enabled = nullptr;
     QLineEdit* low = nullptr;
     QCheckBox* high_enabled = nullptr;
     QLineEdit* high = nullptr;
+    QSpinBox* delay = nullptr;  // minutes
+    QLineEdit* hysteresis = nullptr;
   };
 
   // `alarms` shorter than eight counts as the defaults for the rest. Boxes
@@ -58,7 +63,8 @@ class AlarmDialog : public QDialog {
 
  private:
   std::string t(std::string_view key) const;
-  // "S3, low threshold: <problem>" for the probe's low or high field.
+  // "S3, low threshold: <problem>" for the probe's low, high or hysteresis
+  // field; "S3, name: <problem>" for its name.
   std::string field_error(int probe, const QLineEdit* field, const std::string& problem) const;
   // The field's number; nothing, with `error` naming probe and field, when
   // the field holds no number.

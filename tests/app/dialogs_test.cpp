@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -172,6 +173,63 @@ TEST_F(AlarmDialogTest, SavesOnlyWhenEveryRowPasses) {
       EXPECT_EQ(a.high, AlarmDialog::parse_float(c.high));
       EXPECT_EQ(a.high_enabled, c.high_on);
       EXPECT_FALSE(d->isVisible());
+    }
+  }
+}
+
+TEST_F(AlarmDialogTest, NamesInUseDelayAndHysteresisAreEditedAndChecked) {
+  std::vector<AlarmSetting> alarms(8);
+  alarms[1] = {false, 0.0, true, 8.0, "Mroźnia 1", false, 15, 0.5};
+  {
+    auto d = make(alarms);
+    EXPECT_EQ(d->rows[1].name->text().toStdString(), "Mroźnia 1");
+    EXPECT_FALSE(d->rows[1].in_use->isChecked());
+    EXPECT_TRUE(d->rows[0].in_use->isChecked());
+    EXPECT_EQ(d->rows[1].delay->value(), 15);
+    EXPECT_EQ(d->rows[1].delay->maximum(), 60);
+    EXPECT_EQ(d->rows[1].hysteresis->text().toStdString(), "0.50");
+  }
+  const struct {
+    const char* what;
+    std::string name;
+    const char* hysteresis;
+    const char* error;  // nullptr: saved
+    char focused;       // 'N'ame or 'Y' hysteresis
+  } cases[] = {
+      {"; and quotes are fine", "Regał \"A\"; półka 2", "0,5", nullptr, 0},
+      {"blanks around a name go", "  Chłodnia  ", "0", nullptr, 0},
+      {"40 characters", std::string(40, 'x'), "5", nullptr, 0},
+      {"200 characters", std::string(200, 'x'), "0", "S3, name: at most 40 characters", 'N'},
+      {"a line feed", "a\nb", "0", "S3, name: no control characters or line breaks", 'N'},
+      {"a tab", "a\tb", "0", "S3, name: no control characters or line breaks", 'N'},
+      {"hysteresis above 5", "", "5.01", "S3, hysteresis: from 0 to 5 °C", 'Y'},
+      {"hysteresis below 0", "", "-1", "S3, hysteresis: from 0 to 5 °C", 'Y'},
+      {"hysteresis no number", "", "x", "S3, hysteresis: “x” is not a number", 'Y'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    saved_.clear();
+    boxes_.clear();
+    auto d = make();
+    d->show();
+    auto& row = d->rows[2];
+    row.name->setText(QString::fromStdString(c.name));
+    row.hysteresis->setText(c.hysteresis);
+    row.delay->setValue(60);
+    row.in_use->setChecked(false);
+    d->save();
+    if (c.error) {
+      EXPECT_TRUE(saved_.empty());
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].body, c.error);
+      EXPECT_EQ(d->focusWidget(), c.focused == 'N' ? row.name : row.hysteresis);
+    } else {
+      ASSERT_EQ(saved_.size(), 1u) << (boxes_.empty() ? "" : boxes_[0].body);
+      const AlarmSetting& a = saved_[0][2];
+      EXPECT_EQ(a.name, QString::fromStdString(c.name).trimmed().toStdString());
+      EXPECT_FALSE(a.in_use);
+      EXPECT_EQ(a.delay_minutes, 60);
+      EXPECT_EQ(a.hysteresis, AlarmDialog::parse_float(c.hysteresis));
     }
   }
 }
