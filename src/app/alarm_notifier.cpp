@@ -199,7 +199,8 @@ QString AlarmNotifier::tooltip() const {
     const auto line =
         std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == status; });
     // The instrument and the record are one of a kind: no name after them.
-    const std::string name = alarm.probe < 0 ? "" : probe_name(alarm.probe);
+    const std::string name =
+        alarm.probe < 0 ? "" : probe_label(session_.settings().alarms, alarm.probe);
     if (line == lines.end())
       lines.emplace_back(status, name);
     else
@@ -226,7 +227,8 @@ void AlarmNotifier::notify(const Alarm& alarm) {
                       alert_level(alarm));
     return;
   }
-  const std::string title = probe_name(alarm.probe) + ": " + status_text(alarm, language_);
+  const std::string title =
+      probe_label(session_.settings().alarms, alarm.probe) + ": " + status_text(alarm, language_);
   std::string body;
   switch (alarm.status) {
     case ProbeStatus::alarm_high:

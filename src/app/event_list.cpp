@@ -99,7 +99,9 @@ void EventList::alarms_acknowledged(const std::vector<Alarm>&) { acknowledge_->h
 
 QTreeWidgetItem* EventList::item(const LogEntry& entry) const {
   const QString text = qs(entry_text(entry, translated_));
-  auto* row = new QTreeWidgetItem({qs(format_time(entry.time)), qs(probe_name(entry.probe)), text});
+  const QString probe = qs(entry_probe_text(entry));
+  auto* row = new QTreeWidgetItem({qs(format_time(entry.time)), probe, text});
+  row->setToolTip(1, probe);
   for (int c = 0; c < list_->columnCount(); ++c)
     row->setTextAlignment(c, list_->column_alignment(c) | Qt::AlignVCenter);
   row->setToolTip(2, text);

@@ -247,7 +247,7 @@ std::pair<double, double> ChartModel::y_bounds(std::span<const Sample> visible) 
   bool any = false;
   for (const auto& sample : visible) {
     for (std::size_t p = 0; p < MAX_PROBES; ++p) {
-      if (point_kind(sample, p) != PointKind::point) continue;
+      if (!drawn(p) || point_kind(sample, p) != PointKind::point) continue;
       const double v = *sample.readings.temperature(p);
       lo = std::min(lo, v);
       hi = std::max(hi, v);

@@ -63,6 +63,8 @@ class ChartModel {
   void append_sample(const Sample& sample);
   // Keeps its own copy: callers hand in the new list after every change.
   void set_alarms(std::vector<AlarmSetting> alarms);
+  // Whether probe p's line is drawn: a probe not in use is not.
+  bool drawn(std::size_t probe) const { return probe >= alarms.size() || alarms[probe].in_use; }
   // Two consecutive samples further apart than this are an outage: the
   // lines break there and the cursor shows nothing inside it.
   void set_gap_seconds(double seconds);

@@ -121,12 +121,13 @@ std::string chart_value_label(double value) {
 
 std::string format_temperature(double celsius) { return fixed(celsius, 2); }
 
-std::string cursor_text(const Sample& sample) {
+std::string cursor_text(const Sample& sample, const std::vector<AlarmSetting>& probes) {
   std::string out = format_date_time(sample.timestamp);
   for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
-    out += "\nS" + std::to_string(p + 1) + ": ";
+    if (p < probes.size() && !probes[p].in_use) continue;
+    out += "\n" + probe_label(probes, static_cast<int>(p)) + ": ";
     const auto t = sample.temperature_at(p);
-    if (t && sample.valid_at(p)) {
+    if (t && sample.present_at(p) && sample.valid_at(p)) {
       out += format_temperature(*t) + " °C";
     } else {
       out += "—";

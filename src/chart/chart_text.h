@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/alarm_setting.h"
 #include "model/sample.h"
 
 namespace kaldo {
@@ -52,7 +53,9 @@ std::vector<TimeTick> time_ticks(double x0, double x1, double step);
 std::string chart_value_label(double value);
 // "23.45": two decimals and a decimal point whatever the locale.
 std::string format_temperature(double celsius);
-// The value cursor's nine lines: the timestamp, then "S1: 23.45 °C" or "S3: —".
-std::string cursor_text(const Sample& sample);
+// The value cursor's lines: the timestamp, then per probe in use its label
+// and reading, "S1: 23.45 °C" or "Mroźnia 1: —" (a reading counts only when
+// its probe is present and it is valid). No settings: S1 to S8, all in use.
+std::string cursor_text(const Sample& sample, const std::vector<AlarmSetting>& probes = {});
 
 }  // namespace kaldo

@@ -12,7 +12,8 @@ namespace kaldo {
 
 struct LogEntry {
   LocalTime time{};
-  int probe = -1;  // 0 to 7 for S1 to S8; -1 for none ("—")
+  int probe = -1;     // 0 to 7 for S1 to S8; -1 for none ("—")
+  std::string label;  // the probe's name when it happened; empty: "S1" to "S8"
   EntryTag tag = EntryTag::info;
   std::string key;     // catalogue key of the text
   TrArgs args;         // its placeholder values
@@ -31,6 +32,11 @@ struct LogEntry {
 // "S1" to "S8" for probes 0 to 7, "—" for none.
 inline std::string probe_name(int probe) {
   return probe >= 0 ? "S" + std::to_string(probe + 1) : std::string("—");
+}
+
+// The probe column of an entry: the probe's name then, else "S1" to "S8", "—".
+inline std::string entry_probe_text(const LogEntry& entry) {
+  return entry.label.empty() ? probe_name(entry.probe) : entry.label;
 }
 
 // The entry's text in `language`.

@@ -404,6 +404,9 @@ void LoggerSession::add_entry(std::string key, EntryTag tag, TrArgs args, std::s
   LogEntry entry;
   entry.time = time ? *time : clock_.local_now();
   entry.probe = probe;
+  // The name the probe had then: a later rename must not move the event.
+  if (probe >= 0 && static_cast<std::size_t>(probe) < settings_.alarms.size())
+    entry.label = settings_.alarms[static_cast<std::size_t>(probe)].name;
   entry.tag = tag;
   entry.key = std::move(key);
   entry.args = std::move(args);
@@ -509,7 +512,7 @@ std::vector<Alarm> LoggerSession::acknowledge_alarms() {
     else if (alarm.probe == RECORDING_ALERT)
       recording = true;
     else
-      probes += (probes.empty() ? "" : ", ") + probe_name(alarm.probe);
+      probes += (probes.empty() ? "" : ", ") + probe_label(settings_.alarms, alarm.probe);
   }
   if (instrument) add_entry("lost_acknowledged");
   if (recording) add_entry("not_saving_acknowledged");

@@ -158,7 +158,8 @@ TEST(ChartText, CursorTextShowsEveryProbeOrADash) {
   s.timestamp = make_local(2026, 1, 31, 14, 5, 9, 870000);
   // S2 absent, S3 not valid, S4 without a valid entry, S5 to S8 missing.
   const std::vector<std::optional<double>> temperatures{23.454, std::nullopt, 30.0, -1.005};
-  s.readings = testing::readings_of(temperatures, {}, {true, true, false});
+  const std::vector<bool> present(4, true);
+  s.readings = testing::readings_of(temperatures, present, {true, true, false});
   EXPECT_EQ(cursor_text(s),
             "2026-01-31 14:05:09\n"
             "S1: 23.45 °C\n"
@@ -169,8 +170,22 @@ TEST(ChartText, CursorTextShowsEveryProbeOrADash) {
             "S6: —\n"
             "S7: —\n"
             "S8: —");
-  s.readings = testing::readings_of(temperatures, {}, {true, true, true, true});
+  s.readings = testing::readings_of(temperatures, present, {true, true, true, true});
   EXPECT_NE(cursor_text(s).find("S3: 30.00 °C\nS4: -1.00 °C\n"), std::string::npos);
+  // A probe that is not present reads nothing, whatever its valid flag says.
+  s.readings =
+      testing::readings_of(temperatures, {true, true, false, true}, {true, true, true, true});
+  EXPECT_NE(cursor_text(s).find("S3: —\nS4: -1.00 °C\n"), std::string::npos);
+}
+
+TEST(ChartText, CursorTextNamesTheProbesInUse) {
+  Sample s;
+  s.timestamp = make_local(2026, 1, 31, 14, 5, 9);
+  s.readings = testing::readings_of({5.0, 6.0, 7.0}, {true, true, true}, {true, true, true});
+  std::vector<AlarmSetting> probes(8);
+  probes[0].name = "Mroźnia; \"1\"";
+  for (std::size_t p = 2; p < 8; ++p) probes[p].in_use = false;
+  EXPECT_EQ(cursor_text(s, probes), "2026-01-31 14:05:09\nMroźnia; \"1\": 5.00 °C\nS2: 6.00 °C");
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ void TemperatureChart::paint_base(QPainter& p) const {
   const std::size_t probes = std::min<std::size_t>(alarms.size(), COLORS.size());
   for (std::size_t i = 0; i < probes; ++i) {
     const AlarmSetting& a = alarms[i];
+    if (!a.in_use) continue;
     const std::pair<bool, double> limits[] = {{a.low_enabled, a.low}, {a.high_enabled, a.high}};
     for (const auto& [enabled, value] : limits) {
       if (!enabled || value < L.y0 || value > L.y1) continue;
@@ -228,13 +229,19 @@ void TemperatureChart::paint_base(QPainter& p) const {
     }
   }
 
+  // The probes in use, in their places; a long name is cut to the room.
   const double lx = right + 14;
+  const QFontMetricsF fm(label_font_, this);
+  const double room = std::max(20.0, L.w - (lx + 27) - 4);
   for (std::size_t i = 0; i < COLORS.size(); ++i) {
+    if (!model_.drawn(i)) continue;
     const double ly = top + 8 + 22.0 * static_cast<double>(i);
     p.setPen(pen(COLORS[i], 3));
     p.drawLine(QPointF(lx, ly), QPointF(lx + 20, ly));
     p.setPen(color(TEXT));
-    draw_text(p, {lx + 27, ly}, Qt::AlignLeft | Qt::AlignVCenter, QString("S%1").arg(i + 1));
+    const QString label = qstr(probe_label(alarms, static_cast<int>(i)));
+    draw_text(p, {lx + 27, ly}, Qt::AlignLeft | Qt::AlignVCenter,
+              fm.elidedText(label, Qt::ElideRight, room));
   }
 }
 
@@ -250,6 +257,7 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
   if (line_drawing_ == LineDrawing::polyline || !raster.usable()) {
     QPainter p(&image);
     for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      if (!model_.drawn(probe)) continue;
       p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
       for (const auto& line :
            probe_polylines(visible, visible_times, probe, L.map, model_.gap_seconds())) {
@@ -268,6 +276,7 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
   if (line_drawing_ == LineDrawing::reduced_qpainter) {
     QPainter p(&image);
     for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+      if (!model_.drawn(probe)) continue;
       p.setPen(pen(COLORS[probe], L.line_width / image.devicePixelRatio()));
       qlines_.clear();
       append_segments(segments_[probe], qlines_);
@@ -276,6 +285,7 @@ void TemperatureChart::draw_probe_lines(QImage& image) const {
     return;
   }
   for (std::size_t probe = 0; probe < COLORS.size(); ++probe) {
+    if (!model_.drawn(probe)) continue;
     const QRgb rgb = color(COLORS[probe]).rgba();
     if (line_drawing_ == LineDrawing::reduced) {
       for (const auto& s : segments_[probe]) raster.draw(QLineF(s.x1, s.y1, s.x2, s.y2), rgb);
@@ -298,7 +308,7 @@ std::optional<CursorPlacement> TemperatureChart::cursor_placement(double ts) con
   CursorPlacement c;
   c.index = *shown;
   c.x = m.x_exact(model_.timestamps()[c.index]);  // snaps to the sample
-  c.lines = qstr(cursor_text(samples()[c.index]));
+  c.lines = qstr(cursor_text(samples()[c.index], model_.alarms));
   const QFontMetricsF fm(tip_font_, const_cast<TemperatureChart*>(this));
   const QSizeF size = fm.boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, c.lines).size();
   c.text_left = c.x > (left + right) / 2;
