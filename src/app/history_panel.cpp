@@ -12,6 +12,7 @@
 #include "common/file_error.h"
 #include "history/day_list.h"
 #include "history/statistics.h"
+#include "history/thresholds_in_force.h"
 
 namespace kaldo {
 
@@ -104,6 +105,9 @@ void HistoryPanel::show_history(DayRange range) {
                                [this] { export_csv(); }};
   auto* view = new HistoryView(language_, std::move(data), std::move(stats), thresholds_,
                                std::move(actions));
+  // The thresholds each moment had, and the period's changes, from the trail.
+  view->set_settings_history(
+      thresholds_in_force(folder, session_.file_prefix(), range, session_.settings()));
   drop_view();
   view_ = view;
   addWidget(view);
@@ -158,7 +162,7 @@ void HistoryPanel::export_png() {
 
 void HistoryPanel::export_csv() {
   if (!view_) return;
-  const std::string bytes = statistics_csv(view_->statistics(), language_);
+  const std::string bytes = statistics_csv(view_->statistics(), language_, thresholds_);
   SaveFileRequest request;
   request.title = prompter_.t("history_csv_title");
   request.proposed_name = export_name(session_.file_prefix(), "STATYSTYKI", view_->range(), "csv");

@@ -63,6 +63,7 @@ HistoryView::HistoryView(std::string_view language, HistoryData data, RangeStati
       stats_(std::move(stats)),
       alarm_rows_(std::move(data.alarms)),
       notes_(std::move(data.notes)),
+      probes_(alarms),
       actions_(std::move(actions)) {
   setObjectName("history_view");
   auto* column = new QVBoxLayout(this);
@@ -296,12 +297,64 @@ void HistoryView::retranslate() {
   retranslate_statistics();
   retranslate_alarm_rows();
   retranslate_notes();
+  retranslate_changes();
   render_live_alarms();
+}
+
+void HistoryView::set_settings_history(SettingsHistory history) {
+  std::vector<ChartModel::ThresholdStep> steps;
+  for (SettingsStep& step : history.steps)
+    steps.push_back({to_epoch_seconds(step.from), std::move(step.alarms)});
+  chart_->set_threshold_steps(std::move(steps));
+  changes_ = std::move(history.changes);
+  damaged_trail_ = std::move(history.damaged);
+  if (!changes_table_) {
+    const auto center = Qt::AlignHCenter;
+    changes_table_ = new_table({{QString(), 165, center, false},
+                                {QString(), 110, center, false},
+                                {QString(), 150, Qt::AlignLeft, false},
+                                {QString(), 200, Qt::AlignLeft, true},
+                                {QString(), 200, Qt::AlignLeft, true}},
+                               6, "history_changes");
+    tabs_->addTab(changes_table_, QString());
+  }
+  changes_table_->clear();
+  // A damaged trail is said first: the changes below may be missing rows.
+  for (std::size_t i = 0; i < damaged_trail_.size(); ++i)
+    changes_table_->set_row_tag(
+        add_row(changes_table_, {QString(), QString(), QString(), QString(), QString()}),
+        QStringLiteral("warn"));
+  for (const AuditRow& row : changes_) {
+    QTreeWidgetItem* item =
+        add_row(changes_table_, {qs(format_date_time(row.time)), qs(row.account), qs(row.setting),
+                                 qs(row.old_value), qs(row.new_value)});
+    for (int c = 3; c < 5; ++c) item->setToolTip(c, item->text(c));
+    changes_table_->set_row_tag(item, QStringLiteral("info"));
+  }
+  if (changes_.empty() && damaged_trail_.empty())
+    changes_table_->set_row_tag(
+        add_row(changes_table_, {QString(), QString(), QString(), QString(), QString()}),
+        QStringLiteral("info"));
+  retranslate_changes();
+}
+
+void HistoryView::retranslate_changes() {
+  if (!changes_table_) return;
+  tabs_->setTabText(tabs_->indexOf(changes_table_),
+                    t("history_changes") + QStringLiteral(" (%1)").arg(changes_.size()));
+  changes_table_->set_headings({t("time"), t("audit_account"), t("audit_setting"),
+                                t("audit_old_value"), t("audit_new_value")});
+  int r = 0;
+  for (const SettingsHistory::Damaged& d : damaged_trail_)
+    changes_table_->topLevelItem(r++)->setText(
+        0, t("history_audit_damaged", {{"file", d.file}, {"count", std::to_string(d.rows)}}));
+  if (changes_.empty() && damaged_trail_.empty())
+    changes_table_->topLevelItem(0)->setText(0, t("history_no_changes"));
 }
 
 void HistoryView::retranslate_statistics() {
   QStringList headings{t("probe")};
-  for (int p = 0; p < MAX_PROBES; ++p) headings << QStringLiteral("S%1").arg(p + 1);
+  for (int p = 0; p < MAX_PROBES; ++p) headings << qs(probe_label(probes_, p));
   stats_table_->set_headings(headings);
   const QString measures[] = {t("history_min"), t("history_max"), t("history_mean"),
                               t("history_readings")};
@@ -351,8 +404,7 @@ void HistoryView::render_live_alarms() {
     return;
   }
   std::string names;
-  for (const int p : live_alarms_)
-    names += (names.empty() ? "" : ", ") + ("S" + std::to_string(p + 1));
+  for (const int p : live_alarms_) names += (names.empty() ? "" : ", ") + probe_label(probes_, p);
   live_alarm_->setText(glyph_safe(QStringLiteral("⚠  ")) +
                        t("history_live_alarm", {{"probes", names}}));
   live_alarm_->show();

@@ -13,6 +13,7 @@
 
 #include "history/history_range.h"
 #include "history/statistics.h"
+#include "history/thresholds_in_force.h"
 #include "i18n/i18n.h"
 #include "settings/settings.h"
 
@@ -46,6 +47,9 @@ class HistoryView : public QWidget {
   // The probes (0 to 7) in alarm on the live side, named in the heading so a
   // live alarm is not missed while the past is shown; empty hides the line.
   void set_live_alarms(const std::vector<int>& probes);
+  // What the audit trail says of the range: the chart draws each threshold
+  // over the time it held, and a tab lists the changes.
+  void set_settings_history(SettingsHistory history);
   // Every text again in `language`; the chart keeps its view.
   void set_language(std::string_view language);
 
@@ -59,6 +63,7 @@ class HistoryView : public QWidget {
   void retranslate_statistics();
   void retranslate_alarm_rows();
   void retranslate_notes();
+  void retranslate_changes();
   void render_live_alarms();
   QString t(std::string_view key, const TrArgs& args = {}) const;
 
@@ -67,6 +72,9 @@ class HistoryView : public QWidget {
   RangeStatistics stats_;
   std::vector<AlarmRow> alarm_rows_;
   std::vector<HistoryNote> notes_;
+  std::vector<AlarmSetting> probes_;  // today's: the names in the headings
+  std::vector<AuditRow> changes_;
+  std::vector<SettingsHistory::Damaged> damaged_trail_;
   std::vector<int> live_alarms_;
   Actions actions_;
 
@@ -83,6 +91,7 @@ class HistoryView : public QWidget {
   RowTable* stats_table_ = nullptr;
   RowTable* alarms_table_ = nullptr;
   RowTable* notes_table_ = nullptr;
+  RowTable* changes_table_ = nullptr;  // once the trail is read
 };
 
 }  // namespace kaldo

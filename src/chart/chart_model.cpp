@@ -137,6 +137,11 @@ void ChartModel::set_alarms(std::vector<AlarmSetting> new_alarms) {
   changed();
 }
 
+void ChartModel::set_threshold_steps(std::vector<ThresholdStep> steps) {
+  threshold_steps = std::move(steps);
+  changed();
+}
+
 void ChartModel::set_gap_seconds(double seconds) {
   // Not a number would make every comparison false: no outages, as unset.
   if (std::isnan(seconds)) seconds = NO_GAPS;

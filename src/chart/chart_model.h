@@ -45,6 +45,14 @@ class ChartModel {
   bool follow_latest = false;
   // Thresholds drawn as dashed lines; enabled ones widen the value range.
   std::vector<AlarmSetting> alarms = std::vector<AlarmSetting>(MAX_PROBES);
+  // The thresholds as they changed over time (a past period): each from its
+  // time value until the next one's. Empty: `alarms` throughout.
+  struct ThresholdStep {
+    double from = 0.0;
+    std::vector<AlarmSetting> alarms;
+  };
+  std::vector<ThresholdStep> threshold_steps;
+  void set_threshold_steps(std::vector<ThresholdStep> steps);
   // "Now" as a time value; the wall clock unless a test puts its own here.
   std::function<double()> now;
 

@@ -94,7 +94,8 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
   return stats;
 }
 
-std::string statistics_csv(const RangeStatistics& stats, std::string_view language) {
+std::string statistics_csv(const RangeStatistics& stats, std::string_view language,
+                           const std::vector<AlarmSetting>& probes) {
   const auto t = [&](std::string_view key) { return tr(language, key); };
   std::vector<std::string> header{t("history_from"),    t("history_to"),  t("probe"),
                                   t("history_min"),     t("history_max"), t("history_mean"),
@@ -118,7 +119,7 @@ std::string statistics_csv(const RangeStatistics& stats, std::string_view langua
     const ProbeStatistics& probe = stats.probes[static_cast<std::size_t>(p)];
     std::vector<std::string> row{format_date_time(stats.period_start),
                                  format_date_time(stats.period_end),
-                                 probe_label(p),
+                                 probe_label(probes, p),
                                  temperature_file_text(probe.min),
                                  temperature_file_text(probe.max),
                                  temperature_file_text(probe.mean),

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "common/local_time.h"
+#include "model/alarm_setting.h"
 #include "model/probe_status.h"
 #include "model/sample.h"
 
@@ -74,7 +75,9 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
 // mark, ";" between fields, "\n" line ends, decimal commas. A header row in
 // `language`, then one row per probe: period start and end, probe, minimum,
 // maximum and mean in °C, the number of valid readings, whole seconds in each
-// status column, other, and without data.
-std::string statistics_csv(const RangeStatistics& stats, std::string_view language);
+// status column, other, and without data. The probe is named by its label
+// in `probes` (its name, else "S1" to "S8"), quoted where it must be.
+std::string statistics_csv(const RangeStatistics& stats, std::string_view language,
+                           const std::vector<AlarmSetting>& probes = {});
 
 }  // namespace kaldo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/file_error.h"
 #include "settings/settings_audit.h"
 #include "storage/daily_storage.h"
 
@@ -24,9 +25,11 @@ SettingsHistory thresholds_in_force(const std::filesystem::path& folder, std::st
   std::sort(days.begin(), days.end());
   std::vector<AuditRow> rows;
   for (const LocalDate day : days) {
-    AuditReading r = load_audit_rows(
-        folder / DailyStorage::day_file_name(prefix, day, DailyStorage::DayFile::audit));
-    if (r.unreadable_rows > 0 && day <= range.last) out.damaged.push_back({day, r.unreadable_rows});
+    const std::filesystem::path name =
+        DailyStorage::day_file_name(prefix, day, DailyStorage::DayFile::audit);
+    AuditReading r = load_audit_rows(folder / name);
+    if (r.unreadable_rows > 0 && day <= range.last)
+      out.damaged.push_back({day, r.unreadable_rows, path_to_utf8(name)});
     rows.insert(rows.end(), std::make_move_iterator(r.rows.begin()),
                 std::make_move_iterator(r.rows.end()));
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct SettingsHistory {
   struct Damaged {
     LocalDate day{};
     int rows = 0;
+    std::string file;  // its name
     bool operator==(const Damaged&) const = default;
   };
   std::vector<Damaged> damaged;

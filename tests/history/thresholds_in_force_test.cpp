@@ -85,7 +85,7 @@ TEST_F(ThresholdsInForce, ChangesOfOtherSettingsAndUnreadableRowsMakeNoStep) {
   EXPECT_EQ(h.steps.size(), 1u);
   EXPECT_EQ(h.steps[0].alarms, today().alarms);
   EXPECT_EQ(h.changes.size(), 3u);
-  EXPECT_EQ(h.damaged, (std::vector<SettingsHistory::Damaged>{{DAY, 1}}));
+  EXPECT_EQ(h.damaged, (std::vector<SettingsHistory::Damaged>{{DAY, 1, path.filename().string()}}));
 }
 
 TEST(HistoryStatistics, AReadingOfAProbeNotPresentIsNotCounted) {

@@ -215,18 +215,32 @@ void TemperatureChart::paint_base(QPainter& p) const {
   draw_text(p, {(left + right) / 2, L.h - 16}, Qt::AlignCenter,
             qstr(kaldo::tr(language_, "chart_time")));
 
+  // Each threshold over the time it was in force; without steps, today's
+  // throughout.
   const auto& alarms = model_.alarms;
-  const std::size_t probes = std::min<std::size_t>(alarms.size(), COLORS.size());
-  for (std::size_t i = 0; i < probes; ++i) {
-    const AlarmSetting& a = alarms[i];
-    if (!a.in_use) continue;
-    const std::pair<bool, double> limits[] = {{a.low_enabled, a.low}, {a.high_enabled, a.high}};
-    for (const auto& [enabled, value] : limits) {
-      if (!enabled || value < L.y0 || value > L.y1) continue;
-      const double y = L.map.y(value);
-      p.setPen(pen(COLORS[i], 1, {6, 4}));
-      p.drawLine(QPointF(left, y), QPointF(right, y));
+  const auto draw_thresholds = [&](const std::vector<AlarmSetting>& set, double x_from,
+                                   double x_to) {
+    const std::size_t probes = std::min<std::size_t>(set.size(), COLORS.size());
+    for (std::size_t i = 0; i < probes; ++i) {
+      const AlarmSetting& a = set[i];
+      if (!a.in_use || !model_.drawn(i)) continue;
+      const std::pair<bool, double> limits[] = {{a.low_enabled, a.low}, {a.high_enabled, a.high}};
+      for (const auto& [enabled, value] : limits) {
+        if (!enabled || value < L.y0 || value > L.y1) continue;
+        const double y = L.map.y(value);
+        p.setPen(pen(COLORS[i], 1, {6, 4}));
+        p.drawLine(QPointF(x_from, y), QPointF(x_to, y));
+      }
     }
+  };
+  const auto& steps = model_.threshold_steps;
+  if (steps.empty()) draw_thresholds(alarms, left, right);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const double from = std::max(steps[k].from, L.x0);
+    const double to = k + 1 < steps.size() ? std::min(steps[k + 1].from, L.x1) : L.x1;
+    if (to <= from) continue;
+    draw_thresholds(steps[k].alarms, std::max(left, L.map.x_exact(from)),
+                    std::min(right, L.map.x_exact(to)));
   }
 
   // The probes in use, in their places; a long name is cut to the room.

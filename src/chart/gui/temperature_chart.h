@@ -72,6 +72,10 @@ class TemperatureChart : public QWidget {
   void append_sample(const Sample& sample) { model_.append_sample(sample); }
   const std::vector<AlarmSetting>& alarms() const { return model_.alarms; }
   void set_alarms(std::vector<AlarmSetting> alarms) { model_.set_alarms(std::move(alarms)); }
+  // The thresholds in force at each moment, drawn each over its own time.
+  void set_threshold_steps(std::vector<ChartModel::ThresholdStep> steps) {
+    model_.set_threshold_steps(std::move(steps));
+  }
   void set_gap_seconds(double seconds) { model_.set_gap_seconds(seconds); }
   void zoom(double factor, std::optional<double> center_ts = std::nullopt) {
     model_.zoom(factor, center_ts);
