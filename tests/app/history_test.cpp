@@ -165,6 +165,53 @@ TEST_F(HistoryTest, ARangeIsShownReadOnlyWithItsStatisticsAlarmRowsAndNotes) {
   EXPECT_EQ(w->findChild<HistoryView*>("history_view"), nullptr);
 }
 
+// The day before yesterday S2's threshold was 25 °C until 10:02, then 27 °C
+// and the probe got its name; today it is named again. The page draws each
+// threshold over its own time and lists the period's changes.
+TEST_F(HistoryTest, PastThresholdsAndTheChangesOfThePeriodComeFromTheAuditTrail) {
+  write_past_day(day_before(2), 6);
+  const LocalTime changed =
+      LocalTime{std::chrono::local_days{day_before(2)}} + std::chrono::hours(10) + minutes(2);
+  append_audit_rows(data_, "KALDO8",
+                    std::vector<AuditRow>{{changed, "jan", "S2_high", "25,00", "27,00"},
+                                          {changed, "jan", "S2_name", "", "Regał \"A\"; 2"}});
+  append_audit_rows(data_, "KALDO8",
+                    std::vector<AuditRow>{{LocalTime{std::chrono::local_days{today_}}, "jan",
+                                           "S2_name", "Regał \"A\"; 2", "Mroźnia 1"},
+                                          {LocalTime{std::chrono::local_days{today_}}, "jan",
+                                           "S2_high", "27,00", "25,00"}});
+  configured_.alarms[1].name = "Mroźnia 1";
+  auto w = open_window();
+  show_days(*w, day_before(2), 1);
+  ASSERT_TRUE(history_shown(*w));
+  const auto& steps = history_chart(*w)->model().threshold_steps;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].from, to_epoch_seconds(DayRange::from(day_before(2), 1).start()));
+  EXPECT_EQ(steps[0].alarms[1].high, 25.0);
+  EXPECT_EQ(steps[1].from, to_epoch_seconds(changed));
+  EXPECT_EQ(steps[1].alarms[1].high, 27.0);
+  EXPECT_EQ(steps[1].alarms[1].name, "Regał \"A\"; 2");
+  const RowTable* changes = part<RowTable>(*w, "history_changes");
+  ASSERT_EQ(changes->topLevelItemCount(), 2);
+  EXPECT_EQ(text(changes->topLevelItem(0), 2), "S2_high");
+  EXPECT_EQ(text(changes->topLevelItem(1), 4), "Regał \"A\"; 2");
+  // Today's names in the statistics' headings.
+  EXPECT_EQ(part<RowTable>(*w, "history_stats")->headerItem()->text(2).toStdString(), "Mroźnia 1");
+}
+
+TEST_F(HistoryTest, AFolderWithoutAnAuditTrailShowsTodaysThresholdsThroughout) {
+  write_past_day(day_before(1), 4);
+  auto w = open_window();
+  show_days(*w, day_before(1), 1);
+  ASSERT_TRUE(history_shown(*w));
+  const auto& steps = history_chart(*w)->model().threshold_steps;
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].alarms, configured_.alarms);
+  const RowTable* changes = part<RowTable>(*w, "history_changes");
+  ASSERT_EQ(changes->topLevelItemCount(), 1);
+  EXPECT_EQ(text(changes->topLevelItem(0), 0), tr("EN", "history_no_changes"));
+}
+
 // Yesterday on the history page while today's rows come in: logging, the
 // live chart and the day file go on as if the page were not there.
 TEST_F(HistoryTest, TodaysRowsKeepComingWhileYesterdayIsShown) {
