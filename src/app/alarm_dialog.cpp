@@ -88,6 +88,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
                                    static_cast<int>(COLORS[static_cast<std::size_t>(i)].size()))));
     label->setPalette(palette);
     row.name = new QLineEdit(qs(a.name));
+    row.name->setCursorPosition(0);  // a long place shows its beginning
     row.name->setObjectName(QStringLiteral("name_%1").arg(i + 1));
     // Room for about 24 characters; a longer place scrolls in its box.
     row.name->setFixedWidth(row.name->fontMetrics().averageCharWidth() * 24 + 16);

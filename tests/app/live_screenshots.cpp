@@ -35,6 +35,16 @@ int main(int argc, char** argv) {
   kaldo::AppSettings settings = kaldo::AppSettings::defaults();
   settings.language = argc > 2 ? argv[2] : "EN";
   settings.alarms[2] = {true, 5.0, true, 25.0};
+  // Probes named for their places (one with ";" and quotes, one of 40
+  // characters), one with a delay and a hysteresis, one not in use.
+  settings.alarms[0].name = "Mroźnia 1";
+  settings.alarms[1].name = "Chłodnia \"B\"; regał 2";
+  settings.alarms[2].name = "Lada chłodnicza";
+  settings.alarms[2].delay_minutes = 0;
+  settings.alarms[2].hysteresis = 0.5;
+  settings.alarms[3].name = "Magazyn leków, szafa 3, półka górna, lew";
+  settings.alarms[4].delay_minutes = 15;
+  settings.alarms[5].in_use = false;
   kaldo::save_settings(settings);
 
   auto instrument = std::make_unique<kaldo::sim::Simulator>();
