@@ -137,11 +137,19 @@ void FooterBar::render() {
 }
 
 void FooterBar::set_autostart(bool on) {
+  // Recorded before the system is told, like every other choice.
+  if (const auto refused = session_.audit_choice("autostart", on ? "0" : "1", on ? "1" : "0")) {
+    autostart_box_->setChecked(!on);
+    prompter_.save_failure(*refused);
+    return;
+  }
   try {
     kaldo::set_autostart(on, path_from_utf8(QCoreApplication::applicationFilePath().toStdString()),
                          AUTOSTART_ARGUMENT);
   } catch (const std::exception& e) {
     autostart_box_->setChecked(!on);
+    // The trail ends with what holds.
+    session_.audit_choice("autostart", on ? "1" : "0", on ? "0" : "1");
     prompter_.message(MessageIcon::error, kaldo::tr(language_, "autostart_error"),
                       kaldo::tr(language_, "autostart_error") + ": " + e.what());
   }

@@ -16,6 +16,7 @@
 #include "logger/event_log.h"
 #include "samples.h"
 #include "settings/autostart.h"
+#include "storage/audit_file.h"
 #include "storage/day_reader.h"
 
 namespace kaldo::testing {
@@ -522,6 +523,17 @@ TEST_F(AppTest, TheStartAtLoginSwitchWritesAndRemovesTheSystemsEntry) {
   EXPECT_FALSE(box->isChecked());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].title, tr("PL", "autostart_error"));
+
+  // Each switch is in the audit trail, and so is the one the system refused,
+  // followed by its return to what holds.
+  std::vector<std::string> switched;
+  for (const AuditRow& row :
+       load_audit_rows(default_data_dir() /
+                       DailyStorage::day_file_name("KALDO8", local_date(local_now()),
+                                                   DailyStorage::DayFile::audit))
+           .rows)
+    if (row.setting == "autostart") switched.push_back(row.old_value + ">" + row.new_value);
+  EXPECT_EQ(switched, (std::vector<std::string>{"0>1", "1>0", "0>1", "1>0"}));
 }
 #endif
 
