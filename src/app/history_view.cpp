@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/glyphs.h"
@@ -302,6 +303,19 @@ void HistoryView::retranslate() {
 }
 
 void HistoryView::set_settings_history(SettingsHistory history) {
+  // Each alarm row names its probe as it was named then.
+  for (std::size_t i = 0; i < alarm_rows_.size(); ++i) {
+    const std::string& probe = alarm_rows_[i].probe;
+    if (probe.size() != 2 || probe[0] != 'S' || probe[1] < '1' || probe[1] > '8') continue;
+    const auto then =
+        std::find_if(history.steps.rbegin(), history.steps.rend(),
+                     [&](const SettingsStep& s) { return s.from <= alarm_rows_[i].time; });
+    if (then == history.steps.rend()) continue;
+    const QString label = qs(probe_label(then->alarms, probe[1] - '1'));
+    QTreeWidgetItem* item = alarms_table_->topLevelItem(static_cast<int>(i));
+    item->setText(1, label);
+    item->setToolTip(1, label);
+  }
   std::vector<ChartModel::ThresholdStep> steps;
   for (SettingsStep& step : history.steps)
     steps.push_back({to_epoch_seconds(step.from), std::move(step.alarms)});

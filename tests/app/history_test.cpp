@@ -195,6 +195,10 @@ TEST_F(HistoryTest, PastThresholdsAndTheChangesOfThePeriodComeFromTheAuditTrail)
   ASSERT_EQ(changes->topLevelItemCount(), 2);
   EXPECT_EQ(text(changes->topLevelItem(0), 2), "S2_high");
   EXPECT_EQ(text(changes->topLevelItem(1), 4), "Regał \"A\"; 2");
+  // The alarm row (at 10:03) names S2 as it was named then.
+  const RowTable* alarms = part<RowTable>(*w, "history_alarms");
+  ASSERT_EQ(alarms->topLevelItemCount(), 1);
+  EXPECT_EQ(text(alarms->topLevelItem(0), 1), "Regał \"A\"; 2");
   // Today's names in the statistics' headings.
   EXPECT_EQ(part<RowTable>(*w, "history_stats")->headerItem()->text(2).toStdString(), "Mroźnia 1");
 }

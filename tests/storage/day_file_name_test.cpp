@@ -12,10 +12,16 @@ TEST(DayFileName, RecognisesWhatDayFileNameMakes) {
   for (const LocalDate date :
        {LocalDate{std::chrono::year(2026), std::chrono::month(1), std::chrono::day(31)},
         LocalDate{std::chrono::year(1999), std::chrono::month(12), std::chrono::day(1)}}) {
-    for (const auto which : {DailyStorage::DayFile::data, DailyStorage::DayFile::alarms}) {
+    for (const auto which : {DailyStorage::DayFile::data, DailyStorage::DayFile::alarms,
+                             DailyStorage::DayFile::audit}) {
       const auto name = DailyStorage::day_file_name("KALDO8", date, which);
       EXPECT_TRUE(DailyStorage::is_day_file_name("KALDO8", name)) << name;
+      EXPECT_EQ(DailyStorage::date_of_day_file("KALDO8", name, which), date) << name;
     }
+    // Each kind's date only from its own names.
+    EXPECT_FALSE(DailyStorage::date_of_day_file(
+        "KALDO8", DailyStorage::day_file_name("KALDO8", date, DailyStorage::DayFile::audit),
+        DailyStorage::DayFile::data));
   }
 }
 
@@ -26,6 +32,9 @@ TEST(DayFileName, OnlyThatFormIsADayFile) {
   } cases[] = {
       {"KALDO8_2026-01-31.csv", true},
       {"KALDO8_ALARMY_2026-01-31.csv", true},
+      {"KALDO8_AUDYT_2026-01-31.csv", true},  // the audit trail: no copy replaces it either
+      {"kaldo8_audyt_2026-01-31.csv", true},
+      {"KALDO8_AUDIT_2026-01-31.csv", false},
       // Windows takes these for the same files.
       {"kaldo8_2026-01-31.CSV", true},
       {"Kaldo8_Alarmy_2026-01-31.Csv", true},
