@@ -67,6 +67,9 @@ void ConnectionBar::changeEvent(QEvent* event) {
 }
 
 void ConnectionBar::state_changed(const SessionState& state) {
+  // A switch that was refused shows the language that holds again.
+  if (languages_->currentText() != qs(state.language))
+    languages_->setCurrentText(qs(state.language));
   if (state.connection == connection_ && state.device == device_ && state.language == language_)
     return;
   connection_ = state.connection;

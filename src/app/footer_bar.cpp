@@ -68,6 +68,8 @@ void FooterBar::changeEvent(QEvent* event) {
 }
 
 void FooterBar::state_changed(const SessionState& state) {
+  // A switch that was refused shows what holds again.
+  if (sound_box_->isChecked() != state.alarm_sound) sound_box_->setChecked(state.alarm_sound);
   if (state.footer == footer_ && state.current_file == file_ && state.alarm_sound == sound_ &&
       state.language == language_)
     return;

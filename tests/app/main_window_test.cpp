@@ -550,6 +550,28 @@ TEST_F(AppTest, LanguageSwitchGoesOnWhenTheSettingsCannotBeWritten) {
   EXPECT_NE(boxes_[0].body.find("blocked"), std::string::npos) << boxes_[0].body;
 }
 
+// A data folder that cannot take the audit trail: a change is refused with
+// its reason and every control shows again what holds.
+TEST_F(LiveTest, AChangeThatCannotBeRecordedIsRefusedAndTheControlsShowWhatHolds) {
+  configured_.data_dir = (blocker() / "data").string();
+  auto w = open_window();
+  choose(*w, "interval_combo", "1 min");
+  EXPECT_EQ(w->session().settings().interval_seconds, 5);
+  EXPECT_EQ(part<QComboBox>(*w, "interval_combo")->currentText().toStdString(), "5 s");
+  choose(*w, "language_combo", "DE");
+  EXPECT_EQ(w->session().settings().language, "EN");
+  EXPECT_EQ(part<QComboBox>(*w, "language_combo")->currentText().toStdString(), "EN");
+  part<QCheckBox>(*w, "alarm_sound_box")->click();
+  EXPECT_TRUE(w->session().settings().alarm_sound);
+  EXPECT_TRUE(part<QCheckBox>(*w, "alarm_sound_box")->isChecked());
+  ASSERT_EQ(boxes_.size(), 3u);
+  for (const auto& box : boxes_) {
+    EXPECT_EQ(box.title, tr("EN", "save_error"));
+    EXPECT_EQ(box.body.rfind(tr("EN", "audit_refused") + ": ", 0), 0u) << box.body;
+  }
+  EXPECT_EQ(load_settings(), configured_);
+}
+
 TEST_F(LiveTest, ASwitchShowsTheThresholdsInTheNewLanguage) {
   configured_.alarms[2] = {true, -10.0, true, 80.0};
   configured_.language = "PL";
