@@ -45,6 +45,17 @@ void append_audit_rows(const std::filesystem::path& folder, std::string_view pre
   const std::int64_t size = file_ops::length(fp.get());
   if (size < 0) throw FileError::from_errno(path);
 
+  // A row a crash cut short is closed off with six empty fields more, so
+  // that it never reads as a change (a name cut to "Mro", say): the reader
+  // takes rows of exactly six fields only.
+  if (size > 0) {
+    if (const std::string repair = row_start_repair(path); !repair.empty()) {
+      const std::string mark = (repair.size() > 1 ? "\"" : "") + std::string(";;;;;;\n");
+      if (file_ops::write(fp.get(), mark.data(), mark.size()) != mark.size() ||
+          !file_ops::commit(fp.get()))
+        throw FileError::from_errno(path);
+    }
+  }
   std::string lead;
   if (size == 0) {
     lead = UTF8_BOM;
@@ -82,7 +93,7 @@ AuditReading load_audit_rows(const std::filesystem::path& path) {
         // The header is the program's own; anything else is read as a row.
         if (fields.size() == COLUMNS && fields[DATE] == audit_file_columns()[DATE]) continue;
       }
-      const auto time = fields.size() >= COLUMNS && all_valid_utf8(fields)
+      const auto time = fields.size() == COLUMNS && all_valid_utf8(fields)
                             ? parse_row_timestamp(fields[DATE], fields[TIME])
                             : std::nullopt;
       if (!time) {

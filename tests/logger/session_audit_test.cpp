@@ -190,6 +190,21 @@ TEST_F(SessionAuditTest, AKillBetweenTheRowAndTheChangeLosesNeither) {
 #endif
 }
 
+TEST_F(SessionAuditTest, ADamagedTrailIsReadAsFarAsItReadsAndWrittenOnAfterARowEnd) {
+  now_ = local_now();
+  settings_path_ = dir_.path() / "settings.json";
+  write_bytes(settings_path_, "{}");
+  std::filesystem::create_directories(data_);
+  // Garbage, then a row a crash cut inside a quoted name.
+  write_bytes(audit_file(data_),
+              "\x01\xFF;;\n" + format_date(local_date(now_)) + ";12:00:00;jan;S1_name;;\"Mro");
+  auto s = make_session();
+  // Nothing to answer: no row of it reads.
+  EXPECT_TRUE(audit_rows(data_).empty());
+  EXPECT_FALSE(s->set_interval(60));
+  EXPECT_EQ(audit_rows(data_), std::vector<AuditRow>{row("interval_seconds", "5", "60")});
+}
+
 TEST_F(SessionAuditTest, AChangeThatTookEffectIsNotAnsweredAtTheNextStart) {
   now_ = local_now();
   settings_path_ = dir_.path() / "settings.json";

@@ -116,13 +116,20 @@ TEST(AuditFile, ADamagedFileReadsAsFarAsItReads) {
     EXPECT_EQ(r.rows.size(), c.rows);
     EXPECT_EQ(r.unreadable_rows, c.unreadable);
   }
-  // After a crash-cut row the next change starts a row of its own.
-  write_bytes(path, HEADER + "2026-03-29;14:05:09;jan;language;PL;EN\n2026-03-29;14:0");
-  append_audit_rows(dir.path(), "KALDO8",
-                    std::vector<AuditRow>{{T, "jan", "language", "EN", "DE"}});
-  const AuditReading after = load_audit_rows(path);
-  ASSERT_EQ(after.rows.size(), 2u);
-  EXPECT_EQ(after.rows.back().new_value, "DE");
+  // After a crash-cut row the next change starts a row of its own, and the
+  // cut row never reads as a change, wherever it was cut.
+  const std::string whole = "2026-03-29;14:05:09;jan;S1_name;Mroźnia;\"Regał \"\"A\"\"\"";
+  for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    write_bytes(path, HEADER + "2026-03-29;14:05:09;jan;language;PL;EN\n" + whole.substr(0, cut));
+    append_audit_rows(dir.path(), "KALDO8",
+                      std::vector<AuditRow>{{T, "jan", "language", "EN", "DE"}});
+    const AuditReading after = load_audit_rows(path);
+    ASSERT_EQ(after.rows.size(), 2u);
+    EXPECT_EQ(after.rows[0].new_value, "EN");
+    EXPECT_EQ(after.rows[1].new_value, "DE");
+    EXPECT_EQ(after.unreadable_rows, 1);
+  }
   EXPECT_FALSE(load_audit_rows(dir.path() / "none.csv").readable);
 }
 
