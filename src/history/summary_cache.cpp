@@ -199,7 +199,7 @@ std::uint64_t fnv1a(std::span<const char> bytes, std::uint64_t seed) {
 }
 
 DayFileKey key_of_bytes(const std::filesystem::path& path, std::span<const char> bytes,
-                        std::int64_t modified) {
+                        std::int64_t modified, std::uint64_t volume, std::uint64_t index) {
   DayFileKey key;
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
@@ -207,6 +207,8 @@ DayFileKey key_of_bytes(const std::filesystem::path& path, std::span<const char>
   key.path.assign(u8.begin(), u8.end());
   key.size = bytes.size();
   key.modified = modified;
+  key.volume = volume;
+  key.index = index;
   const std::size_t span = std::min(bytes.size(), DayFileKey::HASH_SPAN);
   key.head_hash = fnv1a(bytes.first(span));
   key.tail_hash = fnv1a(bytes.last(span));
@@ -241,6 +243,10 @@ std::optional<DayFileKey> key_of_file(const std::filesystem::path& path) {
       key.size = static_cast<std::uint64_t>(size);
       key.head_hash = fnv1a(head);
       key.tail_hash = fnv1a(tail);
+      if (const auto id = file_ops::file_id(fp)) {
+        key.volume = id->volume;
+        key.index = id->index;
+      }
       out = key;
     }
   }
@@ -255,6 +261,8 @@ std::string encode_summary(const DayFileKey& key, const DaySummary& summary) {
   w.text(key.path);
   w.le<std::uint64_t>(key.size);
   w.le<std::int64_t>(key.modified);
+  w.le<std::uint64_t>(key.volume);
+  w.le<std::uint64_t>(key.index);
   w.le<std::uint64_t>(key.head_hash);
   w.le<std::uint64_t>(key.tail_hash);
   put_aggregates(w, summary);
@@ -286,6 +294,8 @@ std::optional<CachedSummary> decode_summary(std::string_view bytes) {
   out.key.path = r.text();
   out.key.size = r.le<std::uint64_t>();
   out.key.modified = r.le<std::int64_t>();
+  out.key.volume = r.le<std::uint64_t>();
+  out.key.index = r.le<std::uint64_t>();
   out.key.head_hash = r.le<std::uint64_t>();
   out.key.tail_hash = r.le<std::uint64_t>();
   get_aggregates(r, out.summary);
@@ -361,7 +371,7 @@ std::optional<DaySummary> SummaryCache::find(const std::filesystem::path& day_fi
 SummaryCache::Made SummaryCache::make(const std::filesystem::path& day_file, LocalDate day) const {
   Made out;
   try {
-    const auto before = modified_ticks(day_file);
+    const auto before = key_of_file(day_file);
     auto bytes = file_ops::read_whole(day_file);
     if (!bytes || !before) {
       out.summary = summarize_day(day, {});
@@ -369,7 +379,8 @@ SummaryCache::Made SummaryCache::make(const std::filesystem::path& day_file, Loc
     }
     std::span<char> text(bytes->data.get(), bytes->size);
     // Key from the bytes before the parse, which may change them in place.
-    const DayFileKey key = key_of_bytes(day_file, text, *before);
+    const DayFileKey key =
+        key_of_bytes(day_file, text, before->modified, before->volume, before->index);
     out.summary = summarize_day_bytes(day, text);
     // A file written meanwhile (today's) is summarised as read, not kept.
     const auto now = key_of_file(day_file);

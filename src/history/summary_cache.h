@@ -1,9 +1,9 @@
 // Day summaries kept on disk in the settings folder (never beside the day
 // files, which are the record), one file per day file. A summary is used only
-// for the exact bytes it was made from: the day file's path, size and
-// modification time and a hash of its first and last HASH_SPAN bytes must
-// all match. A cache file that is damaged, cut short, of another version or
-// for another file is ignored and made again, never trusted.
+// for the exact bytes it was made from: the day file's path, which file it is
+// (a file put in its place is another), its size and modification time and a
+// hash of its first and last HASH_SPAN bytes must all match. A cache file that is damaged, cut
+// short, of another version or for another file is ignored and made again, never trusted.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ struct DayFileKey {
   std::string path;  // the day file's absolute path, UTF-8
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // the file system's modification time, in its own ticks
+  std::uint64_t volume = 0;   // file_ops::FileId: 0 where the system can't tell
+  std::uint64_t index = 0;
   std::uint64_t head_hash = 0;
   std::uint64_t tail_hash = 0;
 
@@ -32,9 +34,9 @@ struct DayFileKey {
 // 64-bit FNV-1a.
 std::uint64_t fnv1a(std::span<const char> bytes, std::uint64_t seed = 14695981039346656037ull);
 
-// The key of a file's bytes as read, with the size and time the file had.
+// The key of a file's bytes as read, with the time and identity the file had.
 DayFileKey key_of_bytes(const std::filesystem::path& path, std::span<const char> bytes,
-                        std::int64_t modified);
+                        std::int64_t modified, std::uint64_t volume = 0, std::uint64_t index = 0);
 // The key of the file on disk now (its head and tail read); absent when it
 // cannot be read.
 std::optional<DayFileKey> key_of_file(const std::filesystem::path& path);
