@@ -23,6 +23,29 @@ double day_end_seconds(LocalDate day) {
   return to_epoch_seconds(LocalTime{std::chrono::local_days{day} + std::chrono::days{1}});
 }
 
+// mkt_term of the readings of one summary. Readings are mostly whole
+// hundredths of a degree: their terms are worked out once each.
+class MktTerms {
+ public:
+  double operator()(double celsius) {
+    const double scaled = celsius * 100;
+    if (scaled > LOWEST && scaled < HIGHEST) {
+      const int k = static_cast<int>(scaled + (scaled < 0 ? -0.5 : 0.5));
+      if (k / 100.0 == celsius) {
+        if (terms_.empty()) terms_.assign(HIGHEST - LOWEST + 1, -1.0);
+        double& term = terms_[static_cast<std::size_t>(k - LOWEST)];
+        if (term < 0) term = mkt_term(celsius);
+        return term;
+      }
+    }
+    return mkt_term(celsius);
+  }
+
+ private:
+  static constexpr int LOWEST = -20000, HIGHEST = 40000;  // hundredths
+  std::vector<double> terms_;
+};
+
 void add_to_bucket(ProbeBucket& b, float v, std::uint8_t second) {
   if (!(b.flags & ProbeBucket::HAS_POINT)) {
     b.min = b.max = b.first = v;
@@ -52,6 +75,7 @@ DaySummary summarize(LocalDate day, std::span<const Sample> rows, double from, d
     out.buckets.assign(count, BucketRow{});
   }
 
+  MktTerms terms;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Sample& s = rows[i];
     const double held = std::max(
@@ -98,7 +122,7 @@ DaySummary summarize(LocalDate day, std::span<const Sample> rows, double from, d
       }
       a.sum += v;
       ++a.readings;
-      a.mkt_sum += held * mkt_term(v);
+      a.mkt_sum += held * terms(v);
       a.mkt_seconds += held;
       if (bucket_row) add_to_bucket(bucket_row[p], static_cast<float>(v), second);
     }

@@ -37,11 +37,31 @@ RowSpans row_spans(std::span<const Sample> rows, double period_start, double per
 
   std::vector<double> scratch;
   scratch.reserve(2 * STEP_NEIGHBOURS + 1);
+  // The window slides by one step at each end: counting the steps equal to
+  // the last median tells at once when more than half of the positive ones
+  // still are, and so is the median again, without sorting.
+  double candidate = 0;
+  int equal = 0, positive = 0;
+  std::size_t window_first = 0, window_last = 0;
+  const auto enter = [&](double step, int sign) {
+    if (step > 0) positive += sign;
+    if (step > 0 && step == candidate) equal += sign;
+  };
   double held_until = period_start;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t first = i > STEP_NEIGHBOURS ? i - STEP_NEIGHBOURS : 0;
     const std::size_t last = std::min(steps.size(), i + STEP_NEIGHBOURS + 1);
-    const double usual = usual_step(steps, first, last, scratch);
+    for (; window_last < last; ++window_last) enter(steps[window_last], +1);
+    for (; window_first < first; ++window_first) enter(steps[window_first], -1);
+    double usual;
+    if (positive > 0 && 2 * equal > positive) {
+      usual = candidate;
+    } else {
+      usual = usual_step(steps, first, last, scratch);
+      candidate = usual;
+      equal = 0;
+      for (std::size_t k = first; k < last; ++k) equal += steps[k] > 0 && steps[k] == candidate;
+    }
     out.longest_usual_step = std::max(out.longest_usual_step, usual);
     double held = usual;
     if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own
