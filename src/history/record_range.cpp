@@ -44,9 +44,8 @@ RecordRange read_record_range(const SummaryCache& cache, const std::filesystem::
       const bool whole = LocalTime{d} >= out.from && LocalTime{d + days{1}} <= out.to;
       DaySummary summary;
       if (whole) {
-        summary = cache.get(file, day);
         // The figures need no buckets; the chart reads them day by day.
-        std::vector<BucketRow>().swap(summary.buckets);
+        summary = cache.get(file, day, false);
       } else {
         DayFileReport report;
         std::vector<Sample> rows = load_day_samples(file, SUMMARY_MAX_ROWS, &report);

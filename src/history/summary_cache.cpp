@@ -287,7 +287,7 @@ std::string encode_summary(const DayFileKey& key, const DaySummary& summary) {
   return w.take();
 }
 
-std::optional<CachedSummary> decode_summary(std::string_view bytes) {
+std::optional<CachedSummary> decode_summary(std::string_view bytes, bool buckets) {
   Reader r(bytes);
   if (r.bytes(MAGIC.size()) != MAGIC || r.le<std::uint32_t>() != VERSION) return std::nullopt;
   CachedSummary out;
@@ -300,6 +300,7 @@ std::optional<CachedSummary> decode_summary(std::string_view bytes) {
   out.key.tail_hash = r.le<std::uint64_t>();
   get_aggregates(r, out.summary);
   if (!r.sealed(0)) return std::nullopt;
+  if (!buckets) return out;
   const std::size_t buckets_from = r.at();
   const auto count = r.le<std::uint32_t>();
   if (count > MAX_BUCKETS) return std::nullopt;
@@ -354,13 +355,14 @@ std::filesystem::path SummaryCache::file_for(const std::filesystem::path& day_fi
   return folder_ / name / file;
 }
 
-std::optional<DaySummary> SummaryCache::find(const std::filesystem::path& day_file) const {
+std::optional<DaySummary> SummaryCache::find(const std::filesystem::path& day_file,
+                                             bool buckets) const {
   try {
     const auto key = key_of_file(day_file);
     if (!key) return std::nullopt;
     const auto bytes = file_ops::read_whole(file_for(day_file));
     if (!bytes) return std::nullopt;
-    auto cached = decode_summary(std::string_view(bytes->data.get(), bytes->size));
+    auto cached = decode_summary(std::string_view(bytes->data.get(), bytes->size), buckets);
     if (!cached || cached->key != *key) return std::nullopt;
     return std::move(cached->summary);
   } catch (...) {
@@ -398,9 +400,12 @@ SummaryCache::Made SummaryCache::make(const std::filesystem::path& day_file, Loc
   return out;
 }
 
-DaySummary SummaryCache::get(const std::filesystem::path& day_file, LocalDate day) const {
-  if (auto found = find(day_file)) return std::move(*found);
-  return make(day_file, day).summary;
+DaySummary SummaryCache::get(const std::filesystem::path& day_file, LocalDate day,
+                             bool buckets) const {
+  if (auto found = find(day_file, buckets)) return std::move(*found);
+  DaySummary made = make(day_file, day).summary;
+  if (!buckets) std::vector<BucketRow>().swap(made.buckets);
+  return made;
 }
 
 }  // namespace kaldo

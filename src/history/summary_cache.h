@@ -50,7 +50,9 @@ struct CachedSummary {
   DayFileKey key;
   DaySummary summary;
 };
-std::optional<CachedSummary> decode_summary(std::string_view bytes);
+// Without `buckets`, the buckets are neither checked nor read (the figures
+// and the calendar need none).
+std::optional<CachedSummary> decode_summary(std::string_view bytes, bool buckets = true);
 
 class SummaryCache {
  public:
@@ -63,7 +65,7 @@ class SummaryCache {
 
   // The kept summary of `day_file` when it was made from the file's bytes as
   // they are now; absent otherwise.
-  std::optional<DaySummary> find(const std::filesystem::path& day_file) const;
+  std::optional<DaySummary> find(const std::filesystem::path& day_file, bool buckets = true) const;
 
   struct Made {
     DaySummary summary;
@@ -74,8 +76,8 @@ class SummaryCache {
   // say so (not kept).
   Made make(const std::filesystem::path& day_file, LocalDate day) const;
 
-  // find(), else make().
-  DaySummary get(const std::filesystem::path& day_file, LocalDate day) const;
+  // find(), else make(); without `buckets`, the summary has none.
+  DaySummary get(const std::filesystem::path& day_file, LocalDate day, bool buckets = true) const;
 
  private:
   std::filesystem::path folder_;

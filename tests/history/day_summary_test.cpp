@@ -38,7 +38,9 @@ void expect_same_as_statistics(const DaySummary& summary, std::span<const Sample
     EXPECT_EQ(a.readings, s.readings);
     EXPECT_EQ(a.min, s.min);
     EXPECT_EQ(a.max, s.max);
-    if (s.mean) EXPECT_DOUBLE_EQ(a.sum / static_cast<double>(a.readings), *s.mean);
+    if (s.mean) {
+      EXPECT_DOUBLE_EQ(a.sum / static_cast<double>(a.readings), *s.mean);
+    }
     EXPECT_EQ(a.seconds, s.seconds);
   }
 }

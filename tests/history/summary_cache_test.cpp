@@ -51,6 +51,9 @@ TEST_F(SummaryCacheTest, AKeptSummaryIsFoundForTheSameBytes) {
   const auto found = cache_.find(data_file(DAY));
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, made.summary);
+  DaySummary without_buckets = made.summary;
+  without_buckets.buckets.clear();
+  EXPECT_EQ(cache_.find(data_file(DAY), false), without_buckets);
   // Nothing was added to the record's folder; the summary is in the settings'.
   EXPECT_EQ(data_folder_files(), before);
   EXPECT_TRUE(std::filesystem::exists(cache_.file_for(data_file(DAY))));
