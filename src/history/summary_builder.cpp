@@ -23,9 +23,15 @@ void SummaryBuilder::work(std::stop_token stop) {
     const std::size_t i = next_.fetch_add(1);
     if (i >= days_.size()) return;
     const Day& day = days_[i];
-    if (!cache_.find(day.file)) {
-      cache_.make(day.file, day.date);
+    std::optional<DaySummary> summary = cache_.find(day.file, false);
+    if (!summary) {
+      summary = std::move(cache_.make(day.file, day.date).summary);
+      std::vector<BucketRow>().swap(summary->buckets);
       made_.fetch_add(1);
+    }
+    {
+      const std::lock_guard lock(finished_mutex_);
+      finished_.emplace_back(day.date, std::move(*summary));
     }
     done_.fetch_add(1);
   }
@@ -44,6 +50,15 @@ void SummaryBuilder::wait() {
 unsigned summary_threads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 1 ? cores - 1 : 1;
+}
+
+}  // namespace kaldo
+
+namespace kaldo {
+
+std::vector<std::pair<LocalDate, DaySummary>> SummaryBuilder::take_finished() {
+  const std::lock_guard lock(finished_mutex_);
+  return std::exchange(finished_, {});
 }
 
 }  // namespace kaldo

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ class SummaryBuilder {
   Progress progress() const;
   // Waits until every day is done.
   void wait();
+  // The summaries (without buckets) of the days done since the last call.
+  std::vector<std::pair<LocalDate, DaySummary>> take_finished();
 
  private:
   void work(std::stop_token stop);
@@ -45,6 +48,8 @@ class SummaryBuilder {
   std::atomic<std::size_t> next_{0};
   std::atomic<int> done_{0};
   std::atomic<int> made_{0};
+  std::mutex finished_mutex_;
+  std::vector<std::pair<LocalDate, DaySummary>> finished_;
   std::vector<std::jthread> workers_;
 };
 

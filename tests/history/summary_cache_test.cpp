@@ -174,6 +174,27 @@ TEST_F(SummaryCacheTest, TheBuilderMakesEveryMissingSummary) {
     EXPECT_EQ(p.done, 9);
     EXPECT_EQ(p.made, 8);
     EXPECT_TRUE(p.finished());
+    // Every day's summary handed over once, newest first where one thread
+    // would take them.
+    auto finished = builder.take_finished();
+    ASSERT_EQ(finished.size(), 9u);
+    std::set<unsigned> seen;
+    for (const auto& [day, summary] : finished) {
+      EXPECT_EQ(summary.day, day);
+      EXPECT_EQ(summary.rows, 360);
+      EXPECT_TRUE(summary.buckets.empty());
+      seen.insert(static_cast<unsigned>(day.day()));
+    }
+    EXPECT_EQ(seen.size(), 9u);
+    EXPECT_TRUE(builder.take_finished().empty());
+  }
+  {
+    SummaryBuilder one(cache_, days, 1);
+    one.wait();
+    const auto finished = one.take_finished();
+    ASSERT_EQ(finished.size(), 9u);
+    for (std::size_t i = 0; i < finished.size(); ++i)
+      EXPECT_EQ(finished[i].first, date(2026, 3, 9 - static_cast<unsigned>(i)));
   }
   for (const auto& d : days) {
     const auto found = cache_.find(d.file);
