@@ -5,11 +5,13 @@
 // a day's full detail, and the resident memory a year's figures take.
 // KALDO_BENCH_DAYS=N makes a shorter record for a quick run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -125,14 +127,17 @@ const Record& record() {
   return r;
 }
 
-double resident_mib() {
+double status_mib(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
   }
   return 0;
 }
+
+// Resets the peak of the resident memory to what is resident now (Linux).
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The floor of the build: every day file read once, one after the other, by
 // the day-file reader.
@@ -166,19 +171,20 @@ void open_range(benchmark::State& state, bool kept) {
   const Record& r = record();
   const int days = std::min(static_cast<int>(state.range(0)), static_cast<int>(r.days.size()));
   if (kept) r.keep_summaries();
-  const double before = resident_mib();
   double grown = 0;
   for (auto _ : state) {
-    if (!kept) {
-      state.PauseTiming();
-      r.forget_summaries();
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    if (!kept) r.forget_summaries();
+    malloc_trim(0);
+    // Over an idle process: the peak while the range is opened and held.
+    const double idle = status_mib("VmRSS:");
+    reset_peak();
+    state.ResumeTiming();
     const RecordRange range = read_record_range(r.cache(), r.dir, "KALDO8", r.start(),
                                                 r.start() + std::chrono::days{days});
     if (range.figures.rows != static_cast<std::int64_t>(days) * ROWS_PER_DAY)
       state.SkipWithError("wrong number of rows");
-    grown = std::max(grown, resident_mib() - before);
+    grown = std::max(grown, status_mib("VmHWM:") - idle);
     benchmark::DoNotOptimize(range.figures.probes[0].mean);
   }
   state.counters["resident_growth_MiB"] = grown;
@@ -285,7 +291,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
       std::printf("%3d days opened: %.2f ms with summaries, %.1f ms without\n", days, kept, cold);
     }
     for (const auto& [name, mib] : growth_)
-      std::printf("%s: resident +%.1f MiB\n", name.c_str(), mib);
+      std::printf("%s: resident peak +%.1f MiB over idle (goal <= 60 MiB)\n", name.c_str(), mib);
     std::printf("a day's full detail: %.2f ms (goal <= 30 ms)\n", t("BM_DayDetail"));
   }
 

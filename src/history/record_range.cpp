@@ -1,8 +1,11 @@
 #include "history/record_range.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <system_error>
 
+#include "history/summary_builder.h"
 #include "storage/daily_storage.h"
 #include "storage/day_reader.h"
 
@@ -33,22 +36,39 @@ RecordRange read_record_range(const SummaryCache& cache, const std::filesystem::
   if (out.to > out.from) {
     const auto first = std::chrono::floor<days>(out.from);
     const auto last = std::chrono::floor<days>(out.to - std::chrono::microseconds{1});
+    // The days that have a file, and the whole ones among them, whose
+    // summaries are found or made on a few threads at once.
+    std::vector<std::pair<LocalDate, std::optional<std::filesystem::path>>> files;
+    std::vector<SummaryBuilder::Day> whole_days;
     for (auto d = first; d <= last; d += days{1}) {
       const LocalDate day{d};
-      const auto file = folder / DailyStorage::day_file_name(prefix, day);
+      auto file = folder / DailyStorage::day_file_name(prefix, day);
       std::error_code ec;
       if (!std::filesystem::exists(file, ec)) {
+        files.emplace_back(day, std::nullopt);
+        continue;
+      }
+      if (LocalTime{d} >= out.from && LocalTime{d + days{1}} <= out.to)
+        whole_days.push_back({day, file});
+      files.emplace_back(day, std::move(file));
+    }
+    std::map<LocalDate, DaySummary> summaries;
+    if (!whole_days.empty()) {
+      SummaryBuilder builder(cache, std::move(whole_days), summary_threads());
+      builder.wait();
+      for (auto& [day, summary] : builder.take_finished()) summaries[day] = std::move(summary);
+    }
+    for (const auto& [day, file] : files) {
+      if (!file) {
         out.notes.push_back({day, HistoryNote::File::data, HistoryNote::Kind::no_file, 0});
         continue;
       }
-      const bool whole = LocalTime{d} >= out.from && LocalTime{d + days{1}} <= out.to;
       DaySummary summary;
-      if (whole) {
-        // The figures need no buckets; the chart reads them day by day.
-        summary = cache.get(file, day, false);
+      if (const auto found = summaries.find(day); found != summaries.end()) {
+        summary = std::move(found->second);
       } else {
         DayFileReport report;
-        std::vector<Sample> rows = load_day_samples(file, SUMMARY_MAX_ROWS, &report);
+        std::vector<Sample> rows = load_day_samples(*file, SUMMARY_MAX_ROWS, &report);
         const auto other = std::stable_partition(rows.begin(), rows.end(), [&](const Sample& s) {
           return local_date(s.timestamp) == day;
         });

@@ -48,8 +48,10 @@ void SummaryBuilder::wait() {
 }
 
 unsigned summary_threads() {
+  // More threads than four gain little against the disk and hold a day's
+  // rows each.
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? cores - 1 : 1;
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
 }
 
 }  // namespace kaldo

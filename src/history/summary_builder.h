@@ -53,8 +53,8 @@ class SummaryBuilder {
   std::vector<std::jthread> workers_;
 };
 
-// The threads a build should use on this machine: all cores but one, at
-// least one, so that logging and the window keep one.
+// The threads a build should use on this machine: all cores but one, from
+// one to four, so that logging and the window keep a core.
 unsigned summary_threads();
 
 }  // namespace kaldo
