@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "common/atomic_file.h"
 #include "storage/day_reader.h"
 #include "storage/file_ops.h"
 
@@ -185,6 +184,28 @@ void get_aggregates(Reader& r, DaySummary& s) {
         has_max != (a.readings > 0))
       r.fail();
   }
+}
+
+// The cache file replaced in one step, but not synced to the disk: it is no
+// record, and one cut short by a power cut fails its hash and is made again.
+bool write_cache_file(const std::filesystem::path& target, const std::string& bytes) {
+  auto temp = target;
+  temp += ".part";
+  std::FILE* fp = file_ops::open(temp, "wb");
+  if (!fp) return false;
+  const bool written = file_ops::write(fp, bytes.data(), bytes.size()) == bytes.size();
+  const bool closed = std::fclose(fp) == 0;
+  std::error_code ec;
+  if (written && closed) {
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {  // a system that renames over no existing file
+      std::filesystem::remove(target, ec);
+      std::filesystem::rename(temp, target, ec);
+    }
+    if (!ec) return true;
+  }
+  std::filesystem::remove(temp, ec);
+  return false;
 }
 
 }  // namespace
@@ -390,10 +411,7 @@ SummaryCache::Made SummaryCache::make(const std::filesystem::path& day_file, Loc
     const auto target = file_for(day_file);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    auto temp = target;
-    temp += ".part";
-    write_atomically(target, temp, encode_summary(key, out.summary));
-    out.stored = true;
+    out.stored = write_cache_file(target, encode_summary(key, out.summary));
   } catch (...) {
     // An unwritable settings folder: the summary still serves this time.
   }
