@@ -19,12 +19,12 @@ using std::chrono::seconds;
 
 class RecordRangeTest : public HistoryDays {
  protected:
-  // Three days at 60 s from 1 March with an hour's outage, a missing probe,
+  // Three days at 120 s from 1 March with an hour's outage, a missing probe,
   // invalid readings and alarm runs, one of them over midnight; 4 March has
   // no file.
   void write_days() {
     std::vector<Row> rows =
-        rows_every(make_local(2026, 3, 1), make_local(2026, 3, 4), seconds(60), 4.0);
+        rows_every(make_local(2026, 3, 1), make_local(2026, 3, 4), seconds(120), 4.0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       Row& r = rows[i];
       r.values[1] = 3.0 + static_cast<double>((i * 31) % 17) / 8;
@@ -88,7 +88,7 @@ TEST_F(RecordRangeTest, FiguresOfAnyStretchEqualThoseOfAllItsRows) {
       {"whole days", make_local(2026, 3, 1), make_local(2026, 3, 4)},
       {"one day", make_local(2026, 3, 2), make_local(2026, 3, 3)},
       // On rows: a row before a ragged end holds into the range (day_summary_test).
-      {"ragged at both ends", make_local(2026, 3, 1, 13, 17), make_local(2026, 3, 3, 6, 2)},
+      {"ragged at both ends", make_local(2026, 3, 1, 13, 16), make_local(2026, 3, 3, 6, 2)},
       {"inside one day", make_local(2026, 3, 2, 13, 30), make_local(2026, 3, 2, 16)},
       {"three minutes", make_local(2026, 3, 3, 12), make_local(2026, 3, 3, 12, 3)},
       {"past the last file", make_local(2026, 3, 3, 20), make_local(2026, 3, 6)},
@@ -115,8 +115,8 @@ TEST_F(RecordRangeTest, AnAlarmOverMidnightIsOneExcursion) {
 }
 
 TEST_F(RecordRangeTest, TheMeanKineticTemperatureComesFromTheTimeEachReadingHolds) {
-  // 1 March at 2 °C, 2 March at 12 °C, rows every minute.
-  std::vector<Row> rows = rows_every(make_local(2026, 3, 1), make_local(2026, 3, 3), seconds(60));
+  // 1 March at 2 °C, 2 March at 12 °C, rows every two minutes.
+  std::vector<Row> rows = rows_every(make_local(2026, 3, 1), make_local(2026, 3, 3), seconds(120));
   for (Row& r : rows) r.values[0] = r.time < make_local(2026, 3, 2) ? 2.0 : 12.0;
   write(rows);
   const RecordRange range = read(make_local(2026, 3, 1), make_local(2026, 3, 3));

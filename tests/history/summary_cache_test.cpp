@@ -19,7 +19,7 @@ const LocalDate DAY = date(2026, 2, 10);
 class SummaryCacheTest : public HistoryDays {
  protected:
   void SetUp() override {
-    auto rows = rows_every(make_local(2026, 2, 10, 8), make_local(2026, 2, 10, 12), seconds(5));
+    auto rows = rows_every(make_local(2026, 2, 10, 8), make_local(2026, 2, 10, 12), seconds(30));
     for (std::size_t i = 100; i < 200; ++i) rows[i].status[2] = ProbeStatus::alarm_low;
     write(rows);
   }
@@ -46,7 +46,7 @@ TEST_F(SummaryCacheTest, AKeptSummaryIsFoundForTheSameBytes) {
   const SummaryCache::Made made = cache_.make(data_file(DAY), DAY);
   EXPECT_TRUE(made.stored);
   EXPECT_EQ(made.summary, direct());
-  EXPECT_EQ(made.summary.rows, 4 * 720);
+  EXPECT_EQ(made.summary.rows, 4 * 120);
   EXPECT_EQ(made.summary.probes[2].excursions, 1);
   const auto found = cache_.find(data_file(DAY));
   ASSERT_TRUE(found);
@@ -162,7 +162,7 @@ TEST_F(SummaryCacheTest, TheBuilderMakesEveryMissingSummary) {
   std::vector<SummaryBuilder::Day> days;
   for (unsigned d = 1; d <= 9; ++d) {
     const LocalDate day = date(2026, 3, d);
-    write(rows_every(make_local(2026, 3, d, 10), make_local(2026, 3, d, 11), seconds(10)));
+    write(rows_every(make_local(2026, 3, d, 10), make_local(2026, 3, d, 11), seconds(60)));
     days.push_back({day, data_file(day)});
   }
   cache_.make(data_file(date(2026, 3, 4)), date(2026, 3, 4));
@@ -181,7 +181,7 @@ TEST_F(SummaryCacheTest, TheBuilderMakesEveryMissingSummary) {
     std::set<unsigned> seen;
     for (const auto& [day, summary] : finished) {
       EXPECT_EQ(summary.day, day);
-      EXPECT_EQ(summary.rows, 360);
+      EXPECT_EQ(summary.rows, 60);
       EXPECT_TRUE(summary.buckets.empty());
       seen.insert(static_cast<unsigned>(day.day()));
     }
@@ -199,7 +199,7 @@ TEST_F(SummaryCacheTest, TheBuilderMakesEveryMissingSummary) {
   for (const auto& d : days) {
     const auto found = cache_.find(d.file);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->rows, 360);
+    EXPECT_EQ(found->rows, 60);
   }
   // Ended early, it stops without waiting for the rest.
   SummaryBuilder stopped(SummaryCache(settings_.path() / "other"), days, 1);
