@@ -213,23 +213,32 @@ void BM_BareReadRecord(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.bytes));
 }
 
+// The fastest of the repetitions beside the median: on a machine busy with
+// other work the least disturbed run is the steadier figure.
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 BENCHMARK(BM_BareReadRecord)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(3)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ReadRecordOnce)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(3)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_BuildSummaries)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(3)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_OpenRangeKept)
     ->Arg(1)
     ->Arg(7)
@@ -238,6 +247,7 @@ BENCHMARK(BM_OpenRangeKept)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenRangeNotKept)
     ->Arg(1)
@@ -247,11 +257,13 @@ BENCHMARK(BM_OpenRangeNotKept)
     ->UseRealTime()
     ->Iterations(3)
     ->Repetitions(3)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DayDetail)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 
 // Console output, then the goals against their floors measured here.
@@ -259,9 +271,11 @@ class GoalReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      if (run.run_type != Run::RT_Aggregate) continue;
       const std::string name =
           run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      if (run.aggregate_name == "min") fastest_[name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name != "median") continue;
       times_[name] = run.GetAdjustedRealTime();
       const auto growth = run.counters.find("resident_growth_MiB");
       if (growth != run.counters.end()) growth_[name] = growth->second.value;
@@ -270,33 +284,38 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto t = [&](const std::string& name) {
-      const auto it = times_.find(name);
-      return it == times_.end() ? 0.0 : it->second;
-    };
-    const double read = t("BM_ReadRecordOnce");
-    const double bare = t("BM_BareReadRecord");
-    std::printf("\n%d days: bare read %.0f ms, day-file reader %.0f ms (%.1fx bare)\n",
-                record_days(), bare, read, bare > 0 ? read / bare : 0.0);
-    for (const int threads : {1, 2}) {
-      const double build = t("BM_BuildSummaries/" + std::to_string(threads));
-      std::printf(
-          "summaries made on %d thread(s): %.0f ms, x%d threads = %.2fx the reader "
-          "(goal <= 1.5x)\n",
-          threads, build, threads, read > 0 ? build * threads / read : 0.0);
-    }
-    for (const int days : {1, 7, 31, 365}) {
-      const double kept = t("BM_OpenRangeKept/" + std::to_string(days));
-      const double cold = t("BM_OpenRangeNotKept/" + std::to_string(days));
-      std::printf("%3d days opened: %.2f ms with summaries, %.1f ms without\n", days, kept, cold);
+    // Each figure as "median (fastest)", ratios of the medians and of the fastest runs.
+    for (const auto* figures : {&times_, &fastest_}) {
+      const auto t = [&](const std::string& name) {
+        const auto it = figures->find(name);
+        return it == figures->end() ? 0.0 : it->second;
+      };
+      std::printf("\n%s of the repetitions:\n", figures == &times_ ? "medians" : "fastest");
+      const double read = t("BM_ReadRecordOnce");
+      const double bare = t("BM_BareReadRecord");
+      std::printf("%d days: bare read %.0f ms, day-file reader %.0f ms (%.1fx bare, goal <= 10x)\n",
+                  record_days(), bare, read, bare > 0 ? read / bare : 0.0);
+      for (const int threads : {1, 2}) {
+        const double build = t("BM_BuildSummaries/" + std::to_string(threads));
+        std::printf(
+            "summaries made on %d thread(s): %.0f ms, x%d threads = %.2fx the reader "
+            "(goal <= 1.5x)\n",
+            threads, build, threads, read > 0 ? build * threads / read : 0.0);
+      }
+      for (const int days : {1, 7, 31, 365}) {
+        const double kept = t("BM_OpenRangeKept/" + std::to_string(days));
+        const double cold = t("BM_OpenRangeNotKept/" + std::to_string(days));
+        std::printf("%3d days opened: %.2f ms with summaries, %.1f ms without\n", days, kept, cold);
+      }
+      std::printf("a day's full detail: %.2f ms (goal <= 30 ms)\n", t("BM_DayDetail"));
     }
     for (const auto& [name, mib] : growth_)
       std::printf("%s: resident peak +%.1f MiB over idle (goal <= 60 MiB)\n", name.c_str(), mib);
-    std::printf("a day's full detail: %.2f ms (goal <= 30 ms)\n", t("BM_DayDetail"));
   }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> fastest_;
   std::map<std::string, double> growth_;
 };
 

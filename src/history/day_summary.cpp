@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "history/row_spans.h"
 #include "model/point_kind.h"
@@ -23,27 +25,35 @@ double day_end_seconds(LocalDate day) {
   return to_epoch_seconds(LocalTime{std::chrono::local_days{day} + std::chrono::days{1}});
 }
 
-// mkt_term of the readings of one summary. Readings are mostly whole
-// hundredths of a degree: their terms are worked out once each.
+// mkt_term of readings. Readings are mostly whole hundredths of a degree:
+// the term of each is worked out once per thread and kept with the very
+// value it is for, so that a lookup costs a comparison.
 class MktTerms {
  public:
+  MktTerms() : entries_(table()) {}
   double operator()(double celsius) {
     const double scaled = celsius * 100;
     if (scaled > LOWEST && scaled < HIGHEST) {
       const int k = static_cast<int>(scaled + (scaled < 0 ? -0.5 : 0.5));
-      if (k / 100.0 == celsius) {
-        if (terms_.empty()) terms_.assign(HIGHEST - LOWEST + 1, -1.0);
-        double& term = terms_[static_cast<std::size_t>(k - LOWEST)];
-        if (term < 0) term = mkt_term(celsius);
-        return term;
-      }
+      Entry& e = entries_[static_cast<std::size_t>(k - LOWEST)];
+      if (e.celsius == celsius) return e.term;
+      e = {celsius, mkt_term(celsius)};
+      return e.term;
     }
     return mkt_term(celsius);
   }
 
  private:
   static constexpr int LOWEST = -20000, HIGHEST = 40000;  // hundredths
-  std::vector<double> terms_;
+  struct Entry {
+    double celsius = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+    double term = 0;
+  };
+  static std::vector<Entry>& table() {
+    thread_local std::vector<Entry> entries(HIGHEST - LOWEST + 1);
+    return entries;
+  }
+  std::vector<Entry>& entries_;
 };
 
 void add_to_bucket(ProbeBucket& b, float v, std::uint8_t second) {

@@ -23,6 +23,7 @@ constexpr std::uint32_t MAX_PATH_BYTES = 1 << 16;
 
 class Writer {
  public:
+  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
   void bytes(std::string_view b) { out_ += b; }
   template <class T>
   void le(T value) {
@@ -276,7 +277,7 @@ std::optional<DayFileKey> key_of_file(const std::filesystem::path& path) {
 }
 
 std::string encode_summary(const DayFileKey& key, const DaySummary& summary) {
-  Writer w;
+  Writer w(1024 + key.path.size() + summary.buckets.size() * MAX_PROBES * 19);
   w.bytes(MAGIC);
   w.le<std::uint32_t>(VERSION);
   w.text(key.path);
@@ -349,8 +350,11 @@ std::optional<CachedSummary> decode_summary(std::string_view bytes, bool buckets
 DaySummary summarize_day_bytes(LocalDate day, std::span<char> bytes) {
   DayFileReport report;
   std::vector<Sample> rows = parse_day_bytes(bytes, SUMMARY_MAX_ROWS, &report);
-  const auto other = std::stable_partition(
-      rows.begin(), rows.end(), [&](const Sample& s) { return local_date(s.timestamp) == day; });
+  const auto of_day = [&](const Sample& s) { return local_date(s.timestamp) == day; };
+  // Mostly every row is of the file's date: nothing to move.
+  const auto other = std::all_of(rows.begin(), rows.end(), of_day)
+                         ? rows.end()
+                         : std::stable_partition(rows.begin(), rows.end(), of_day);
   const int other_dates = static_cast<int>(rows.end() - other);
   rows.erase(other, rows.end());
   DaySummary summary = summarize_day(day, rows);
