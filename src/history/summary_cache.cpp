@@ -162,7 +162,7 @@ void get_aggregates(Reader& r, DaySummary& s) {
   s.findings.other_dates = r.le<std::int32_t>();
   s.findings.more_rows = r.le<std::uint8_t>() != 0;
   if (s.period_end < s.period_start || s.rows < 0 || s.covered_seconds < 0 ||
-      s.covered_seconds > s.period_seconds())
+      s.covered_seconds > s.period_seconds() + 1e-3)  // sums of many stretches round
     r.fail();
   for (ProbeDayAggregate& a : s.probes) {
     a.readings = r.le<std::int64_t>();
