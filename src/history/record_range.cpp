@@ -58,7 +58,8 @@ RecordRange read_record_range(const SummaryCache& cache, const std::filesystem::
       builder.wait();
       for (auto& [day, summary] : builder.take_finished()) summaries[day] = std::move(summary);
     }
-    for (const auto& [day, file] : files) {
+    for (const auto& [date, file] : files) {
+      const LocalDate day = date;  // a name a lambda may take
       if (!file) {
         out.notes.push_back({day, HistoryNote::File::data, HistoryNote::Kind::no_file, 0});
         continue;
