@@ -44,7 +44,11 @@ HistoryPanel::HistoryPanel(LoggerSession& session, const Prompter& prompter, QWi
 
 void HistoryPanel::changeEvent(QEvent* event) {
   QStackedWidget::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange && view_) view_->set_language(language_);
+  if (event->type() != QEvent::LanguageChange) return;
+  if (view_) view_->set_language(language_);
+  if (year_dialog_) {
+    if (auto* year = year_dialog_->findChild<YearPage*>()) year->set_language(language_);
+  }
 }
 
 void HistoryPanel::state_changed(const SessionState& state) {

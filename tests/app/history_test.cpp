@@ -408,6 +408,15 @@ TEST_F(HistoryTest, TheYearAtAGlanceOpensTheDayClicked) {
   const LocalDate day = day_before(3);
   EXPECT_EQ(year_page->calendar()->year(), static_cast<int>(day.year()));
   EXPECT_EQ(year_page->calendar()->grade(day), DayGrade::alarm);
+  // A language switch in the window reaches the year's window too.
+  choose(*w, "language_combo", "DE");
+  const QString title = QString::fromStdString(
+      tr("DE", "history_year_title", {{"year", std::to_string(static_cast<int>(day.year()))}}));
+  bool titled = false;
+  for (const QLabel* label : year_page->findChildren<QLabel*>()) titled |= label->text() == title;
+  EXPECT_TRUE(titled);
+  year_page->finish_building();
+  EXPECT_TRUE(year_page->calendar()->tooltip(day).contains("Alarm"));
   const QPointF at = year_page->calendar()->cell_rect(day).center();
   QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
