@@ -229,19 +229,25 @@ void BM_SetSamples(benchmark::State& state) {
   }
 }
 
-// One sample more for a chart following the newest one, as each poll brings.
+// One sample more for a chart following the newest one, as each poll brings,
+// to a full day: the list ends at 23:00 and each append is a microsecond
+// after the last, so that no run of the benchmark reaches midnight (where
+// the day's list would start again nearly empty).
 void BM_AppendSample(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
-  auto list = samples(n);
+  auto list = samples(n, DAY_SECONDS - 3600);
   Sample next = list.back();
   TemperatureChart c;
   c.resize(WIDTH, HEIGHT);
   c.set_samples(std::move(list));
   c.show_24h();
+  const std::size_t before = c.samples().size();
   for (auto _ : state) {
-    next.timestamp += std::chrono::microseconds(1000);
+    next.timestamp += std::chrono::microseconds(1);
     c.append_sample(next);
   }
+  if (c.samples().size() != before + static_cast<std::size_t>(state.iterations()))
+    state.SkipWithError("the list did not keep the full day");
 }
 
 std::size_t resident_bytes() {

@@ -101,7 +101,7 @@ void DayCalendar::show_range(QDate first, int count) {
 }
 
 HistoryChooser::HistoryChooser(QWidget* parent, const std::vector<LocalDate>& days, LocalDate first,
-                               int count, std::string_view language, ShowFn on_show)
+                               int count, std::string_view language, ShowFn on_show, YearFn on_year)
     : QDialog(parent), language_(normalize_language(language)), on_show_(std::move(on_show)) {
   const auto t = [this](std::string_view key, const TrArgs& args = {}) {
     return qs(kaldo::tr(language_, key, args));
@@ -144,6 +144,15 @@ HistoryChooser::HistoryChooser(QWidget* parent, const std::vector<LocalDate>& da
   show->setDefault(true);
   auto* cancel = buttons->addButton(t("cancel"), QDialogButtonBox::RejectRole);
   cancel->setObjectName("history_cancel_button");
+  if (on_year) {
+    auto* year = buttons->addButton(t("history_year"), QDialogButtonBox::ActionRole);
+    year->setObjectName("history_year_button");
+    connect(year, &QPushButton::clicked, this, [this, on_year] {
+      const int chosen = calendar_->selectedDate().year();
+      close();
+      on_year(chosen);
+    });
+  }
   column->addWidget(buttons);
 
   connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { refresh(); });

@@ -42,10 +42,12 @@ class DayCalendar : public QCalendarWidget {
 class HistoryChooser : public QDialog {
  public:
   using ShowFn = std::function<void(DayRange)>;
+  using YearFn = std::function<void(int year)>;
   // `days` oldest first and not empty; `first` and `count` are the
-  // selection it opens with.
+  // selection it opens with. With `on_year`, "Year…" closes the chooser and
+  // hands it the year of the selected day.
   HistoryChooser(QWidget* parent, const std::vector<LocalDate>& days, LocalDate first, int count,
-                 std::string_view language, ShowFn on_show);
+                 std::string_view language, ShowFn on_show, YearFn on_year = {});
 
   DayRange range() const;
 

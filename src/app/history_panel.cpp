@@ -3,16 +3,19 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/history_chooser.h"
 #include "app/history_view.h"
+#include "app/history_year.h"
 #include "app/prompter.h"
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 #include "history/day_list.h"
 #include "history/statistics.h"
 #include "history/thresholds_in_force.h"
+#include "settings/settings.h"
 
 namespace kaldo {
 
@@ -42,7 +45,11 @@ HistoryPanel::HistoryPanel(LoggerSession& session, const Prompter& prompter, QWi
 
 void HistoryPanel::changeEvent(QEvent* event) {
   QStackedWidget::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange && view_) view_->set_language(language_);
+  if (event->type() != QEvent::LanguageChange) return;
+  if (view_) view_->set_language(language_);
+  if (year_dialog_) {
+    if (auto* year = year_dialog_->findChild<YearPage*>()) year->set_language(language_);
+  }
 }
 
 void HistoryPanel::state_changed(const SessionState& state) {
@@ -83,14 +90,46 @@ void HistoryPanel::open_chooser() {
     const auto before_today = std::lower_bound(list.days.begin(), list.days.end(), today);
     if (before_today != list.days.begin()) first = *std::prev(before_today);
   }
-  auto* chooser = new HistoryChooser(prompter_.window(), list.days, first, count,
-                                     session_.settings().language, [this](DayRange range) {
-                                       if (!prompter_.closed()) show_history(range);
-                                     });
+  auto* chooser = new HistoryChooser(
+      prompter_.window(), list.days, first, count, session_.settings().language,
+      [this](DayRange range) {
+        if (!prompter_.closed()) show_history(range);
+      },
+      [this](int year) {
+        if (!prompter_.closed()) open_year(year);
+      });
   chooser->setObjectName("history_chooser");
   chooser->setAttribute(Qt::WA_DeleteOnClose);
   chooser_ = chooser;
   chooser->show();
+}
+
+void HistoryPanel::open_year(int year) {
+  if (year_dialog_) {
+    year_dialog_->raise();
+    year_dialog_->activateWindow();
+    return;
+  }
+  const std::filesystem::path folder = path_from_utf8(session_.settings().data_dir);
+  const DayList list = days_with_data(folder, session_.file_prefix());
+  // Summaries are no part of the record: they live beside the settings.
+  YearPage::Source source{folder, session_.file_prefix(),
+                          settings_file().parent_path() / "history_cache", list.days};
+  auto* dialog = new QDialog(prompter_.window());
+  dialog->setObjectName("year_dialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QString::fromStdString(prompter_.t("history_title")));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* page = new YearPage(
+      source, year, language_,
+      [this, dialog](LocalDate day) {
+        dialog->close();
+        if (!prompter_.closed()) show_history(DayRange::from(day, 1));
+      },
+      [this] { return session_.local_now(); }, dialog);
+  layout->addWidget(page);
+  year_dialog_ = dialog;
+  dialog->show();
 }
 
 void HistoryPanel::show_history(DayRange range) {

@@ -4,6 +4,7 @@
 // behind it; the live probes in alarm are named on the page.
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QStackedWidget>
 #include <string>
@@ -17,6 +18,7 @@
 namespace kaldo {
 
 class HistoryChooser;
+class YearPage;
 class HistoryView;
 class Prompter;
 
@@ -37,6 +39,8 @@ class HistoryPanel : public QStackedWidget, private SessionBound {
   void state_changed(const SessionState& state) override;
   // Reads the range and shows it in place of the live page.
   void show_history(DayRange range);
+  // The year at a glance in a window of its own; a day clicked is shown.
+  void open_year(int year);
   void back_to_live();
   void drop_view();
   void export_png();
@@ -51,6 +55,7 @@ class HistoryPanel : public QStackedWidget, private SessionBound {
   std::vector<int> live_alarms_;
   HistoryView* view_ = nullptr;
   QPointer<HistoryChooser> chooser_;
+  QPointer<QDialog> year_dialog_;
 };
 
 }  // namespace kaldo

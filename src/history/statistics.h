@@ -10,8 +10,9 @@
 // step and the eight before and after it, so a file of any save interval, or
 // one whose interval changed, is read as it was written. The last row holds
 // for one usual step; a row whose next row does not come later (a clock set
-// back) holds for nothing; no row holds past the end of the period. A status
-// that is none of the five codes counts as other.
+// back) holds for nothing; no row holds past the end of the period, nor time
+// that a row before it held (row_spans.h). A status that is none of the five
+// codes counts as other.
 #pragma once
 
 #include <array>
@@ -23,12 +24,11 @@
 
 #include "common/local_time.h"
 #include "model/alarm_setting.h"
+#include "history/row_spans.h"
 #include "model/probe_status.h"
 #include "model/sample.h"
 
 namespace kaldo {
-
-inline constexpr int STEP_NEIGHBOURS = 8;
 
 // The statuses that get a column of their own, in the order shown; every
 // other status is counted as other.
@@ -59,6 +59,8 @@ struct RangeStatistics {
   // The longest usual step of any row: the save interval in use, the
   // longest one where it changed.
   double longest_usual_step = 0;
+  // Rows whose time went back behind time already held (RowSpans::rows_back).
+  int rows_back = 0;
 
   double no_data_seconds() const;
   // One outage threshold for the whole range, for the chart: no step between

@@ -48,6 +48,7 @@ const FeatureTexts& texts_one_writer();
 const FeatureTexts& texts_autostart();
 const FeatureTexts& texts_leaving();
 const FeatureTexts& texts_probes();
+const FeatureTexts& texts_year();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -347,13 +347,24 @@ std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_
     if (!std::filesystem::exists(path, ec)) return {};
     auto buf = file_ops::read_whole(path);
     if (!buf) return {};
-    std::span<char> text(buf->data.get(), buf->size);
+    return parse_day_bytes({buf->data.get(), buf->size}, max_rows, &found);
+  } catch (...) {
+    found = {};
+    return {};  // out of memory and the like: no history rather than a failure
+  }
+}
+
+std::vector<Sample> parse_day_bytes(std::span<char> text, int max_rows, DayFileReport* report) {
+  DayFileReport ignored;
+  DayFileReport& found = report ? *report : ignored;
+  found = {};
+  try {
     if (std::string_view(text.data(), text.size()).starts_with(UTF8_BOM))
       text = text.subspan(UTF8_BOM.size());
     return parse_day(text, max_rows, found);
   } catch (...) {
     found = {};
-    return {};  // out of memory and the like: no history rather than a failure
+    return {};
   }
 }
 

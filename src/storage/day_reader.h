@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct DayFileReport {
 // list. Timestamps have whole seconds. `report`, when given, says what was found.
 std::vector<Sample> load_day_samples(const std::filesystem::path& path, int max_rows = 50000,
                                      DayFileReport* report = nullptr);
+
+// The same over a day file's bytes already read (file_ops::read_whole: the
+// text must be followed by FileBytes::PADDING readable bytes); the byte-order
+// mark is skipped. The bytes may be changed in place.
+std::vector<Sample> parse_day_bytes(std::span<char> text, int max_rows = 50000,
+                                    DayFileReport* report = nullptr);
 
 // The time of the last readable row of the data file at `path`, found from
 // the file's end: only its header and last 64 KiB are read, unless no row

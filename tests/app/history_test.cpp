@@ -1,17 +1,22 @@
 // The history page in the window: choosing days, the page over real day
 // files, live logging going on behind it, the exports and a language switch.
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <map>
+#include <set>
 
 #include "app/history_view.h"
+#include "app/history_year.h"
 #include "common/same_path.h"
 #include "history/statistics.h"
 #include "live_fixture.h"
+#include "settings/settings.h"
 
 namespace kaldo::testing {
 namespace {
@@ -428,6 +433,52 @@ TEST_F(HistoryTest, TheChartKeepsItsRoomAtTheMinimumWindowSize) {
   // At the default size the statistics fit whole.
   const RowTable* stats = part<RowTable>(*w, "history_stats");
   EXPECT_GE(stats->viewport()->height(), stats->topLevelItemCount() * stats->row_height());
+}
+
+// "Year…" in the chooser opens the year at a glance for the selected day's
+// year; a day clicked there is shown on the history page. Its summaries go to
+// the settings folder, never into the data folder.
+TEST_F(HistoryTest, TheYearAtAGlanceOpensTheDayClicked) {
+  write_past_day(day_before(3), 4);
+  write_past_day(day_before(1), 6);
+  auto w = open_window();
+  std::set<fs::path> data_files;
+  for (const auto& e : fs::recursive_directory_iterator(data_)) data_files.insert(e.path());
+  click(*w, "history_button");
+  calendar(*w)->setSelectedDate(calendar(*w)->selectedDate().addDays(-2));
+  click(*w, "history_year_button");
+  QCoreApplication::processEvents();
+  auto* year_page = w->findChild<YearPage*>("year_page");
+  if (!year_page) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!year_page) year_page = top->findChild<YearPage*>("year_page");
+    }
+  }
+  ASSERT_NE(year_page, nullptr);
+  year_page->finish_building();
+  const LocalDate day = day_before(3);
+  EXPECT_EQ(year_page->calendar()->year(), static_cast<int>(day.year()));
+  EXPECT_EQ(year_page->calendar()->grade(day), DayGrade::alarm);
+  // A language switch in the window reaches the year's window too.
+  choose(*w, "language_combo", "DE");
+  const QString title = QString::fromStdString(
+      tr("DE", "history_year_title", {{"year", std::to_string(static_cast<int>(day.year()))}}));
+  bool titled = false;
+  for (const QLabel* label : year_page->findChildren<QLabel*>()) titled |= label->text() == title;
+  EXPECT_TRUE(titled);
+  year_page->finish_building();
+  EXPECT_TRUE(year_page->calendar()->tooltip(day).contains("Alarm"));
+  const QPointF at = year_page->calendar()->cell_rect(day).center();
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(year_page->calendar(), &release);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(history_shown(*w));
+  EXPECT_EQ(page(*w)->range(), DayRange::from(day, 1));
+  std::set<fs::path> after;
+  for (const auto& e : fs::recursive_directory_iterator(data_)) after.insert(e.path());
+  EXPECT_EQ(after, data_files);
+  EXPECT_TRUE(fs::is_directory(settings_file().parent_path() / "history_cache"));
 }
 
 }  // namespace

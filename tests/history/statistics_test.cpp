@@ -102,6 +102,7 @@ TEST(StatisticsRule, EachRowHoldsUntilTheNextUnlessTheInstrumentWasNotRead) {
     double covered;
     double chart_gap;
     int period_end = 86400;  // seconds after 10:00
+    int rows_back = 0;       // rows that came before time already held
   } cases[] = {
       {"regular 5 s rows; the last holds one step", {0, 5, 10, 15}, 20, 15},
       {"a missed poll (10 s) counts in full", {0, 5, 15, 20, 25}, 30, 15},
@@ -112,7 +113,12 @@ TEST(StatisticsRule, EachRowHoldsUntilTheNextUnlessTheInstrumentWasNotRead) {
        {0, 5, 10, 15, 20, 25, 30, 35, 40, 100, 160, 220, 280, 340, 400, 460, 520},
        580,
        180},
-      {"a clock set back: the row before holds nothing", {0, 5, 10, -50, -45}, 20, 15},
+      // The rows after it repeat times already held: only time not yet held counts.
+      {"a clock set back: the row before holds nothing", {0, 5, 10, -50, -45}, 10, 15, 86400, 2},
+      {"set back, then on past the rows before", {0, 5, 10, -50, -45, 15, 20}, 20, 15, 86400, 2},
+      // Times that jump most of a day back and forth: at most the period,
+      // and the rows that went back are counted for a note.
+      {"rows that jump back and forth", {0, 86000, 5, 86005, 10, 86010}, 86400, 258000, 86400, 2},
       {"one row alone holds nothing", {0}, 0, 15},
       {"nothing holds past the period", {0, 5, 10}, 12, 15, 12},
   };
@@ -126,6 +132,8 @@ TEST(StatisticsRule, EachRowHoldsUntilTheNextUnlessTheInstrumentWasNotRead) {
     EXPECT_EQ(stats.covered_seconds, c.covered);
     EXPECT_EQ(stats.probes[0].seconds_in(ProbeStatus::ok), c.covered);
     EXPECT_EQ(stats.chart_gap_seconds(), c.chart_gap);
+    EXPECT_LE(stats.covered_seconds, stats.period_seconds);
+    EXPECT_EQ(stats.rows_back, c.rows_back);
   }
 }
 
