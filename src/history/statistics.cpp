@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/utf8_text.h"
-#include "history/row_times.h"
+#include "history/row_hold.h"
 #include "i18n/i18n.h"
 #include "model/outage.h"
 #include "model/point_kind.h"
@@ -20,19 +20,6 @@ namespace {
 std::size_t column_of(ProbeStatus status) {
   const auto it = std::find(STATUS_COLUMNS.begin(), STATUS_COLUMNS.end(), status);
   return static_cast<std::size_t>(it - STATUS_COLUMNS.begin());  // past the five: other
-}
-
-// The median of the positive steps among steps[from, to); 0 without any.
-double usual_step(const std::vector<double>& steps, std::size_t from, std::size_t to,
-                  std::vector<double>& scratch) {
-  scratch.clear();
-  for (std::size_t i = from; i < to; ++i) {
-    if (steps[i] > 0) scratch.push_back(steps[i]);
-  }
-  if (scratch.empty()) return 0.0;
-  const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-  std::nth_element(scratch.begin(), middle, scratch.end());
-  return *middle;
 }
 
 }  // namespace
@@ -50,30 +37,17 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
   RangeStatistics stats;
   stats.period_start = period_start;
   stats.period_end = std::max(period_start, period_end);
-  const double end_value = to_epoch_seconds(stats.period_end);
-  stats.period_seconds = std::max(0.0, end_value - to_epoch_seconds(period_start));
+  stats.period_seconds =
+      std::max(0.0, to_epoch_seconds(stats.period_end) - to_epoch_seconds(period_start));
   stats.rows = static_cast<int>(samples.size());
 
-  const std::size_t n = samples.size();
-  std::vector<double> time(n);
-  RowTimeValues time_value;
-  for (std::size_t i = 0; i < n; ++i) time[i] = time_value(samples[i].timestamp);
-  std::vector<double> steps(n > 0 ? n - 1 : 0);
-  for (std::size_t i = 0; i + 1 < n; ++i) steps[i] = time[i + 1] - time[i];
+  const RowHolds holds = row_holds(samples, stats.period_end);
+  stats.longest_usual_step = holds.longest_usual_step;
 
   std::array<double, MAX_PROBES> sums{};
-  std::vector<double> scratch;
-  scratch.reserve(2 * STEP_NEIGHBOURS + 1);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < samples.size(); ++i) {
     const Sample& s = samples[i];
-    const std::size_t from = i > STEP_NEIGHBOURS ? i - STEP_NEIGHBOURS : 0;
-    const std::size_t to = std::min(steps.size(), i + STEP_NEIGHBOURS + 1);
-    const double usual = usual_step(steps, from, to, scratch);
-    stats.longest_usual_step = std::max(stats.longest_usual_step, usual);
-    double held = usual;
-    if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own
-    if (i < steps.size() && steps[i] > 0 && steps[i] <= outage_gap_seconds(usual)) held = steps[i];
-    held = std::clamp(held, 0.0, std::max(0.0, end_value - time[i]));
+    const double held = holds.held[i];
     stats.covered_seconds += held;
 
     for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {

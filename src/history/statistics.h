@@ -1,17 +1,10 @@
 // Per-probe statistics of a range of rows: the extremes and mean of the valid
 // readings and the time spent in each status, and their CSV file.
 //
-// How a row's time is counted: a row's statuses hold from its time until the
-// next row's, measured in real seconds (a clock change counted as it
-// happened). When the next row comes later than the outage gap of the usual
-// step there (model/outage.h: max(15 s, 3 x the step)), the instrument was not
-// being read meanwhile: the row then holds for one usual step only and the
-// rest is time without data. The usual step is the median of the row's own
-// step and the eight before and after it, so a file of any save interval, or
-// one whose interval changed, is read as it was written. The last row holds
-// for one usual step; a row whose next row does not come later (a clock set
-// back) holds for nothing; no row holds past the end of the period. A status
-// that is none of the five codes counts as other.
+// A row's statuses hold for the time row_holds gives it (history/row_hold.h):
+// until the next row, one usual step before an outage or at the end, nothing
+// after a clock set back. A status that is none of the five codes counts as
+// other.
 #pragma once
 
 #include <array>
@@ -22,12 +15,11 @@
 #include <string_view>
 
 #include "common/local_time.h"
+#include "history/row_hold.h"
 #include "model/probe_status.h"
 #include "model/sample.h"
 
 namespace kaldo {
-
-inline constexpr int STEP_NEIGHBOURS = 8;
 
 // The statuses that get a column of their own, in the order shown; every
 // other status is counted as other.
