@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "history/export_file.h"
+#include "history/range_export.h"
 #include "report/report_pdf.h"
+#include "report/xlsx_export.h"
 #include "report_files.h"
 
 int main(int argc, char** argv) {
@@ -39,5 +41,14 @@ int main(int argc, char** argv) {
       std::cout << path.string() << "\n";
     }
   }
+  // The day's export in each form, for spreadsheets to open.
+  ReportData day =
+      make_report_data(load_days(data, "KALDO8", jan15, jan15), LocalTime::max(),
+                       kaldo::testing::test_thresholds(), kaldo::testing::test_heading());
+  if (xlsx_available()) write_export_file(folder / "day.xlsx", range_xlsx(day, languages.front()));
+  write_export_file(folder / "day_semicolon.csv",
+                    readings_csv(day.samples, CsvForm::semicolon_comma, languages.front()));
+  write_export_file(folder / "day_comma.csv",
+                    readings_csv(day.samples, CsvForm::comma_point, languages.front()));
   return 0;
 }
