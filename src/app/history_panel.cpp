@@ -136,10 +136,10 @@ void HistoryPanel::drop_view() {
   view_ = nullptr;
 }
 
-void HistoryPanel::save_export(SaveFileRequest request, std::string_view bytes) {
+void HistoryPanel::save_export(SaveFileRequest request, std::string_view bytes,
+                               const char* day_file_key) {
   const std::optional<std::filesystem::path> target = prompter_.choose_save_target(
-      std::move(request),
-      {"history_not_saved", "history_export_is_day_file", "history_replace_question"});
+      std::move(request), {"history_not_saved", day_file_key, "history_replace_question"});
   if (!target) return;
   try {
     session_.save_export(*target, bytes);
@@ -227,7 +227,8 @@ void HistoryPanel::report_pdf() {
   request.default_suffix = "pdf";
   request.filters = {{"PDF", "*.pdf"}, {prompter_.t("all_files"), "*.*"}};
   save_export(std::move(request),
-              std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+              std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+              "report_is_day_file");
 }
 
 void HistoryPanel::export_range() {
@@ -270,7 +271,7 @@ void HistoryPanel::export_range() {
   request.default_suffix = suffix;
   request.filters = {{std::string(form == 0 ? "Excel" : "CSV"), std::string("*.") + suffix},
                      {prompter_.t("all_files"), "*.*"}};
-  save_export(std::move(request), bytes);
+  save_export(std::move(request), bytes, "report_is_day_file");
 }
 
 }  // namespace kaldo

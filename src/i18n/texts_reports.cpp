@@ -131,6 +131,37 @@ const FeatureTexts& texts_reports() {
         {"LV", "Viss mēnesis {month}"},
         {"ET", "Terve kuu {month}"},
         {"HU", "A teljes hónap: {month}"}}},
+      {"report_is_day_file",
+       {{"PL",
+         "Raport ani eksport nie mogą zastąpić pliku dziennego w katalogu zapisu. Wybierz inny "
+         "katalog lub inną nazwę pliku."},
+        {"CZ",
+         "Zpráva ani export nesmí nahradit denní soubor v datové složce. Vyberte jinou složku nebo "
+         "jiný název souboru."},
+        {"SK",
+         "Správa ani export nesmú nahradiť denný súbor v dátovom priečinku. Vyberte iný priečinok "
+         "alebo iný názov súboru."},
+        {"EN",
+         "A report or an export must not replace a daily file in a save folder. Choose another "
+         "folder or another file name."},
+        {"DE",
+         "Ein Bericht oder Export darf keine Tagesdatei in einem Speicherordner ersetzen. Wählen "
+         "Sie einen anderen Ordner oder einen anderen Dateinamen."},
+        {"UA",
+         "Звіт чи експорт не може замінити денний файл у теці збереження. Виберіть іншу теку або "
+         "іншу назву файлу."},
+        {"LT",
+         "Ataskaita ar eksportas negali pakeisti dienos failo įrašymo aplanke. Pasirinkite kitą "
+         "aplanką arba kitą failo pavadinimą."},
+        {"LV",
+         "Atskaite vai eksports nedrīkst aizstāt dienas failu saglabāšanas mapē. Izvēlieties citu "
+         "mapi vai citu faila nosaukumu."},
+        {"ET",
+         "Aruanne ega eksport ei tohi asendada päevafaili salvestuskaustas. Valige teine kaust või "
+         "teine failinimi."},
+        {"HU",
+         "Jelentés vagy exportálás nem cserélhet le napi fájlt egy mentési mappában. Válasszon "
+         "másik mappát vagy másik fájlnevet."}}},
       {"report_title",
        {{"PL", "Raport temperatur"},
         {"CZ", "Zpráva o teplotách"},
