@@ -410,9 +410,9 @@ QByteArray report_pdf(ReportData report, std::string_view language) {
                       temperature(a.temperature), temperature(a.threshold), qs(a.description)});
     }
     pages.table({{t("time"), 26},
-                 {t("probe"), 11},
-                 {t("event"), 38},
-                 {t("chart_temp"), 24, Qt::AlignRight},
+                 {t("probe"), 14},
+                 {t("event"), 36},
+                 {t("chart_temp"), 23, Qt::AlignRight},
                  {t("threshold"), 20, Qt::AlignRight},
                  {t("report_description"), 61}},
                 rows);
