@@ -106,8 +106,9 @@ class Pages {
     double total = 0;
     for (const Column& c : columns) total += c.width;
     for (const Column& c : columns) widths.push_back(mm(c.width) * width_ / mm(total));
+    // Colours are taken now: the rows' sources are gone when pages are drawn.
     const auto row_block = [=, this](const QStringList& cells, const QFont& f, bool shaded,
-                                     std::function<QColor(int)> cell_colour) {
+                                     std::vector<QColor> colours) {
       const QFontMetricsF fm(f, device());
       double h = fm.height();
       for (int c = 0; c < cells.size() && c < static_cast<int>(widths.size()); ++c) {
@@ -121,7 +122,9 @@ class Pages {
                      double x = 0;
                      for (int c = 0; c < cells.size() && c < static_cast<int>(widths.size()); ++c) {
                        const double w = widths[static_cast<std::size_t>(c)];
-                       p.setPen(cell_colour ? cell_colour(c) : QColor("#20242a"));
+                       p.setPen(static_cast<std::size_t>(c) < colours.size()
+                                    ? colours[static_cast<std::size_t>(c)]
+                                    : QColor("#20242a"));
                        p.drawText(QRectF(x + pad, top + pad, w - 2 * pad, h - 2 * pad),
                                   static_cast<int>(columns[static_cast<std::size_t>(c)].align |
                                                    Qt::AlignTop) |
@@ -140,9 +143,9 @@ class Pages {
     first.keep_with_next = true;
     add(std::move(first));
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      std::function<QColor(int)> cell_colour;
-      if (colour) cell_colour = [colour, r](int c) { return colour(r, c); };
-      Block row = row_block(rows[r], font, false, cell_colour);
+      std::vector<QColor> colours;
+      for (int c = 0; colour && c < rows[r].size(); ++c) colours.push_back(colour(r, c));
+      Block row = row_block(rows[r], font, false, std::move(colours));
       row.header = header;
       add(std::move(row));
     }
@@ -389,11 +392,15 @@ QByteArray report_pdf(ReportData report, std::string_view language) {
         row(t("history_no_data"),
             [&](std::size_t p) { return duration(probes[p].no_data_seconds); }),
     };
-    // Time out of range stands out in red.
+    // Time above or below and excursions stand out in red where there are any.
+    const std::size_t above_row = 10, excursions_row = 12;
     pages.table(columns, rows, [&](std::size_t r, int c) {
-      const bool out_of_range = (r == 10 || r == 11 || r == 12) && c > 0 &&
-                                rows[r][c] != QStringLiteral("00:00:00") && rows[r][c] != "0";
-      return out_of_range ? QColor("#c62828") : QColor("#20242a");
+      const std::size_t p = static_cast<std::size_t>(c - 1);
+      const bool out = c > 0 && r >= above_row && r <= excursions_row &&
+                       (r == above_row        ? probes[p].above_seconds > 0
+                        : r == excursions_row ? probes[p].excursions > 0
+                                              : probes[p].below_seconds > 0);
+      return out ? QColor("#c62828") : QColor("#20242a");
     });
     pages.paragraph(t("report_mkt_note"), 7, QColor("#5a626c"));
   }
