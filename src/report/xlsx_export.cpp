@@ -109,6 +109,7 @@ std::string range_xlsx(const ReportData& report, std::string_view language) {
     lxw_worksheet* readings =
         workbook_add_worksheet(book.get(), sheet_name(t("report_sheet_readings")).c_str());
     worksheet_set_column(readings, 0, 0, 20, nullptr);
+    worksheet_freeze_panes(readings, 1, 1);  // headings and times stay in view
     worksheet_write_string(readings, 0, 0, t("report_date_time").c_str(), bold);
     for (int p = 0; p < MAX_PROBES; ++p)
       worksheet_write_string(readings, 0, static_cast<lxw_col_t>(p + 1),
