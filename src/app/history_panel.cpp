@@ -2,10 +2,12 @@
 
 #include <QBuffer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/app_info.h"
 #include "app/history_chooser.h"
 #include "app/history_view.h"
 #include "app/history_year.h"
@@ -13,8 +15,13 @@
 #include "chart/gui/temperature_chart.h"
 #include "common/file_error.h"
 #include "history/day_list.h"
+#include "history/range_export.h"
+#include "history/report_data.h"
 #include "history/statistics.h"
 #include "history/thresholds_in_force.h"
+#include "report/daily_reporter.h"
+#include "report/report_pdf.h"
+#include "report/xlsx_export.h"
 #include "settings/settings.h"
 
 namespace kaldo {
@@ -141,7 +148,8 @@ void HistoryPanel::show_history(DayRange range) {
   RangeStatistics stats = compute_statistics(data.samples, range.start(), period_end);
 
   HistoryView::Actions actions{[this] { back_to_live(); }, [this] { export_png(); },
-                               [this] { export_csv(); }};
+                               [this] { export_csv(); }, [this] { report_pdf(); },
+                               [this] { export_range(); }};
   auto* view = new HistoryView(language_, std::move(data), std::move(stats), thresholds_,
                                std::move(actions));
   // The thresholds each moment had, and the period's changes, from the trail.
@@ -171,10 +179,10 @@ void HistoryPanel::drop_view() {
   view_ = nullptr;
 }
 
-void HistoryPanel::save_export(SaveFileRequest request, std::string_view bytes) {
+void HistoryPanel::save_export(SaveFileRequest request, std::string_view bytes,
+                               const char* day_file_key) {
   const std::optional<std::filesystem::path> target = prompter_.choose_save_target(
-      std::move(request),
-      {"history_not_saved", "history_export_is_day_file", "history_replace_question"});
+      std::move(request), {"history_not_saved", day_file_key, "history_replace_question"});
   if (!target) return;
   try {
     session_.save_export(*target, bytes);
@@ -208,6 +216,107 @@ void HistoryPanel::export_csv() {
   request.default_suffix = "csv";
   request.filters = {{"CSV", "*.csv"}, {prompter_.t("all_files"), "*.*"}};
   save_export(std::move(request), bytes);
+}
+
+namespace {
+
+// Reads and figures the days as the report shows them, with the wait cursor.
+ReportData read_report(const LoggerSession& session, LocalDate first, LocalDate last,
+                       const std::vector<AlarmSetting>& thresholds) {
+  const std::filesystem::path folder = path_from_utf8(session.settings().data_dir);
+  return make_report_data(
+      load_days(folder, session.file_prefix(), first, last), session.local_now(), thresholds,
+      session_report_heading(session, std::string(APP_NAME) + " " + APP_VERSION),
+      load_changes(folder, session.file_prefix(), first, last));
+}
+
+struct WaitCursor {
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void HistoryPanel::report_pdf() {
+  if (!view_) return;
+  const DayRange range = view_->range();
+  const LocalDate month_first{range.first.year(), range.first.month(), std::chrono::day{1}};
+  const LocalDate month_last{range.first.year() / range.first.month() / std::chrono::last};
+  const std::string month = format_date(month_first).substr(0, 7);
+  const int answer = prompter_.choose(
+      {prompter_.t("report_pdf_title"),
+       prompter_.t("report_scope_question"),
+       {prompter_.t("report_scope_shown"), prompter_.t("report_scope_month", {{"month", month}}),
+        prompter_.t("cancel")},
+       0,
+       2});
+  if (answer == 2 || prompter_.closed()) return;
+  const bool whole_month = answer == 1;
+  const LocalDate first = whole_month ? month_first : range.first;
+  const LocalDate last = whole_month ? month_last : range.last;
+  QByteArray pdf;
+  {
+    const WaitCursor waiting;
+    pdf = kaldo::report_pdf(read_report(session_, first, last, thresholds_), language_);
+  }
+  if (pdf.isEmpty()) {
+    prompter_.message(MessageIcon::error, prompter_.t("save_error"),
+                      prompter_.t("history_not_saved"));
+    return;
+  }
+  SaveFileRequest request;
+  request.title = prompter_.t("report_pdf_title");
+  request.proposed_name =
+      export_name(session_.file_prefix(), "RAPORT", DayRange{first, last}, "pdf");
+  request.default_suffix = "pdf";
+  request.filters = {{"PDF", "*.pdf"}, {prompter_.t("all_files"), "*.*"}};
+  save_export(std::move(request),
+              std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+              "report_is_day_file");
+}
+
+void HistoryPanel::export_range() {
+  if (!view_) return;
+  const DayRange range = view_->range();
+  std::vector<std::string> answers;
+  std::vector<int> forms;  // 0 workbook, 1 ";" CSV, 2 "," CSV
+  if (xlsx_available()) {
+    answers.push_back(prompter_.t("report_form_xlsx"));
+    forms.push_back(0);
+  }
+  answers.push_back(prompter_.t("report_form_semicolon"));
+  forms.push_back(1);
+  answers.push_back(prompter_.t("report_form_comma"));
+  forms.push_back(2);
+  answers.push_back(prompter_.t("cancel"));
+  const int cancel = static_cast<int>(answers.size()) - 1;
+  const int answer = prompter_.choose({prompter_.t("report_export_title"),
+                                       prompter_.t("report_export_question"), answers, 0, cancel});
+  if (answer < 0 || answer >= cancel || prompter_.closed()) return;
+  const int form = forms[static_cast<std::size_t>(answer)];
+  std::string bytes;
+  SaveFileRequest request;
+  request.title = prompter_.t("report_export_title");
+  try {
+    const WaitCursor waiting;
+    ReportData report = read_report(session_, range.first, range.last, thresholds_);
+    if (form == 0) {
+      bytes = range_xlsx(report, language_);
+    } else {
+      bytes =
+          readings_csv(report.samples, form == 1 ? CsvForm::semicolon_comma : CsvForm::comma_point,
+                       language_, report.probe_names);
+    }
+  } catch (const std::exception& e) {
+    prompter_.message(MessageIcon::error, prompter_.t("save_error"), e.what());
+    return;
+  }
+  const char* suffix = form == 0 ? "xlsx" : "csv";
+  request.proposed_name = export_name(session_.file_prefix(), "ODCZYTY", range, suffix);
+  request.default_suffix = suffix;
+  request.filters = {{std::string(form == 0 ? "Excel" : "CSV"), std::string("*.") + suffix},
+                     {prompter_.t("all_files"), "*.*"}};
+  save_export(std::move(request), bytes, "report_is_day_file");
 }
 
 }  // namespace kaldo

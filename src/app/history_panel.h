@@ -45,9 +45,15 @@ class HistoryPanel : public QStackedWidget, private SessionBound {
   void drop_view();
   void export_png();
   void export_csv();
+  // "PDF report…": the days shown or their whole month, as a PDF.
+  void report_pdf();
+  // "Export…": the days' readings, figures and alarms as a workbook or CSV.
+  void export_range();
   // Asks where under the rules of "Save as…" and writes the export; a
   // failure in a box.
-  void save_export(SaveFileRequest request, std::string_view bytes);
+  // `day_file_key`: the refusal's text when the target is a day file.
+  void save_export(SaveFileRequest request, std::string_view bytes,
+                   const char* day_file_key = "history_export_is_day_file");
 
   const Prompter& prompter_;
   std::string language_;

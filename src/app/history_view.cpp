@@ -153,7 +153,10 @@ QWidget* HistoryView::build_header() {
   row->addWidget(live_alarm_);
 
   const std::pair<QPushButton**, std::function<void()> Actions::*> exports[] = {
-      {&png_, &Actions::export_png}, {&csv_, &Actions::export_csv}};
+      {&pdf_, &Actions::report_pdf},
+      {&export_, &Actions::export_range},
+      {&png_, &Actions::export_png},
+      {&csv_, &Actions::export_csv}};
   for (const auto& [button, action] : exports) {
     *button = new PaddedButton({}, 11, 7);
     (*button)->setFont(ui_font(UI_FONT_FAMILY, 10));
@@ -164,6 +167,8 @@ QWidget* HistoryView::build_header() {
   }
   png_->setObjectName("history_png_button");
   csv_->setObjectName("history_csv_button");
+  pdf_->setObjectName("history_pdf_button");
+  export_->setObjectName("history_export_button");
   return header;
 }
 
@@ -275,6 +280,8 @@ void HistoryView::retranslate() {
                                                 {"to", format_date(range_.last)}}));
   png_->setText(t("history_export_png"));
   csv_->setText(t("history_export_csv"));
+  pdf_->setText(t("report_pdf_button"));
+  export_->setText(t("report_export_button"));
   if (notes_line_) {
     QStringList lines;
     for (const HistoryNote& note : notes_)

@@ -34,6 +34,8 @@ class HistoryView : public QWidget {
     std::function<void()> back;
     std::function<void()> export_png;
     std::function<void()> export_csv;
+    std::function<void()> report_pdf;
+    std::function<void()> export_range;
   };
 
   // Takes the range's samples for its chart; `stats` are theirs.
@@ -85,6 +87,8 @@ class HistoryView : public QWidget {
   QLabel* live_alarm_ = nullptr;
   QPushButton* png_ = nullptr;
   QPushButton* csv_ = nullptr;
+  QPushButton* pdf_ = nullptr;
+  QPushButton* export_ = nullptr;
   ElidedLabel* notes_line_ = nullptr;  // only when there are notes
   QTabWidget* tabs_ = nullptr;
   ElidedLabel* summary_ = nullptr;

@@ -30,6 +30,7 @@
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "report/daily_reporter.h"
 #include "settings/autostart.h"
 #include "settings/settings_damage.h"
 
@@ -112,6 +113,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   qApp->installEventFilter(this);
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
+  reporter_ = std::make_unique<DailyReporter>(*session_, std::string(APP_NAME) + " " + APP_VERSION);
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
   // Children, so that they are found by name like the widgets.
@@ -145,6 +147,7 @@ MainWindow::~MainWindow() {
   // The panels and the notifier are the session's listeners: gone before it.
   delete takeCentralWidget();
   notifier_.reset();
+  reporter_.reset();
 }
 
 void MainWindow::setup_style() {

@@ -20,6 +20,7 @@
 namespace kaldo {
 
 class AlarmNotifier;
+class DailyReporter;
 class AlertPlatform;
 class EventList;
 class ProbeTable;
@@ -101,6 +102,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<AlarmNotifier> notifier_;
+  std::unique_ptr<DailyReporter> reporter_;
   ProbeTable* table_ = nullptr;
   EventList* events_ = nullptr;
 

@@ -116,7 +116,7 @@ DaySummary summarize(LocalDate day, std::span<const Sample> rows, double from, d
       const bool run_goes_on = previous_inside && rows[i - 1].status_at(p) == status;
       if (is_alarm(status) && !run_goes_on) ++a.excursions;
       a.last_status = status;
-      if (!counted_reading(s, p)) {
+      if (!reading_counts(s, p)) {
         if (bucket_row && point_kind(s, p) != PointKind::skip)
           bucket_row[p].flags |= ProbeBucket::HAS_BREAK;
         continue;
@@ -141,12 +141,6 @@ DaySummary summarize(LocalDate day, std::span<const Sample> rows, double from, d
 }
 
 }  // namespace
-
-bool counted_reading(const Sample& s, std::size_t p) {
-  return point_kind(s, p) == PointKind::point && s.present_at(p);
-}
-
-double mkt_term(double celsius) { return std::exp(-MKT_ACTIVATION_KELVIN / (celsius + 273.15)); }
 
 double DaySummary::no_data_seconds() const {
   return std::max(0.0, period_seconds() - covered_seconds);

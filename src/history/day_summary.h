@@ -15,22 +15,13 @@
 #include <vector>
 
 #include "common/local_time.h"
+#include "history/mkt.h"
 #include "history/statistics.h"
 #include "model/sample.h"
 
 namespace kaldo {
 
 inline constexpr int BUCKET_SECONDS = 60;
-
-// ΔH/R of the mean kinetic temperature, in kelvin: the usual 83.144 kJ/mol
-// over the gas constant.
-inline constexpr double MKT_ACTIVATION_KELVIN = 10000.0;
-
-// Whether probe p's reading of a sample counts (and is drawn).
-bool counted_reading(const Sample& s, std::size_t p);
-
-// The e^(-ΔH/RT) term of one reading in °C.
-double mkt_term(double celsius);
 
 struct ProbeDayAggregate {
   std::int64_t readings = 0;  // counted readings

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "history/mkt.h"
+
 namespace kaldo {
 
 double RangeFigures::no_data_seconds() const {
@@ -57,8 +59,7 @@ RangeFigures combine_days(std::span<const DaySummary> days) {
   for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
     ProbeRangeFigures& f = out.probes[p];
     if (f.readings > 0) f.mean = sums[p] / static_cast<double>(f.readings);
-    if (mkt_seconds[p] > 0 && mkt_sums[p] > 0)
-      f.mkt = -MKT_ACTIVATION_KELVIN / std::log(mkt_sums[p] / mkt_seconds[p]) - 273.15;
+    f.mkt = mkt_celsius(mkt_sums[p], mkt_seconds[p]);
   }
   return out;
 }

@@ -30,6 +30,7 @@ RowSpans row_spans(std::span<const Sample> rows, double period_start, double per
   out.time.resize(n);
   out.from.resize(n);
   out.to.resize(n);
+  out.usual_step.resize(n);
   RowTimeValues time_value;
   for (std::size_t i = 0; i < n; ++i) out.time[i] = time_value(rows[i].timestamp);
   std::vector<double> steps(n > 0 ? n - 1 : 0);
@@ -62,6 +63,7 @@ RowSpans row_spans(std::span<const Sample> rows, double period_start, double per
       equal = 0;
       for (std::size_t k = first; k < last; ++k) equal += steps[k] > 0 && steps[k] == candidate;
     }
+    out.usual_step[i] = usual;
     out.longest_usual_step = std::max(out.longest_usual_step, usual);
     double held = usual;
     if (i < steps.size() && steps[i] <= 0) held = 0;  // a clock set back: no time of its own

@@ -16,6 +16,7 @@ struct RowSpans {
   // Row i holds [from[i], to[i]); from == to holds nothing.
   std::vector<double> from;
   std::vector<double> to;
+  std::vector<double> usual_step;  // the usual step around each row
   // The longest usual step of any row: the save interval in use, the
   // longest one where it changed.
   double longest_usual_step = 0;

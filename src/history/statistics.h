@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "common/local_time.h"
-#include "model/alarm_setting.h"
 #include "history/row_spans.h"
+#include "model/alarm_setting.h"
 #include "model/probe_status.h"
 #include "model/sample.h"
 

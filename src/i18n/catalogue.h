@@ -49,6 +49,7 @@ const FeatureTexts& texts_autostart();
 const FeatureTexts& texts_leaving();
 const FeatureTexts& texts_probes();
 const FeatureTexts& texts_year();
+const FeatureTexts& texts_reports();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

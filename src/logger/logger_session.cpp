@@ -763,6 +763,15 @@ void LoggerSession::save_export(const std::filesystem::path& destination, std::s
   add_entry("history_exported", EntryTag::info, {{"name", path_to_utf8(destination.filename())}});
 }
 
+void LoggerSession::report_written(const std::filesystem::path& file) {
+  add_entry("report_daily_saved", EntryTag::info, {{"name", path_to_utf8(file.filename())}});
+}
+
+void LoggerSession::report_failed(LocalDate day, const std::string& reason) {
+  add_entry("report_daily_failed", EntryTag::warn,
+            {{"date", format_date(day)}, {"reason", reason}});
+}
+
 // --- demo mode ---------------------------------------------------------------------------------
 
 void LoggerSession::enter_demo() {

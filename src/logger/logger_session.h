@@ -148,6 +148,10 @@ class LoggerSession {
   // An export of the history page, written whole or not at all and named in
   // the event list; throws FileError, also for a day_file target.
   void save_export(const std::filesystem::path& destination, std::string_view bytes);
+  // A daily report was written to `file`, or the one of `day` could not be
+  // (the system's message): an entry in the event list.
+  void report_written(const std::filesystem::path& file);
+  void report_failed(LocalDate day, const std::string& reason);
 
   // --- what stands now (for a view that binds late, and dialogs) ----------------------
   const AppSettings& settings() const { return settings_; }

@@ -28,4 +28,9 @@ inline PointKind point_kind(const Sample& sample, std::size_t probe) {
   return PointKind::gap;
 }
 
+// Whether probe p's reading counts: shown, drawn and counted in statistics.
+inline bool reading_counts(const Sample& sample, std::size_t probe) {
+  return point_kind(sample, probe) == PointKind::point;
+}
+
 }  // namespace kaldo

@@ -24,6 +24,12 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
+  // Where the logger stands, for the reports' heading; empty when not given.
+  std::string site_name;
+  std::string room_name;
+  // The finished day's PDF report written after midnight into the data
+  // folder's "Raporty"; on unless turned off.
+  bool daily_reports = true;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

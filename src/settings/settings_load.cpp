@@ -207,6 +207,13 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
                    : normalize_language(std::nullopt);
 
   if (const json* v = member(doc, "alarm_sound")) s.alarm_sound = truth_value(*v);
+  if (const json* v = member(doc, "daily_reports")) s.daily_reports = truth_value(*v);
+  // A name is any string; anything else is no name.
+  for (const auto& [key, field] : {std::pair{"site_name", &AppSettings::site_name},
+                                   std::pair{"room_name", &AppSettings::room_name}}) {
+    if (const json* v = member(doc, key); v != nullptr && v->is_string())
+      s.*field = v->get<std::string>();
+  }
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

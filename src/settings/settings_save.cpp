@@ -94,6 +94,9 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["interval_seconds"] = s.interval_seconds;
   doc["language"] = normalize_language(s.language);
   doc["alarm_sound"] = s.alarm_sound;
+  doc["site_name"] = s.site_name;
+  doc["room_name"] = s.room_name;
+  doc["daily_reports"] = s.daily_reports;
   doc["alarms"] = std::move(alarms);
 
   std::string out;

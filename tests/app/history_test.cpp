@@ -306,6 +306,75 @@ TEST_F(HistoryTest, BothExportsAskThroughTheSaveDialogAndWriteWholeFiles) {
   EXPECT_NE(boxes_[0].body.find("stats.csv"), std::string::npos);
 }
 
+// "PDF report…" asks for the days shown or their month, "Export…" for the
+// form; both then go through the save dialog and write whole files, and a
+// day file is never the target.
+TEST_F(HistoryTest, TheReportAndTheExportAskWhatThenWhere) {
+  write_past_day(day_before(1), 30);
+  auto w = open_window();
+  w->show();
+  show_days(*w, day_before(1), 1);
+  const std::string day = format_date(day_before(1));
+
+  answer_with("EN", "report_scope_shown");
+  save_answer_ = (root_ / "report.pdf").string();
+  click(*w, "history_pdf_button");
+  ASSERT_EQ(choices_.size(), 1u);
+  EXPECT_EQ(choices_[0].title, tr("EN", "report_pdf_title"));
+  ASSERT_EQ(save_requests_.size(), 1u);
+  EXPECT_EQ(save_requests_[0].proposed_name, "KALDO8_RAPORT_" + day + ".pdf");
+  EXPECT_TRUE(read_bytes(root_ / "report.pdf").starts_with("%PDF-1.4"));
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "history_exported", {{"name", "report.pdf"}}));
+
+  choice_answer_ = [](const ChoiceRequest&) { return 1; };  // the whole month
+  save_answer_ = (root_ / "month.pdf").string();
+  click(*w, "history_pdf_button");
+  ASSERT_EQ(save_requests_.size(), 2u);
+  const std::chrono::year_month_day_last last{day_before(1).year() / day_before(1).month() /
+                                              std::chrono::last};
+  EXPECT_EQ(save_requests_[1].proposed_name,
+            "KALDO8_RAPORT_" + day.substr(0, 8) + "01_" + format_date(LocalDate{last}) + ".pdf");
+  EXPECT_EQ(choices_[1].answers[1], tr("EN", "report_scope_month", {{"month", day.substr(0, 7)}}));
+  EXPECT_TRUE(fs::exists(root_ / "month.pdf"));
+
+  // Cancelled at the question: no dialog, nothing written.
+  choice_answer_ = [](const ChoiceRequest& request) { return request.cancel_answer; };
+  click(*w, "history_export_button");
+  EXPECT_EQ(save_requests_.size(), 2u);
+
+  answer_with("EN", "report_form_comma");
+  save_answer_ = (root_ / "readings.csv").string();
+  click(*w, "history_export_button");
+  ASSERT_EQ(save_requests_.size(), 3u);
+  EXPECT_EQ(save_requests_[2].proposed_name, "KALDO8_ODCZYTY_" + day + ".csv");
+  const std::string csv = read_bytes(root_ / "readings.csv");
+  EXPECT_TRUE(
+      csv.starts_with("\xEF\xBB\xBF"
+                      "Date and time,S1 [°C],"))
+      << csv.substr(0, 80);
+  EXPECT_NE(csv.find("\n" + day + " 10:29:00,20.00,26.00,22.00,"), std::string::npos) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 31);
+
+  if (std::find(choices_.back().answers.begin(), choices_.back().answers.end(),
+                tr("EN", "report_form_xlsx")) != choices_.back().answers.end()) {
+    answer_with("EN", "report_form_xlsx");
+    save_answer_ = (root_ / "readings.xlsx").string();
+    click(*w, "history_export_button");
+    EXPECT_EQ(save_requests_.back().default_suffix, "xlsx");
+    EXPECT_TRUE(read_bytes(root_ / "readings.xlsx").starts_with("PK"));
+  }
+
+  // Onto yesterday's day file: refused, the file as it was.
+  const fs::path day_file = data_ / DailyStorage::day_file_name("KALDO8", day_before(1));
+  const std::string before = read_bytes(day_file);
+  answer_with("EN", "report_form_semicolon");
+  save_answer_ = day_file.string();
+  click(*w, "history_export_button");
+  EXPECT_EQ(read_bytes(day_file), before);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(boxes_.back().body.starts_with(tr("EN", "report_is_day_file"))) << boxes_.back().body;
+}
+
 // The exports go where a copy of the day file may go: the dialog opens in
 // the documents or the last export's folder, never a data folder; no day file
 // of the run's data folders is ever replaced, yesterday's shown one included.
@@ -442,8 +511,18 @@ TEST_F(HistoryTest, TheYearAtAGlanceOpensTheDayClicked) {
   write_past_day(day_before(3), 4);
   write_past_day(day_before(1), 6);
   auto w = open_window();
-  std::set<fs::path> data_files;
-  for (const auto& e : fs::recursive_directory_iterator(data_)) data_files.insert(e.path());
+  // The day files and alarm files; the audit trail (the language switch below)
+  // and the daily reports have rules of their own.
+  const auto record_files = [this] {
+    std::set<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(data_)) {
+      const std::string name = e.path().lexically_relative(data_).string();
+      if (name.find("_AUDYT_") == std::string::npos && name.rfind("Raporty", 0) != 0)
+        files.insert(e.path());
+    }
+    return files;
+  };
+  const std::set<fs::path> data_files = record_files();
   click(*w, "history_button");
   calendar(*w)->setSelectedDate(calendar(*w)->selectedDate().addDays(-2));
   click(*w, "history_year_button");
@@ -475,9 +554,7 @@ TEST_F(HistoryTest, TheYearAtAGlanceOpensTheDayClicked) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(history_shown(*w));
   EXPECT_EQ(page(*w)->range(), DayRange::from(day, 1));
-  std::set<fs::path> after;
-  for (const auto& e : fs::recursive_directory_iterator(data_)) after.insert(e.path());
-  EXPECT_EQ(after, data_files);
+  EXPECT_EQ(record_files(), data_files);
   EXPECT_TRUE(fs::is_directory(settings_file().parent_path() / "history_cache"));
 }
 

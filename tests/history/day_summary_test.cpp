@@ -8,6 +8,7 @@
 
 #include "history/summary_cache.h"
 #include "history_days.h"
+#include "model/point_kind.h"
 
 namespace kaldo::testing {
 namespace {
@@ -139,7 +140,7 @@ TEST(DaySummary, AReadingCountsOnlyWhenItsProbeIsPresentAndValid) {
     SCOPED_TRACE(c.what);
     Sample s = sample_of_row(flat_row(MIDNIGHT + seconds(60), 4.0));
     s.readings.set(0, c.value, c.present, c.valid);
-    EXPECT_EQ(counted_reading(s, 0), c.counts);
+    EXPECT_EQ(reading_counts(s, 0), c.counts);
     const DaySummary summary = summarize_day(DAY, std::span<const Sample>(&s, 1));
     EXPECT_EQ(summary.probes[0].readings, c.counts ? 1 : 0);
     EXPECT_EQ(summary.buckets[1][0].flags & ProbeBucket::HAS_POINT, c.counts ? 1 : 0);

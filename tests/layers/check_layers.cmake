@@ -21,7 +21,8 @@ set(LAYERS
   "chart: common i18n model"
   "logger: common i18n model orvik_bus_at serial core storage settings history"
   "chart/gui: common i18n model chart"
-  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui"
+  "report: common i18n model storage settings history chart logger chart/gui"
+  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui report"
   "kaldo8_logger.cpp: app"
 )
 

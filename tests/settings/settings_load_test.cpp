@@ -34,6 +34,9 @@ std::string doc(const std::vector<std::pair<std::string, std::optional<std::stri
       {"interval_seconds", "60"},
       {"language", R"("EN")"},
       {"alarm_sound", "false"},
+      {"site_name", R"("Apteka \"Pod Lwem\"")"},
+      {"room_name", R"("Chłodnia 2")"},
+      {"daily_reports", "false"},
       {"alarms", R"([{"low_enabled": true, "low": 2.0, "high_enabled": true, "high": 8.0}])"},
   };
   for (const auto& [key, value] : changes) {
@@ -62,6 +65,9 @@ AppSettings doc_settings() {
   s.interval_seconds = 60;
   s.language = "EN";
   s.alarm_sound = false;
+  s.site_name = "Apteka \"Pod Lwem\"";
+  s.room_name = "Chłodnia 2";
+  s.daily_reports = false;
   s.alarms[0] = AlarmSetting{true, 2.0, true, 8.0};
   return s;
 }
@@ -72,6 +78,9 @@ TEST_F(LoadSettings, NoFileGivesTheDefaultsAndCreatesNothing) {
   EXPECT_EQ(s.interval_seconds, 5);
   EXPECT_EQ(s.language, "PL");
   EXPECT_TRUE(s.alarm_sound);
+  EXPECT_TRUE(s.daily_reports);
+  EXPECT_EQ(s.site_name, "");
+  EXPECT_EQ(s.room_name, "");
   EXPECT_EQ(s.alarms, std::vector<AlarmSetting>(8, AlarmSetting{false, 0.0, false, 100.0}));
   EXPECT_FALSE(fs::exists(root_ / "local"));
 }
@@ -83,6 +92,9 @@ TEST_F(LoadSettings, ExampleFile) {
   expected.interval_seconds = 60;
   expected.language = "EN";
   expected.alarm_sound = false;
+  expected.site_name = "Apteka Centralna";
+  expected.room_name = "Chłodnia 2";
+  expected.daily_reports = false;
   expected.alarms[0] = AlarmSetting{true, 2.0, true, 8.0, "Mroźnia 1", true, 5, 0.5};
   expected.alarms[1] = AlarmSetting{false, 0.0, true, 25.5, "Stół \"B\"; regał 2"};
   expected.alarms[2].in_use = false;
@@ -95,6 +107,9 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto interval = [](int v) { return [v](AppSettings& s) { s.interval_seconds = v; }; };
   const auto language = [](const char* v) { return [v](AppSettings& s) { s.language = v; }; };
   const auto sound = [](bool v) { return [v](AppSettings& s) { s.alarm_sound = v; }; };
+  const auto reports = [](bool v) { return [v](AppSettings& s) { s.daily_reports = v; }; };
+  const auto site = [](const char* v) { return [v](AppSettings& s) { s.site_name = v; }; };
+  const auto room = [](const char* v) { return [v](AppSettings& s) { s.room_name = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
@@ -169,6 +184,18 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {doc({{"alarm_sound", "1"}}), sound(true)},
       {doc({{"alarm_sound", "null"}}), sound(false)},
       {doc({{"alarm_sound", R"("")"}}), sound(false)},
+      // Daily reports: a truth value; a file from before them has them on.
+      {doc({{"daily_reports", std::nullopt}}), reports(true)},
+      {doc({{"daily_reports", "1"}}), reports(true)},
+      {doc({{"daily_reports", "null"}}), reports(false)},
+      // Site and room: any string, kept as it is; anything else is no name.
+      {doc({{"site_name", std::nullopt}}), site("")},
+      {doc({{"site_name", "42"}}), site("")},
+      {doc({{"site_name", R"(["Apteka"])"}}), site("")},
+      {doc({{"site_name", R"(" Hala\tA ")"}}), site(" Hala\tA ")},
+      {doc({{"room_name", "null"}}), room("")},
+      {doc({{"room_name", R"("")"}}), room("")},
+      {doc({{"room_name", R"("Komora \u00f3")"}}), room("Komora ó")},
       // Alarms: objects by position, anything else a default probe.
       {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
        [](AppSettings& s) {

@@ -46,6 +46,9 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
   s.interval_seconds = 7;  // written as held
   s.language = "ee";
   s.alarm_sound = false;
+  s.site_name = "Apteka \"Pod Lwem\"";
+  s.room_name = "Chłodnia 2";
+  s.daily_reports = false;
   s.alarms = {AlarmSetting{true, -1.5, false, 1e-05, "Chłodnia \"A\"; 2", false, 15, 0.5},
               AlarmSetting{}};
   save_settings(s);
@@ -55,6 +58,9 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"interval_seconds\": 7,\r\n"
             "  \"language\": \"ET\",\r\n"
             "  \"alarm_sound\": false,\r\n"
+            "  \"site_name\": \"Apteka \\\"Pod Lwem\\\"\",\r\n"
+            "  \"room_name\": \"Chłodnia 2\",\r\n"
+            "  \"daily_reports\": false,\r\n"
             "  \"alarms\": [\r\n"
             "    {\r\n"
             "      \"low_enabled\": true,\r\n"
@@ -81,6 +87,8 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
 
   s.language = "xx";
   s.alarm_sound = true;
+  s.site_name.clear();
+  s.daily_reports = true;
   s.alarms.clear();
   save_settings(s);
   EXPECT_EQ(read_bytes(settings_file()),
@@ -89,6 +97,9 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"interval_seconds\": 7,\r\n"
             "  \"language\": \"PL\",\r\n"
             "  \"alarm_sound\": true,\r\n"
+            "  \"site_name\": \"\",\r\n"
+            "  \"room_name\": \"Chłodnia 2\",\r\n"
+            "  \"daily_reports\": true,\r\n"
             "  \"alarms\": []\r\n"
             "}");
 }
