@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr std::array<int, 6> ALLOWED_INTERVALS{5, 10, 15, 60, 600, 900};
 
 inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
 
+// The longest name of a person who acknowledges alarms, in characters.
+inline constexpr std::size_t ACKNOWLEDGER_MAX = 60;
+
 struct AppSettings {
   std::string data_dir;  // UTF-8 text
   int interval_seconds = 5;
@@ -24,6 +28,9 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
+  // Who acknowledged alarms last on this account, offered to the next one.
+  // Empty: nobody yet (and then not written to the file).
+  std::string acknowledged_by;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

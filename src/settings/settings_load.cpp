@@ -22,6 +22,10 @@ namespace {
 using nlohmann::json;
 using settings_detail::parse_decimal_integer;
 
+bool acknowledger_ok(const std::string& name) {
+  return is_single_line_text(name) && utf8_length(name) <= ACKNOWLEDGER_MAX;
+}
+
 // A value the file holds but that cannot be converted: nothing of the file
 // can then be used.
 struct Unconvertible {};
@@ -195,6 +199,12 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
                    : normalize_language(std::nullopt);
 
   if (const json* v = member(doc, "alarm_sound")) s.alarm_sound = truth_value(*v);
+
+  // A name that the alarm file could not take as it stands is not offered.
+  if (const json* v = member(doc, "acknowledged_by"); v != nullptr && v->is_string()) {
+    const std::string& name = v->get_ref<const std::string&>();
+    if (acknowledger_ok(name)) s.acknowledged_by = name;
+  }
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

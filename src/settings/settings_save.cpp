@@ -90,6 +90,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["interval_seconds"] = s.interval_seconds;
   doc["language"] = normalize_language(s.language);
   doc["alarm_sound"] = s.alarm_sound;
+  if (!s.acknowledged_by.empty()) doc["acknowledged_by"] = s.acknowledged_by;
   doc["alarms"] = std::move(alarms);
 
   std::string out;
