@@ -250,6 +250,8 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   // after them, since files opened anew forget the recorded statuses.
   bool written = false;
   bool row_done = false;
+  // A file made anew since the last sample is headed with what stands.
+  if (recorder_.logging() && recorder_.take_new_alarm_file()) monitor_.restate();
   if (recorder_.logging() && (row || monitor_.reports_change(sample, true))) {
     try {
       ensure_storage(false);
@@ -280,8 +282,13 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
       written = false;
     }
   } else {
-    // Nothing to write: the alarm file's record follows all the same.
-    record_transitions(sample, recorder_.logging());
+    // Nothing to write (no change makes a row): the alarm file's record
+    // follows all the same.
+    try {
+      record_transitions(sample, recorder_.logging());
+    } catch (const std::exception& e) {
+      save_failed(failure_text(e), sample.timestamp, false);
+    }
   }
   live_ = sample;
   if (row && chart_) chart_->chart_append(sample);
