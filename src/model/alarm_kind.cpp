@@ -121,8 +121,7 @@ std::string_view alarm_row_detail(AlarmKind kind, std::string_view description) 
   if (description.size() >= own.size() + 2 && description.starts_with(own) &&
       description.substr(own.size(), 2) == ": ")
     return description.substr(own.size() + 2);
-  if (description == own) return {};
-  return description;
+  return {};
 }
 
 }  // namespace kaldo

@@ -69,8 +69,9 @@ ProbeStatus alarm_kind_status(AlarmKind kind);
 // others.
 std::optional<AlarmKind> still_standing_kind(ProbeStatus status);
 
-// The part of a row's description after its kind's own text and ": ", or
-// the whole description when it does not begin with that text.
+// The part of a row's description after its kind's own text and ": ";
+// nothing when it does not begin so (another wording is not shown: the
+// kind's own text is, in the language of the screen).
 std::string_view alarm_row_detail(AlarmKind kind, std::string_view description);
 
 }  // namespace kaldo
