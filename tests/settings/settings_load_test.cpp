@@ -94,6 +94,7 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto interval = [](int v) { return [v](AppSettings& s) { s.interval_seconds = v; }; };
   const auto language = [](const char* v) { return [v](AppSettings& s) { s.language = v; }; };
   const auto sound = [](bool v) { return [v](AppSettings& s) { s.alarm_sound = v; }; };
+  const auto by = [](std::string v) { return [v](AppSettings& s) { s.acknowledged_by = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
@@ -151,6 +152,18 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {doc({{"alarm_sound", "1"}}), sound(true)},
       {doc({{"alarm_sound", "null"}}), sound(false)},
       {doc({{"alarm_sound", R"("")"}}), sound(false)},
+      // The last acknowledging name: a single line of text short enough for
+      // the alarm file, else none offered.
+      {doc({{"acknowledged_by", R"("Ewa Nowak")"}}), by("Ewa Nowak")},
+      {doc({{"acknowledged_by", R"("Ewa; \"K\"")"}}), by("Ewa; \"K\"")},
+      {doc({{"acknowledged_by", R"("\u0141ukasz")"}}), by("Łukasz")},
+      {doc({{"acknowledged_by", "\"" + std::string(60, 'n') + "\""}}), by(std::string(60, 'n'))},
+      {doc({{"acknowledged_by", "\"" + std::string(61, 'n') + "\""}}), by("")},
+      {doc({{"acknowledged_by", R"("Ewa\nNowak")"}}), by("")},
+      {doc({{"acknowledged_by", R"("Ewa\tNowak")"}}), by("")},
+      {doc({{"acknowledged_by", "5"}}), by("")},
+      {doc({{"acknowledged_by", "null"}}), by("")},
+      {doc({{"acknowledged_by", std::nullopt}}), by("")},
       // Alarms: objects by position, anything else a default probe.
       {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
        [](AppSettings& s) {
