@@ -62,21 +62,21 @@ TEST_F(RecordTest, EachEventOfARunIsOneRowInOrderWithItsTime) {
   auto s = make_session();  // 12:00:00
   now_ += seconds(20);      // the instrument is found later: the start keeps its time
   connect(*s);
-  poll(*s, 20.0);              // 12:00:25
-  poll(*s, 20.0, 5, false);    // 12:00:30 S3 gone
-  poll(*s, 20.0);              // 12:00:35 S3 back
-  poll(*s, 31.0);              // 12:00:40 S1 high
-  now_ += seconds(2);          // 12:00:42
+  poll(*s, 20.0);            // 12:00:25
+  poll(*s, 20.0, 5, false);  // 12:00:30 S3 gone
+  poll(*s, 20.0);            // 12:00:35 S3 back
+  poll(*s, 31.0);            // 12:00:40 S1 high
+  now_ += seconds(2);        // 12:00:42
   s->stop_logging();
-  poll(*s, 31.0);              // 12:00:47, not written
-  now_ += seconds(1);          // 12:00:48
+  poll(*s, 31.0);      // 12:00:47, not written
+  now_ += seconds(1);  // 12:00:48
   s->start_logging();
-  poll(*s, 31.0);              // 12:00:53 S1 still stands
-  now_ += seconds(3);          // 12:00:56
+  poll(*s, 31.0);      // 12:00:53 S1 still stands
+  now_ += seconds(3);  // 12:00:56
   SessionTestAccess::feed(*s, Disconnected{"gone"});
   now_ += seconds(10);  // 12:01:06
   connect(*s);
-  poll(*s, 20.0);  // 12:01:11 S1 ended
+  poll(*s, 20.0);      // 12:01:11 S1 ended
   now_ += seconds(4);  // 12:01:15
   const auto ack = s->acknowledge_alarms("Ewa Nowak", "Drzwi zamknięte");
   EXPECT_FALSE(ack.refused);
@@ -84,10 +84,10 @@ TEST_F(RecordTest, EachEventOfARunIsOneRowInOrderWithItsTime) {
   now_ += seconds(5);  // 12:01:20
   s->shutdown();
 
-  EXPECT_EQ(kinds(), (Kinds{"START_PROGRAMU", "BRAK_SONDY", "SONDA_WROCILA", "ALARM_GORNY",
-                            "ZAPIS_ZATRZYMANY", "ZAPIS_URUCHOMIONY", "TRWA_ALARM_GORNY",
-                            "PRZYRZAD_UTRACONY", "PRZYRZAD_ODNALEZIONY", "ALARM_USTAPIL",
-                            "POTWIERDZENIE", "KONIEC_PROGRAMU"}));
+  EXPECT_EQ(kinds(),
+            (Kinds{"START_PROGRAMU", "BRAK_SONDY", "SONDA_WROCILA", "ALARM_GORNY",
+                   "ZAPIS_ZATRZYMANY", "ZAPIS_URUCHOMIONY", "TRWA_ALARM_GORNY", "PRZYRZAD_UTRACONY",
+                   "PRZYRZAD_ODNALEZIONY", "ALARM_USTAPIL", "POTWIERDZENIE", "KONIEC_PROGRAMU"}));
   const struct {
     const char* kind;
     const char* time;
@@ -110,10 +110,11 @@ TEST_F(RecordTest, EachEventOfARunIsOneRowInOrderWithItsTime) {
             "/dev/ttyUSB3");
   // What ended unacknowledged waited for this, and is named so; the stop,
   // someone's own choice, did not wait.
-  EXPECT_EQ(rows_of_kind("POTWIERDZENIE")[0],
-            "2026-03-14;12:01:15;;POTWIERDZENIE;;;Alarmy potwierdzone: PRZYRZAD_UTRACONY (ustąpił), "
-            "S1 ALARM_GORNY (ustąpił), S3 BRAK_SONDY (ustąpił). Kto: Ewa Nowak. Komentarz: Drzwi "
-            "zamknięte");
+  EXPECT_EQ(
+      rows_of_kind("POTWIERDZENIE")[0],
+      "2026-03-14;12:01:15;;POTWIERDZENIE;;;Alarmy potwierdzone: PRZYRZAD_UTRACONY (ustąpił), "
+      "S1 ALARM_GORNY (ustąpił), S3 BRAK_SONDY (ustąpił). Kto: Ewa Nowak. Komentarz: Drzwi "
+      "zamknięte");
 }
 
 // One continuous alarm, whatever happens to the files or the program: one
@@ -186,8 +187,8 @@ TEST_F(RecordTest, AContinuousAlarmIsOneAlarmAcrossNewFilesAndRestarts) {
     s.reset();
     EXPECT_EQ(kinds_of(day_file(first_day, DayFile::alarms)), c.first_file);
     if (c.next_folder.empty()) continue;
-    EXPECT_EQ(kinds_of(c.next_folder / DailyStorage::day_file_name("KALDO8", local_date(now_),
-                                                                   DayFile::alarms)),
+    EXPECT_EQ(kinds_of(c.next_folder /
+                       DailyStorage::day_file_name("KALDO8", local_date(now_), DayFile::alarms)),
               c.next_file);
   }
 }
@@ -239,8 +240,8 @@ TEST_F(RecordTest, TheStateLeftStandingIsReadFromTheNewestFile) {
   const auto row = [](const char* probe, const char* kind) {
     return AlarmRow{make_local(2026, 3, 14, 10), probe, kind, {}, {}, ""};
   };
-  const std::array<S, MAX_PROBES> expected{S::none,    S::alarm_low, S::missing, S::none,
-                                           S::none,    S::none,      S::none,    S::read_error};
+  const std::array<S, MAX_PROBES> expected{S::none, S::alarm_low, S::missing, S::none,
+                                           S::none, S::none,      S::none,    S::read_error};
   EXPECT_EQ(standing_after({row("S1", "ALARM_GORNY"), row("S2", "ALARM_GORNY"),
                             row("S1", "ALARM_USTAPIL"), row("S2", "ALARM_DOLNY"),
                             row("S3", "TRWA_BRAK_SONDY"), row("S4", "BLAD_ODCZYTU"),
@@ -302,8 +303,7 @@ TEST_F(RecordTest, SavingResumedCountsTheReadingsWithoutTheirDataRow) {
   EXPECT_EQ(resumed->args, (TrArgs{{"count", "1"}}));
   EXPECT_EQ(kinds(), (Kinds{"BLAD_ZAPISU", "ZAPIS_PRZYWROCONY", "ALARM_GORNY"}));
   EXPECT_EQ(field_of(rows_of_kind("BLAD_ZAPISU")[0], 1), "12:00:05");
-  EXPECT_NE(rows_of_kind("ZAPIS_PRZYWROCONY")[0].find("niezapisane odczyty: 1"),
-            std::string::npos);
+  EXPECT_NE(rows_of_kind("ZAPIS_PRZYWROCONY")[0].find("niezapisane odczyty: 1"), std::string::npos);
 }
 
 // A name and a comment that the file cannot take as they stand are refused
@@ -382,9 +382,9 @@ TEST_F(RecordTest, AnAcknowledgementOfNothingWritesNothingAndOneNotWrittenSaysSo
   EXPECT_EQ(result.acknowledged.size(), 1u);
   ASSERT_TRUE(result.write_error);
   EXPECT_FALSE(s->alerts().unacknowledged());
-  const auto written = std::find_if(view_.entries.begin(), view_.entries.end(), [](const LogEntry& e) {
-    return e.key == "rec_acknowledged_not_written";
-  });
+  const auto written =
+      std::find_if(view_.entries.begin(), view_.entries.end(),
+                   [](const LogEntry& e) { return e.key == "rec_acknowledged_not_written"; });
   ASSERT_NE(written, view_.entries.end());
   EXPECT_EQ(written->tag, EntryTag::alarm);
   EXPECT_EQ(written->detail, *result.write_error);
