@@ -247,7 +247,7 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   // its own time.
   const bool row = snapshot.row;
   // Whether to touch the files at all; what is recorded is looked up again
-  // after them, since files opened anew forget the recorded statuses.
+  // after them, since files opened anew are headed with what stands.
   bool written = false;
   bool row_done = false;
   // A file made anew since the last sample is headed with what stands.
