@@ -33,8 +33,7 @@ TEST(AcknowledgeDialog, ARefusalStaysOpenWithItsReasonAndAnAcceptanceCloses) {
   AcknowledgeDialog dialog(nullptr, request);
   EXPECT_EQ(dialog.windowTitle().toStdString(), tr("DE", "ack_title"));
   EXPECT_EQ(dialog.name->text().toStdString(), "Anna Kowalska");
-  EXPECT_EQ(dialog.findChild<QLabel*>("ack_alarms")->text().toStdString(),
-            "•  S2: OBERER ALARM");
+  EXPECT_EQ(dialog.findChild<QLabel*>("ack_alarms")->text().toStdString(), "•  S2: OBERER ALARM");
   // Longer texts than the session takes cannot even be typed.
   EXPECT_EQ(dialog.name->maxLength(), static_cast<int>(ACK_NAME_MAX));
   EXPECT_EQ(dialog.comment->maxLength(), static_cast<int>(ACK_COMMENT_MAX));

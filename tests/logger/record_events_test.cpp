@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "history/alarm_rows.h"
@@ -41,6 +42,14 @@ class RecordTest : public SessionTest {
     feed(s, snapshot);
   }
   Kinds kinds() const { return kinds_of(alarm_file()); }
+  // A folder in place of today's open alarm file; the error where the system
+  // refuses to remove an open file (Windows).
+  std::error_code block_alarm_file() const {
+    std::error_code ec;
+    std::filesystem::remove(alarm_file(), ec);
+    if (!ec) std::filesystem::create_directory(alarm_file(), ec);
+    return ec;
+  }
   // The rows of one kind in today's alarm file.
   std::vector<std::string> rows_of_kind(const std::string& kind) const {
     std::vector<std::string> out;
@@ -290,8 +299,8 @@ TEST_F(RecordTest, SavingResumedCountsTheReadingsWithoutTheirDataRow) {
   poll(*s, 20.0, 0);
   // A folder where the alarm file should be: the first poll still has its
   // data row (only its alarm row fails), the second has neither.
-  std::filesystem::remove(alarm_file());
-  std::filesystem::create_directory(alarm_file());
+  if (const auto ec = block_alarm_file())
+    GTEST_SKIP() << "the system keeps open files: " << ec.message();
   poll(*s, 31.0);
   poll(*s, 31.0);
   std::filesystem::remove(alarm_file());
@@ -376,8 +385,8 @@ TEST_F(RecordTest, AnAcknowledgementOfNothingWritesNothingAndOneNotWrittenSaysSo
   EXPECT_EQ(lines_of(alarm_file()), before);
 
   poll(*s, 31.0);
-  std::filesystem::remove(alarm_file());
-  std::filesystem::create_directory(alarm_file());
+  if (const auto ec = block_alarm_file())
+    GTEST_SKIP() << "the system keeps open files: " << ec.message();
   const auto result = s->acknowledge_alarms("Ewa", "checked");
   EXPECT_EQ(result.acknowledged.size(), 1u);
   ASSERT_TRUE(result.write_error);
