@@ -212,7 +212,7 @@ rows() { rows_of "$(data_file)"; }
 has_rows() { (($(rows) >= $1)); }
 alarm_rows() { rows_of "$(alarm_file)"; }
 # Alarm-file rows of a probe (S1 to S8), and rows of one kind (Typ).
-probe_alarm_rows() { grep -ac "^$STAMP;S[1-8];" "$(alarm_file)" 2>/dev/null || true; }
+probe_alarm_rows() { grep -aEc "^$STAMP;S[1-8];" "$(alarm_file)" 2>/dev/null || true; }
 kind_rows() { grep -aEc "^$STAMP;[^;]*;$1;" "$(alarm_file)" 2>/dev/null || true; }
 # The Typ column of the alarm file's rows, one line each.
 alarm_kinds() { tail -n +2 "$(alarm_file)" | cut -d ';' -f 4; }
