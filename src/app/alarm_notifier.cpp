@@ -195,7 +195,8 @@ QString AlarmNotifier::tooltip() const {
   // the short tooltips of some trays.
   std::vector<std::pair<std::string, std::string>> lines;  // status text, probes
   for (const Alarm& alarm : standing_) {
-    const std::string status = status_text(alarm, language_);
+    std::string status = status_text(alarm, language_);
+    if (alarm.cleared) status += " (" + tr(language_, "ack_cleared") + ")";
     const auto line =
         std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == status; });
     // The instrument and the record are one of a kind: no name after them.

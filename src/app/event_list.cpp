@@ -19,7 +19,8 @@ constexpr int MAX_ROWS = static_cast<int>(EventLog::CAPACITY);
 
 }  // namespace
 
-EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
+EventList::EventList(LoggerSession& session, int row_height, std::function<void()> on_acknowledge,
+                     QWidget* parent)
     : QWidget(parent), SessionBound(session), language_(session.settings().language) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +39,7 @@ EventList::EventList(LoggerSession& session, int row_height, QWidget* parent)
           .arg(ALARM_RED_BACKGROUND) +
       "QPushButton:hover { background: #d83a3a; }"
       "QPushButton:pressed { background: #a51f1f; }");
-  connect(acknowledge_, &QPushButton::clicked, this, [this] { session_.acknowledge_alarms(); });
+  connect(acknowledge_, &QPushButton::clicked, this, [f = std::move(on_acknowledge)] { f(); });
   title_row->addWidget(acknowledge_);
   column->addLayout(title_row);
   // Shown only inside the panel: without a parent it would be a window.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "app/session_bound.h"
@@ -17,7 +18,9 @@ class RowTable;
 
 class EventList : public QWidget, private SessionBound {
  public:
-  EventList(LoggerSession& session, int row_height, QWidget* parent = nullptr);
+  // `on_acknowledge`: the acknowledge button was pressed.
+  EventList(LoggerSession& session, int row_height, std::function<void()> on_acknowledge,
+            QWidget* parent = nullptr);
   RowTable* table() const { return list_; }
 
  protected:

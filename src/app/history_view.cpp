@@ -250,7 +250,8 @@ QWidget* HistoryView::build_alarm_rows() {
   for (const AlarmRow& row : alarm_rows_) {
     const std::optional<AlarmKind> kind = row.known_kind();
     QTreeWidgetItem* item =
-        add_row(alarms_table_, {qs(format_date_time(row.time)), qs(row.probe), QString(),
+        add_row(alarms_table_, {qs(format_date_time(row.time)),
+                                row.probe.empty() ? QStringLiteral("—") : qs(row.probe), QString(),
                                 temperature(row.temperature), temperature(row.threshold)});
     const std::string_view tag = entry_tag_name(kind ? alarm_entry_tag(*kind) : EntryTag::info);
     alarms_table_->set_row_tag(item,
@@ -392,9 +393,11 @@ void HistoryView::retranslate_alarm_rows() {
   for (std::size_t i = 0; i < alarm_rows_.size(); ++i) {
     const AlarmRow& row = alarm_rows_[i];
     const std::optional<AlarmKind> kind = row.known_kind();
-    // A kind this version does not know is shown as the file has it.
+    // A kind this version does not know is shown as the file has it; a known
+    // one in the language shown, with what its row adds (a count, a name).
     QString event = kind ? t(alarm_catalogue_key(*kind)) : qs(row.kind);
-    if (!kind && !row.description.empty()) event += QStringLiteral(": ") + qs(row.description);
+    const std::string detail(kind ? alarm_row_detail(*kind, row.description) : row.description);
+    if (!detail.empty()) event += QStringLiteral(": ") + qs(detail);
     QTreeWidgetItem* item = alarms_table_->topLevelItem(static_cast<int>(i));
     item->setText(2, event);
     item->setToolTip(2, event);

@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "app/acknowledge_dialog.h"
 #include "app/alarm_notifier.h"
 #include "app/connection_bar.h"
 #include "app/event_list.h"
@@ -48,7 +49,7 @@ template <typename F>
 AtExit(F) -> AtExit<F>;
 
 QString window_title(std::string_view language) {
-  return QString::fromStdString(std::string(APP_NAME) + " — " + tr(language, "app_suffix"));
+  return QString::fromStdString(std::string(APP_NAME) + " — " + kaldo::tr(language, "app_suffix"));
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   session_options.timings = options.timings;
   session_options.poll_interval_seconds = options.poll_interval_seconds;
   session_ = std::make_unique<LoggerSession>(std::move(settings), std::move(session_options));
+  acknowledge_fn_ = options.acknowledge ? options.acknowledge : ask_acknowledgement;
   prompter_ =
       std::make_unique<Prompter>(this, *session_, std::move(prompts), [this] { return closed_; });
   use_qt_translation(session_->settings().language);
@@ -103,7 +105,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
 
   notifier_ = std::make_unique<AlarmNotifier>(
       *session_, this, options.alerts ? options.alerts : desktop_alerts(),
-      AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
+      AlarmNotifier::Actions{[this] { open_window(); }, [this] { acknowledge(); },
                              [this] { close(); }});
   build_ui();
   // The desktop session ends (on Windows WM_QUERYENDSESSION, then
@@ -148,6 +150,32 @@ MainWindow::~MainWindow() {
   delete takeCentralWidget();
   notifier_.reset();
   reporter_.reset();
+}
+
+void MainWindow::acknowledge() {
+  if (closed_ || !session_->alerts().unacknowledged()) return;
+  const std::string language = session_->settings().language;
+  AcknowledgeRequest request;
+  request.language = language;
+  request.name = session_->settings().acknowledged_by;
+  for (const Alarm& alarm : session_->alerts().standing()) {
+    if (alarm.acknowledged) continue;
+    std::string text = alarm.probe == INSTRUMENT_ALERT ? kaldo::tr(language, "lost_state")
+                       : alarm.probe == RECORDING_ALERT
+                           ? kaldo::tr(language, "not_saving_state")
+                           : probe_name(alarm.probe) + ": " +
+                                 kaldo::tr(language, status_catalogue_key(alarm.status));
+    if (alarm.cleared) text += " (" + kaldo::tr(language, "ack_cleared") + ")";
+    request.alarms.push_back(std::move(text));
+  }
+  request.submit = [this, language](const std::string& who,
+                                    const std::string& comment) -> std::optional<std::string> {
+    const LoggerSession::AcknowledgeResult result = session_->acknowledge_alarms(who, comment);
+    if (!result.refused) return std::nullopt;
+    return kaldo::tr(language, ack_refusal_key(*result.refused),
+                     {{"max", std::to_string(ack_refusal_max(*result.refused))}});
+  };
+  acknowledge_fn_(this, request);
 }
 
 void MainWindow::setup_style() {
@@ -208,7 +236,7 @@ void MainWindow::build_ui() {
   splitter->set_weights({3, 2});
   table_ = new ProbeTable(s, ROW_HEIGHT);
   splitter->addWidget(table_);
-  events_ = new EventList(s, ROW_HEIGHT);
+  events_ = new EventList(s, ROW_HEIGHT, [this] { acknowledge(); });
   splitter->addWidget(events_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/acknowledge_dialog.h"
 #include "app/app_info.h"
 #include "app/prompter.h"
 #include "app/prompts.h"
@@ -54,6 +55,8 @@ class MainWindow : public QMainWindow {
     FolderChooserFn choose_folder;
     SaveFileChooserFn choose_save_file;
     UrlOpenerFn open_url;
+    // Asks who acknowledges the alarms waiting, and why; empty: the dialog.
+    AcknowledgeFn acknowledge;
     // Tray icon, taskbar flashing and sound; empty: the desktop's own.
     std::shared_ptr<AlertPlatform> alerts;
   };
@@ -85,6 +88,8 @@ class MainWindow : public QMainWindow {
 
  private:
   void setup_style();
+  // The alarms waiting, acknowledged with a name and a comment.
+  void acknowledge();
   // The panels, assembled.
   void build_ui();
   // session.pump() every 100 ms, session.tick() every second.
@@ -101,6 +106,7 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
+  AcknowledgeFn acknowledge_fn_;
   std::unique_ptr<AlarmNotifier> notifier_;
   std::unique_ptr<DailyReporter> reporter_;
   ProbeTable* table_ = nullptr;

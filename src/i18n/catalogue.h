@@ -50,6 +50,7 @@ const FeatureTexts& texts_leaving();
 const FeatureTexts& texts_probes();
 const FeatureTexts& texts_year();
 const FeatureTexts& texts_reports();
+const FeatureTexts& texts_records();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -19,9 +19,21 @@ bool same_alarm(const Alarm& a, const Alarm& b) {
   return a.probe == b.probe && a.status == b.status && a.not_saving == b.not_saving;
 }
 
+// The instrument, the record, then the probes.
+int order(const Alarm& a) {
+  return a.probe == INSTRUMENT_ALERT ? -2 : a.probe == RECORDING_ALERT ? -1 : a.probe;
+}
+
+bool latches(const Alarm& a) {
+  return !a.acknowledged && !(a.probe == RECORDING_ALERT && a.not_saving == NotSaving::stopped);
+}
+
+bool sounds(const Alarm& a) { return !a.acknowledged && !a.cleared; }
+
 }  // namespace
 
 AlertLevel alert_level(const Alarm& alarm) {
+  if (alarm.cleared) return AlertLevel::amber;
   // A stop is someone's choice, still worth a reminder; rows that cannot be
   // written are lost readings.
   if (alarm.probe == RECORDING_ALERT)
@@ -57,7 +69,7 @@ AlertStep AlarmAlerts::update(const AlertInput& input, double now) {
   for (Alarm& alarm : standing) {
     const auto before = std::find_if(_alarms.begin(), _alarms.end(),
                                      [&](const Alarm& a) { return same_alarm(a, alarm); });
-    if (before != _alarms.end()) {
+    if (before != _alarms.end() && !before->cleared) {
       alarm.since = before->since;
       alarm.acknowledged = before->acknowledged;
     } else {
@@ -65,9 +77,21 @@ AlertStep AlarmAlerts::update(const AlertInput& input, double now) {
       step.began.push_back(alarm);
     }
   }
+  // Demo mode drops everything: its data are no one's concern.
+  if (!input.demo) {
+    for (Alarm old : _alarms) {
+      const bool stands = std::any_of(standing.begin(), standing.end(),
+                                      [&](const Alarm& a) { return same_alarm(a, old); });
+      if (stands || !latches(old)) continue;
+      old.cleared = true;
+      standing.push_back(old);
+    }
+  }
+  std::stable_sort(standing.begin(), standing.end(),
+                   [](const Alarm& a, const Alarm& b) { return order(a) < order(b); });
   _alarms = std::move(standing);
 
-  if (!unacknowledged()) {
+  if (std::none_of(_alarms.begin(), _alarms.end(), sounds)) {
     _next_sound.reset();
   } else if (!step.began.empty() || !_next_sound || now >= *_next_sound) {
     // A new alarm sounds at once and starts the repeat over.
@@ -84,6 +108,7 @@ std::vector<Alarm> AlarmAlerts::acknowledge() {
     alarm.acknowledged = true;
     waiting.push_back(alarm);
   }
+  std::erase_if(_alarms, [](const Alarm& a) { return a.cleared; });
   _next_sound.reset();
   return waiting;
 }

@@ -57,6 +57,9 @@ struct Alarm {
   std::optional<double> threshold;
   double since = 0.0;  // monotonic seconds when it began
   bool acknowledged = false;
+  // Gone, but no one acknowledged it yet: it waits (amber, silent) until
+  // someone does.
+  bool cleared = false;
 
   bool operator==(const Alarm&) const = default;
 };
@@ -73,21 +76,25 @@ class AlarmAlerts {
 
   // The state after a change, at monotonic `now`. An alarm is a probe and its
   // status (or the lost instrument, or the record and why nothing is saved):
-  // a change of status or of the reason is a new alarm, an
-  // alarm that is gone is forgotten with its acknowledgement. A missing probe
-  // counts only once the probe has been seen: a socket that never had one is
-  // not an alarm.
+  // a change of status or of the reason is a new alarm. An alarm that is
+  // gone is forgotten once acknowledged; until then it latches, cleared (a
+  // stop of logging, someone's own choice, does not latch). One that comes
+  // back while latched begins again. A missing probe counts only once the
+  // probe has been seen: a socket that never had one is not an alarm.
   AlertStep update(const AlertInput& input, double now);
 
-  // Acknowledges every alarm standing now; returns those that were waiting.
-  // Alarms that begin later alert again.
+  // Acknowledges every alarm standing now and the latched ones (which are
+  // forgotten); returns those that were waiting. Alarms that begin later
+  // alert again.
   std::vector<Alarm> acknowledge();
 
-  // Standing alarms: the instrument first, the record, then by probe.
+  // Standing and latched alarms: the instrument first, the record, then by
+  // probe.
   const std::vector<Alarm>& alarms() const { return _alarms; }
+  // An alarm, standing or latched, waits for a person.
   bool unacknowledged() const;
   AlertLevel level() const;
-  // When the signal sounds next; nothing while no alarm waits.
+  // When the signal sounds next; nothing while no standing alarm waits.
   std::optional<double> next_sound() const { return _next_sound; }
 
  private:
@@ -96,7 +103,7 @@ class AlarmAlerts {
   std::optional<double> _next_sound;
 };
 
-// The level an alarm of this kind stands for.
+// The level an alarm of this kind stands for; amber once it cleared.
 AlertLevel alert_level(const Alarm& alarm);
 
 }  // namespace kaldo

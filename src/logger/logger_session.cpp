@@ -12,6 +12,7 @@
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "history/export_file.h"
+#include "logger/record_state.h"
 #include "model/outage.h"
 #include "storage/audit_file.h"
 #include "storage/day_reader.h"
@@ -80,6 +81,7 @@ void LoggerSession::set_chart(ChartSink* chart) { chart_ = chart; }
 // --- running ---------------------------------------------------------------------
 
 void LoggerSession::start() {
+  started_at_ = clock_.local_now();
   if (chart_) chart_->chart_set_alarms(settings_.alarms);
   enter_demo();
   add_entry("program_started");
@@ -91,6 +93,7 @@ void LoggerSession::start() {
     // The run before did not close in order: say so, with its last row on disk.
     if (const auto unclean = take_run_marker(run_marker_dir_, recorder_.data_dir(),
                                              recorder_.prefix(), clock_.local_now())) {
+      unclean_end_ = unclean->last_row;
       if (unclean->last_row)
         add_entry("unclean_end", EntryTag::warn, {{"time", format_date_time(*unclean->last_row)}});
       else
@@ -98,6 +101,10 @@ void LoggerSession::start() {
     }
   }
   answer_unmade_changes();
+  // The record goes on where the last run left it: an alarm that still
+  // stands is not a new one, and one that ended meanwhile is closed.
+  monitor_.resume(standing_in_last_alarm_file(recorder_.data_dir(), recorder_.prefix(),
+                                              local_date(started_at_)));
   if (acquisition_) worker_->start();
 }
 
@@ -132,6 +139,8 @@ void LoggerSession::shutdown() {
     } catch (...) {
     }
   }
+  // The record ends with the program, when this run wrote to it.
+  if (start_recorded_) try_record_event(AlarmKind::program_ended, clock_.local_now());
   recorder_.release();
   // The last step: the next start finds no marker and knows this run ended in order.
   if (!run_marker_dir_.empty()) clear_run_marker(run_marker_dir_);
@@ -190,6 +199,7 @@ void LoggerSession::handle(const Event& event) {
 }
 
 void LoggerSession::on_connected(const DeviceInfo& info) {
+  const bool found_again = lost_device_.has_value();
   device_ = info;
   lost_device_.reset();
   demo_mode_ = false;
@@ -199,10 +209,14 @@ void LoggerSession::on_connected(const DeviceInfo& info) {
   publish_state();
   add_entry("connected_event", EntryTag::info, {{"model", info.model}, {"port", info.port}});
   try {
-    if (recorder_.logging())
+    if (recorder_.logging()) {
       ensure_storage(true);
-    else
+      if (found_again)
+        try_record_event(AlarmKind::instrument_found, clock_.local_now(),
+                         info.model + ", " + info.port);
+    } else {
       load_existing_real_chart();
+    }
   } catch (const std::exception& e) {
     state_.footer = {Footer::Kind::save_error, failure_text(e)};
     // The demo history must not pass for the instrument's readings; the
@@ -238,14 +252,17 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
   // its own time.
   const bool row = snapshot.row;
   // Whether to touch the files at all; what is recorded is looked up again
-  // after them, since files opened anew forget the recorded statuses.
+  // after them, since files opened anew are headed with what stands.
   bool written = false;
-  if (recorder_.logging() && (row || monitor_.reports_change(sample))) {
+  bool row_done = false;
+  // A file made anew since the last sample is headed with what stands.
+  if (recorder_.logging() && recorder_.take_new_alarm_file()) monitor_.restate();
+  if (recorder_.logging() && (row || monitor_.reports_change(sample, true))) {
     try {
       ensure_storage(false);
       if (row) {
         const bool rolled = recorder_.write_sample(sample, clock_.monotonic());
-        save_succeeded(sample.timestamp);
+        row_done = true;
         if (rolled) {
           // A reading from before midnight handled after the roll-over: its
           // day's file was opened again for it. Or the file went missing in
@@ -258,16 +275,25 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
         written = true;
         if (recorder_.data_path())
           each_listener([&](SessionListener& l) { l.row_written(sample, *recorder_.data_path()); });
+        save_succeeded(sample.timestamp);
       }
       // After the data row, so alarm rows always follow the row they belong to.
       record_transitions(sample, true);
       report_reopened();
     } catch (const std::exception& e) {
-      save_failed(failure_text(e), sample.timestamp);
+      // Only a reading without its data row is a reading not saved; an alarm
+      // row that failed is written with the next saved sample.
+      save_failed(failure_text(e), sample.timestamp, row && !row_done);
       written = false;
     }
   } else {
-    record_transitions(sample, false);
+    // Nothing to write (no change makes a row): the alarm file's record
+    // follows all the same.
+    try {
+      record_transitions(sample, recorder_.logging());
+    } catch (const std::exception& e) {
+      save_failed(failure_text(e), sample.timestamp, false);
+    }
   }
   live_ = sample;
   if (row && chart_) chart_->chart_append(sample);
@@ -279,6 +305,11 @@ void LoggerSession::on_sample(const StateSnapshot& snapshot) {
 }
 
 void LoggerSession::on_lost() {
+  if (recorder_.logging()) {
+    try_record_event(
+        AlarmKind::instrument_lost, clock_.local_now(),
+        shown_ ? "ostatni odczyt " + format_date_time(shown_->timestamp) : std::string());
+  }
   lost_device_ = device_;
   device_.reset();
   recorder_.close();
@@ -294,6 +325,7 @@ void LoggerSession::ensure_storage(bool load_chart) {
   if (demo_mode_ || !device_ || !recorder_.logging()) return;
   const bool rolled = recorder_.ensure_date(clock_.local_now());
   report_taken_over();
+  record_start();
   set_current_file_from_storage();
   state_.path_text = path_to_utf8(recorder_.data_dir());
   // A file opened anew at its place is shown as it now stands, like a new day.
@@ -325,18 +357,32 @@ void LoggerSession::set_current_file_from_storage() {
 bool LoggerSession::report_reopened() {
   if (!recorder_.take_reopened()) return false;
   // The new alarm file begins with the alarms still standing, written with
-  // the next saved sample as if they began there.
-  monitor_.forget();
+  // the next saved sample (the storage marks it as a new alarm file).
   add_entry("files_reopened", EntryTag::warn,
             {{"file", recorder_.data_path() ? path_to_utf8(recorder_.data_path()->filename())
                                             : std::string()}});
   return true;
 }
 
-void LoggerSession::save_failed(const std::string& message, LocalTime when) {
+void LoggerSession::save_failed(const std::string& message, LocalTime when, bool row_lost) {
   // The footer keeps the failure for as long as it lasts; a run of the same
   // error is one entry with a count, so it never pushes alarms off the list.
-  const int unsaved = recorder_.save_failed();
+  const int unsaved = recorder_.save_failed(row_lost);
+  if (!outage_) {
+    outage_.emplace();
+    outage_->since = when;
+    outage_->message = message;
+    // The alarm file says so at once when it can take a row (a data file
+    // that cannot be written beside one that can), else once writing works.
+    try {
+      record_event(AlarmKind::save_failed, when, message);
+      outage_->recorded = true;
+    } catch (const std::exception&) {
+    }
+  } else if (outage_->resumed) {
+    // It failed again before its end was written: the outage goes on.
+    outage_->resumed.reset();
+  }
   const bool same =
       state_.footer.kind == Footer::Kind::save_error && state_.footer.error == message;
   state_.footer = {Footer::Kind::save_error, message};
@@ -355,9 +401,68 @@ void LoggerSession::save_failed(const std::string& message, LocalTime when) {
 
 void LoggerSession::save_succeeded(LocalTime when) {
   folder_held_ = false;
-  const int unsaved = recorder_.save_succeeded();
-  if (unsaved == 0) return;
-  add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(unsaved)}}, {}, -1, when);
+  if (const std::optional<int> lost = recorder_.save_succeeded()) {
+    add_entry("saving_resumed", EntryTag::info, {{"count", std::to_string(*lost)}}, {}, -1, when);
+    if (!outage_) {
+      outage_.emplace();
+      outage_->since = when;
+    }
+    outage_->resumed = when;
+    outage_->rows_lost += *lost;
+  }
+  record_outage();
+}
+
+void LoggerSession::record_outage() {
+  if (!outage_ || !outage_->resumed) return;
+  const LocalTime resumed = *outage_->resumed;
+  if (!outage_->recorded) {
+    // A row goes to the file of its own date: an outage from an earlier day
+    // is told on the day it ended, at its end.
+    const LocalTime since =
+        local_date(outage_->since) == local_date(resumed) ? outage_->since : resumed;
+    std::string detail = outage_->message;
+    if (since != outage_->since) detail = "od " + format_date_time(outage_->since) + ", " + detail;
+    record_event(AlarmKind::save_failed, since, detail);
+    outage_->recorded = true;
+  }
+  record_event(AlarmKind::save_resumed, resumed, std::to_string(outage_->rows_lost));
+  outage_.reset();
+}
+
+void LoggerSession::record_start() {
+  if (start_recorded_) return;
+  const LocalTime now = clock_.local_now();
+  // Stamped with the start itself, unless that was another day.
+  const LocalTime when = local_date(started_at_) == local_date(now) ? started_at_ : now;
+  std::string detail;
+  if (unclean_end_ && *unclean_end_)
+    detail = "ostatni zapisany wiersz " + format_date_time(**unclean_end_);
+  start_recorded_ = true;
+  try {
+    record_event(unclean_end_ ? AlarmKind::program_started_unclean : AlarmKind::program_started,
+                 when, detail);
+  } catch (...) {
+    start_recorded_ = false;
+    throw;
+  }
+}
+
+void LoggerSession::record_event(AlarmKind kind, LocalTime when, const std::string& detail,
+                                 int probe) {
+  record_start();
+  std::string description(alarm_file_description(kind));
+  if (!detail.empty()) description += ": " + detail;
+  recorder_.write_alarm(when, probe, alarm_file_code(kind), std::nullopt, std::nullopt,
+                        description);
+}
+
+void LoggerSession::try_record_event(AlarmKind kind, LocalTime when, const std::string& detail) {
+  try {
+    record_event(kind, when, detail);
+  } catch (const std::exception&) {
+    // The save error shows with the next row; this one is not worth more.
+  }
 }
 
 void LoggerSession::refresh_footer() {
@@ -493,20 +598,51 @@ void LoggerSession::update_alerts() {
   each_listener([&](SessionListener& l) { l.alerts_changed(update); });
 }
 
-std::vector<Alarm> LoggerSession::acknowledge_alarms() {
-  if (shut_down_) return {};
-  std::vector<Alarm> acknowledged = alerts_.acknowledge();
+LoggerSession::AcknowledgeResult LoggerSession::acknowledge_alarms(std::string_view who,
+                                                                   std::string_view comment) {
+  AcknowledgeResult result;
+  if (shut_down_) return result;
+  if ((result.refused = check_acknowledgement(who, comment))) return result;
+  Acknowledgement ack;
+  ack.time = clock_.local_now();
+  ack.who = ack_trimmed(who);
+  ack.comment = ack_trimmed(comment);
+  ack.alarms = alerts_.acknowledge();
+  result.acknowledged = ack.alarms;
   AlertUpdate update;
   update.standing = alerts_.standing();
   update.level = alerts_.level();
   update.unacknowledged = alerts_.unacknowledged();
   each_listener([&](SessionListener& l) { l.alerts_changed(update); });
-  if (acknowledged.empty()) return acknowledged;
-  // The event list only: an acknowledgement is no measurement and no alarm change.
+  if (ack.alarms.empty()) return result;
+
+  // Offered to the next one; the acknowledgement does not wait for the file.
+  if (settings_.acknowledged_by != ack.who) {
+    settings_.acknowledged_by = ack.who;
+    keep_settings();
+  }
+  // The record: who took note of which alarms, and what was done.
+  if (!demo_mode_) {
+    const bool open_before = recorder_.date().has_value();
+    try {
+      record_event(AlarmKind::acknowledged, ack.time, acknowledgement_detail(ack));
+    } catch (const std::exception& e) {
+      result.write_error = failure_text(e);
+    }
+    // Written while nothing else is: the files close again, and a stopped
+    // record leaves the folder to other writers.
+    if (!open_before) {
+      if (recorder_.logging())
+        recorder_.close();
+      else
+        recorder_.release();
+    }
+  }
+
   std::string probes;
   bool instrument = false;
   bool recording = false;
-  for (const Alarm& alarm : acknowledged) {
+  for (const Alarm& alarm : ack.alarms) {
     if (alarm.probe == INSTRUMENT_ALERT)
       instrument = true;
     else if (alarm.probe == RECORDING_ALERT)
@@ -514,11 +650,15 @@ std::vector<Alarm> LoggerSession::acknowledge_alarms() {
     else
       probes += (probes.empty() ? "" : ", ") + probe_label(settings_.alarms, alarm.probe);
   }
+  // Who and why first, so that the list shows what was acknowledged on top.
+  if (result.write_error)
+    add_entry("rec_acknowledged_not_written", EntryTag::alarm, {}, *result.write_error);
+  add_entry("rec_acknowledged_by", EntryTag::info, {{"who", ack.who}, {"comment", ack.comment}});
   if (instrument) add_entry("lost_acknowledged");
   if (recording) add_entry("not_saving_acknowledged");
   if (!probes.empty()) add_entry("alarms_acknowledged", EntryTag::info, {{"alarms", probes}});
-  each_listener([&](SessionListener& l) { l.alarms_acknowledged(acknowledged); });
-  return acknowledged;
+  each_listener([&](SessionListener& l) { l.alarms_acknowledged_by(ack); });
+  return result;
 }
 
 // --- logging control --------------------------------------------------------------------------
@@ -532,14 +672,17 @@ void LoggerSession::toggle_logging() {
 
 void LoggerSession::start_logging() {
   if (!recorder_.start(clock_.monotonic())) return;
-  // An alarm that began while stopped reaches the alarm file with the first
-  // logged sample, as if it began there.
-  monitor_.forget();
+  // The alarm file says again what stands with the first logged sample; an
+  // alarm that began while stopped is written as beginning there, one that
+  // ended meanwhile as ended there.
+  monitor_.restate();
   add_entry("logging_started");
   if (!demo_mode_ && device_) {
     try {
-      recorder_.ensure_date(clock_.local_now());
+      const LocalTime now = clock_.local_now();
+      recorder_.ensure_date(now);
       report_taken_over();
+      record_event(AlarmKind::logging_started, now);
       set_current_file_from_storage();
     } catch (const std::exception& e) {
       state_.footer = {Footer::Kind::save_error, failure_text(e)};
@@ -552,7 +695,9 @@ void LoggerSession::start_logging() {
 }
 
 void LoggerSession::stop_logging() {
-  if (!recorder_.stop(clock_.monotonic())) return;
+  if (!recorder_.logging()) return;
+  if (!demo_mode_ && device_) try_record_event(AlarmKind::logging_stopped, clock_.local_now());
+  recorder_.stop(clock_.monotonic());
   add_entry("logging_stopped_event", EntryTag::warn);
   state_.footer = {demo_mode_ ? Footer::Kind::demo : Footer::Kind::save_ok, {}};
   publish_state();
@@ -801,21 +946,27 @@ void LoggerSession::append_demo_sample() {
 // --- the rules -----------------------------------------------------------------------------------
 
 void LoggerSession::record_transitions(const Sample& sample, bool persist) {
-  for (const ProbeMonitor::Change& change : monitor_.changes(sample)) {
-    if (const auto& t = change.transition) {
-      add_entry(std::string(t->entry_key), t->tag, {}, {}, change.probe, sample.timestamp);
-      const auto p = static_cast<std::size_t>(change.probe);
-      // A failed write leaves this probe's previous status as it was, so the
-      // change is found again with the next saved sample.
-      if (persist)
-        recorder_.write_alarm(sample.timestamp, change.probe, t->kind, sample.temperature_at(p),
-                              t->threshold, t->description);
+  // A file that does not yet say what stands begins with it.
+  if (persist && recorder_.take_new_alarm_file()) monitor_.restate();
+  for (const ProbeMonitor::Change& change : monitor_.changes(sample, persist)) {
+    const auto p = static_cast<std::size_t>(change.probe);
+    const auto& t = change.transition;
+    if (t) add_entry(std::string(t->entry_key), t->tag, {}, {}, change.probe, sample.timestamp);
+    // A failed write leaves this probe's previous statuses as they were, so
+    // the change is found again with the next saved sample.
+    if (persist && change.row) {
+      const AlarmTransition& row = *change.row;
+      recorder_.write_alarm(sample.timestamp, change.probe, row.kind, sample.temperature_at(p),
+                            row.threshold, row.description);
+    }
+    if (t) {
       const AlarmChange reported{sample.timestamp,         change.probe, change.status, *t,
                                  sample.temperature_at(p), persist};
       each_listener([&](SessionListener& l) { l.alarm_changed(reported); });
     }
-    monitor_.commit(change);
+    monitor_.commit(change, persist);
   }
+  if (persist) monitor_.file_pass_done();
 }
 
 }  // namespace kaldo

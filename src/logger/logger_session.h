@@ -19,6 +19,7 @@
 #include "core/acquisition_worker.h"
 #include "core/event_queue.h"
 #include "core/events.h"
+#include "logger/acknowledgement.h"
 #include "logger/alert_desk.h"
 #include "logger/audit_trail.h"
 #include "logger/demo_feed.h"
@@ -132,8 +133,18 @@ class LoggerSession {
   // choice must then not be changed.
   std::optional<std::string> audit_choice(const std::string& setting, const std::string& old_value,
                                           const std::string& new_value);
-  // Acknowledges every alarm standing now; returns those that were waiting.
-  std::vector<Alarm> acknowledge_alarms();
+  // Someone acknowledges every alarm waiting now (standing or latched):
+  // `who` and `comment` are required, trimmed, single-line and short enough
+  // (check_acknowledgement), else it is refused and nothing changes. The
+  // alarms are acknowledged, one alarm-file row names them with who and why,
+  // and the name is kept in the settings for the next time.
+  struct AcknowledgeResult {
+    std::optional<AckRefusal> refused;
+    std::vector<Alarm> acknowledged;  // those that were waiting
+    // The alarm file could not take the row (the acknowledgement holds).
+    std::optional<std::string> write_error;
+  };
+  AcknowledgeResult acknowledge_alarms(std::string_view who, std::string_view comment);
 
   // --- copies and exports -------------------------------------------------------------
   using CopyTarget = FileCopies::Target;
@@ -190,9 +201,19 @@ class LoggerSession {
   void refresh_footer();
   void set_current_file_from_storage();
   // A write that failed or succeeded: the footer, the event list and the
-  // count of polls not written while saving fails.
-  void save_failed(const std::string& message, LocalTime when);
+  // count of readings whose data row is missing (`row_lost`) while saving
+  // fails; once it works again, the failure and its end in the alarm file.
+  void save_failed(const std::string& message, LocalTime when, bool row_lost);
   void save_succeeded(LocalTime when);
+  void record_outage();
+  // One alarm-file row of an event (probe -1: of no probe), its description
+  // followed by ": " and `detail` when there is one. Throws FileError.
+  void record_event(AlarmKind kind, LocalTime when, const std::string& detail = {}, int probe = -1);
+  // The same, for what a person must not lose but the program can do
+  // without: a failure is only left unwritten.
+  void try_record_event(AlarmKind kind, LocalTime when, const std::string& detail = {});
+  // The program's start, once per run, ahead of anything else it writes.
+  void record_start();
   void add_entry(std::string key, EntryTag tag = EntryTag::info, TrArgs args = {},
                  std::string detail = {}, int probe = -1,
                  std::optional<LocalTime> time = std::nullopt);
@@ -260,6 +281,21 @@ class LoggerSession {
   bool shut_down_ = false;
   // The last save error was a folder held by another writer.
   bool folder_held_ = false;
+
+  // --- the alarm file's story of this run ---
+  LocalTime started_at_{};
+  std::optional<std::optional<LocalTime>> unclean_end_;  // with the last row on disk, if any
+  bool start_recorded_ = false;
+  // Rows that could not be written: since when, why, and whether the
+  // alarm file said so already; once writing works again, when.
+  struct Outage {
+    LocalTime since{};
+    std::string message;
+    bool recorded = false;
+    std::optional<LocalTime> resumed;
+    int rows_lost = 0;
+  };
+  std::optional<Outage> outage_;
 };
 
 }  // namespace kaldo

@@ -59,7 +59,7 @@ class Recorder {
   // One data row; true when its day's files were (re)opened for it. Counts
   // the row and restarts the countdown at `now`. Throws FileError.
   bool write_sample(const Sample& sample, double now);
-  // One alarm-file row; throws FileError.
+  // One alarm-file row (probe -1: of no probe); throws FileError.
   void write_alarm(LocalTime when, int probe, std::string_view kind,
                    std::optional<double> temperature, std::optional<double> threshold,
                    std::string_view description);
@@ -72,6 +72,9 @@ class Recorder {
   // True once after the open files were found gone from their paths and
   // opened anew there.
   bool take_reopened();
+  // True once after an opening gave an alarm file that does not yet say
+  // which alarms stand (made anew, another day's or folder's).
+  bool take_new_alarm_file() { return std::exchange(storage_.new_alarm_file, false); }
 
   const std::optional<std::filesystem::path>& data_path() const {
     return storage_.current_data_path;
@@ -88,10 +91,20 @@ class Recorder {
   // --- counts ------------------------------------------------------------------------------
   int rows() const { return rows_; }
   void set_rows(int rows) { rows_ = rows; }
-  // A poll that could not be written: how many in a row now.
-  int save_failed() { return ++unsaved_; }
-  // A row written: how many polls had not been, then none.
-  int save_succeeded() { return std::exchange(unsaved_, 0); }
+  // A write that failed: how many in a row now. `row_lost`: the poll's data
+  // row is not in the file (not when only an alarm row failed, which is
+  // written again with the next saved sample).
+  int save_failed(bool row_lost) {
+    if (row_lost) ++rows_lost_;
+    return ++failures_;
+  }
+  // A row written after failures: how many data rows are missing, then
+  // none; nothing when no write had failed.
+  std::optional<int> save_succeeded() {
+    if (failures_ == 0) return std::nullopt;
+    failures_ = 0;
+    return std::exchange(rows_lost_, 0);
+  }
 
  private:
   // Before the day's files open: the folder is ours, or FolderHeld.
@@ -105,7 +118,8 @@ class Recorder {
   double elapsed_when_stopped_ = 0.0;
   std::optional<double> last_saved_;
   int rows_ = 0;
-  int unsaved_ = 0;
+  int failures_ = 0;
+  int rows_lost_ = 0;
 };
 
 }  // namespace kaldo

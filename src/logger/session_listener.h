@@ -12,6 +12,7 @@
 
 #include "common/local_time.h"
 #include "core/device.h"
+#include "logger/acknowledgement.h"
 #include "logger/alarm_alerts.h"
 #include "logger/log_entry.h"
 #include "logger/status_rules.h"
@@ -122,6 +123,11 @@ class SessionListener {
   virtual void alerts_changed(const AlertUpdate&) {}
   // Someone acknowledged these alarms (those that were waiting).
   virtual void alarms_acknowledged(const std::vector<Alarm>&) {}
+  // The same with who did, when and why; by default the call above, so a
+  // listener that needs no more than the alarms keeps that one.
+  virtual void alarms_acknowledged_by(const Acknowledgement& ack) {
+    alarms_acknowledged(ack.alarms);
+  }
 };
 
 // The live chart's list. One sink: the list is handed over, never copied.

@@ -78,17 +78,46 @@ RowLook status_look(ProbeStatus status, std::string_view text) {
   return RowLook::ok;
 }
 
+namespace {
+
+AlarmTransition reported(AlarmKind event, std::optional<double> threshold) {
+  return AlarmTransition{.event = event,
+                         .entry_key = alarm_catalogue_key(event),
+                         .tag = alarm_entry_tag(event),
+                         .kind = alarm_file_code(event),
+                         .threshold = threshold,
+                         .description = alarm_file_description(event)};
+}
+
+std::optional<double> crossed(ProbeStatus status, const AlarmSetting& alarm) {
+  if (status == ProbeStatus::alarm_high) return alarm.high;
+  if (status == ProbeStatus::alarm_low) return alarm.low;
+  return std::nullopt;
+}
+
+bool is_fault(ProbeStatus s) { return s == ProbeStatus::missing || s == ProbeStatus::read_error; }
+
+}  // namespace
+
+std::optional<AlarmTransition> file_transition(ProbeStatus now, ProbeStatus before,
+                                               const AlarmSetting& alarm, FileHead head) {
+  if (head != FileHead::none) {
+    if (now == before) {
+      const auto still = still_standing_kind(now);
+      if (!still) return std::nullopt;
+      return reported(*still, crossed(now, alarm));
+    }
+    if (head == FileHead::at_start && now == ProbeStatus::ok) {
+      if (is_alarm(before)) return reported(AlarmKind::alarm_clear_at_start, std::nullopt);
+      if (is_fault(before)) return reported(AlarmKind::probe_back_at_start, std::nullopt);
+    }
+  }
+  return alarm_transition(now, before, alarm);
+}
+
 std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
                                                 const AlarmSetting& alarm) {
   if (now == before) return std::nullopt;
-  const auto reported = [](AlarmKind event, std::optional<double> threshold) {
-    return AlarmTransition{.event = event,
-                           .entry_key = alarm_catalogue_key(event),
-                           .tag = alarm_entry_tag(event),
-                           .kind = alarm_file_code(event),
-                           .threshold = threshold,
-                           .description = alarm_file_description(event)};
-  };
   switch (now) {
     case ProbeStatus::alarm_high:
       return reported(AlarmKind::alarm_high, alarm.high);
@@ -101,8 +130,9 @@ std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus bef
     case ProbeStatus::read_error:
       return reported(AlarmKind::read_error, std::nullopt);
     case ProbeStatus::ok:
-      if (!is_alarm(before)) return std::nullopt;
-      return reported(AlarmKind::alarm_clear, std::nullopt);
+      if (is_alarm(before)) return reported(AlarmKind::alarm_clear, std::nullopt);
+      if (is_fault(before)) return reported(AlarmKind::probe_back, std::nullopt);
+      return std::nullopt;
     case ProbeStatus::none:
     case ProbeStatus::other:
       break;

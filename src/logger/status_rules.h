@@ -60,9 +60,24 @@ struct AlarmTransition {
 
 // The change from `before` to `now` of a probe with thresholds `alarm`, or
 // nothing when it is not reported: entering a high or low alarm, a probe that
-// disappears after having had a status, every start of a read error, and the
-// return from an alarm to OK.
+// disappears after having had a status, every start of a read error, the
+// return from an alarm to OK and a probe read again after it was missing or
+// unreadable.
 std::optional<AlarmTransition> alarm_transition(ProbeStatus now, ProbeStatus before,
                                                 const AlarmSetting& alarm);
+
+// Where an alarm file's rows of a probe stand.
+enum class FileHead {
+  none,      // the file goes on: rows for changes only
+  restate,   // a new file, or logging again: what still stands is said again
+  at_start,  // the program's start: the same, and what ended meanwhile is marked so
+};
+
+// The alarm-file row of a probe whose file last said `before` and whose
+// reading now is `now`: the change's, or with a head the "still standing"
+// row of an alarm or fault that has not changed, and at the start the
+// "found at the start" end of one that ended while nothing ran.
+std::optional<AlarmTransition> file_transition(ProbeStatus now, ProbeStatus before,
+                                               const AlarmSetting& alarm, FileHead head);
 
 }  // namespace kaldo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ namespace kaldo {
 inline constexpr std::array<int, 6> ALLOWED_INTERVALS{5, 10, 15, 60, 600, 900};
 
 inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
+
+// The longest name of a person who acknowledges alarms, in characters.
+inline constexpr std::size_t ACKNOWLEDGER_MAX = 60;
 
 struct AppSettings {
   std::string data_dir;  // UTF-8 text
@@ -30,6 +34,9 @@ struct AppSettings {
   // The finished day's PDF report written after midnight into the data
   // folder's "Raporty"; on unless turned off.
   bool daily_reports = true;
+  // Who acknowledged alarms last on this account, offered to the next one.
+  // Empty: nobody yet (and then not written to the file).
+  std::string acknowledged_by;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

@@ -22,6 +22,10 @@ namespace {
 using nlohmann::json;
 using settings_detail::parse_decimal_integer;
 
+bool acknowledger_ok(const std::string& name) {
+  return is_single_line_text(name) && utf8_length(name) <= ACKNOWLEDGER_MAX;
+}
+
 // A value the file holds but that cannot be converted: nothing of the file
 // can then be used.
 struct Unconvertible {};
@@ -213,6 +217,12 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
                                    std::pair{"room_name", &AppSettings::room_name}}) {
     if (const json* v = member(doc, key); v != nullptr && v->is_string())
       s.*field = v->get<std::string>();
+  }
+
+  // A name that the alarm file could not take as it stands is not offered.
+  if (const json* v = member(doc, "acknowledged_by"); v != nullptr && v->is_string()) {
+    const std::string& name = v->get_ref<const std::string&>();
+    if (acknowledger_ok(name)) s.acknowledged_by = name;
   }
 
   // Only a non-empty string names a folder; any other value is no folder.

@@ -97,6 +97,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["site_name"] = s.site_name;
   doc["room_name"] = s.room_name;
   doc["daily_reports"] = s.daily_reports;
+  if (!s.acknowledged_by.empty()) doc["acknowledged_by"] = s.acknowledged_by;
   doc["alarms"] = std::move(alarms);
 
   std::string out;

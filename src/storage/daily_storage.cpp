@@ -84,6 +84,7 @@ bool DailyStorage::ensure(LocalTime when, DayFile checked) {
     throw;
   }
   if (!drive_ || drive_->folder != data_dir) drive_ = find_drive(data_dir);
+  if (alarm_new || current_alarm_path != alarm_path) new_alarm_file = true;
   current_date = date;
   current_data_path = data_path;
   current_alarm_path = alarm_path;
@@ -115,7 +116,7 @@ void DailyStorage::write_alarm_event(LocalTime when, int probe_index, std::strin
   ensure(when, DayFile::alarms);
   const std::vector<std::string> fields{format_date(local_date(when)),
                                         format_time(when),
-                                        probe_label(probe_index),
+                                        probe_index >= 0 ? probe_label(probe_index) : "",
                                         std::move(kind),
                                         temperature_file_text(temperature),
                                         temperature_file_text(threshold),

@@ -50,6 +50,9 @@ class DailyStorage {
   // Set when the open pair was found gone from its paths and opened there
   // anew; the owner clears it once it has said so.
   bool reopened = false;
+  // Set when an opening made the alarm file, or opened one other than the
+  // last: a file that does not yet say which alarms stand. The owner clears it.
+  bool new_alarm_file = false;
   // Called with the folder once it exists and before any file in it opens;
   // what it throws stops the opening (the folder's lock, say).
   std::function<void(const std::filesystem::path&)> before_open;
@@ -80,7 +83,8 @@ class DailyStorage {
   // One data row into the pair of the sample's own date; returns what
   // ensure_date returned for that date.
   bool write_sample(const Sample& sample);
-  // One alarm row into the pair of the date of `when`; probe_index 0 to 7.
+  // One alarm row into the pair of the date of `when`; probe_index 0 to 7,
+  // or -1 for an event of no probe (an empty probe column).
   // The alarm file is the one checked to be still at its path.
   void write_alarm_event(LocalTime when, int probe_index, std::string kind,
                          std::optional<double> temperature, std::optional<double> threshold,

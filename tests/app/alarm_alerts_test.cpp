@@ -136,7 +136,9 @@ TEST_F(AlertTest, AnAlarmAlertsUntilAcknowledgedAndASecondStartsAgain) {
   wait(*w, 10);
   EXPECT_EQ(platform_->beeps, 3);
 
-  // Acknowledged: silence, the button goes, the tray stays red, the list says when.
+  // Acknowledged: silence, the button goes, the tray stays red, the list
+  // says when and who; the alarm file gets the acknowledgement, the data
+  // file nothing.
   const auto rows_before = lines_of(day_file());
   const auto alarm_rows_before = lines_of(day_file(local_now(), DailyStorage::DayFile::alarms));
   click(*w, "acknowledge_button");
@@ -150,7 +152,20 @@ TEST_F(AlertTest, AnAlarmAlertsUntilAcknowledgedAndASecondStartsAgain) {
   EXPECT_EQ(platform_->flashes, 3);
   EXPECT_EQ(platform_->level, AlertLevel::red);
   EXPECT_EQ(lines_of(day_file()), rows_before);
-  EXPECT_EQ(lines_of(day_file(local_now(), DailyStorage::DayFile::alarms)), alarm_rows_before);
+  auto alarm_rows = lines_of(day_file(local_now(), DailyStorage::DayFile::alarms));
+  ASSERT_EQ(alarm_rows.size(), alarm_rows_before.size() + 1);
+  EXPECT_NE(alarm_rows.back().find(";;POTWIERDZENIE;;;Alarmy potwierdzone: S1 ALARM_GORNY. Kto: "
+                                   "Anna Test. Komentarz: Door closed"),
+            std::string::npos)
+      << alarm_rows.back();
+  EXPECT_EQ(
+      entries(*w)[1],
+      (std::vector<std::string>{
+          "—", tr("EN", "rec_acknowledged_by", {{"who", "Anna Test"}, {"comment", "Door closed"}}),
+          "info"}));
+  ASSERT_EQ(ack_requests_.size(), 1u);
+  EXPECT_EQ(ack_requests_[0].alarms, std::vector<std::string>{"S1: " + tr("EN", "alarm_high")});
+  EXPECT_EQ(ack_refusals_[0], std::nullopt);
 
   // A second alarm starts everything again.
   feed_at(*w, 9.5, 1.0);
@@ -174,24 +189,76 @@ TEST_F(AlertTest, AnAlarmAlertsUntilAcknowledgedAndASecondStartsAgain) {
   EXPECT_EQ(platform_->beeps, 5);
 }
 
-TEST_F(AlertTest, ClearingStopsTheAlertsAndTurnsTheTrayGreen) {
+// Alarms that clear unacknowledged stop the signal but wait, amber, until
+// someone acknowledges them; then the tray turns green.
+TEST_F(AlertTest, ClearingStopsTheSignalAndTheAlarmWaitsUntilAcknowledged) {
   auto w = open_window();
   connect(*w);
   feed_at(*w, 9.5, 1.0);
   EXPECT_EQ(platform_->notices.size(), 2u);  // one per alarm
   EXPECT_EQ(platform_->beeps, 1);            // one signal for both
-  feed_at(*w, 5.0, 1.0);                     // S1 back in range
-  EXPECT_EQ(platform_->tooltip, tooltip({tr("EN", "alarm_low") + ": S2"}));
+  const std::string cleared = " (" + tr("EN", "ack_cleared") + ")";
+  feed_at(*w, 5.0, 1.0);  // S1 back in range
+  EXPECT_EQ(platform_->tooltip,
+            tooltip({tr("EN", "alarm_high") + cleared + ": S1", tr("EN", "alarm_low") + ": S2"}));
   EXPECT_TRUE(acknowledge_shown(*w));
   feed_at(*w, 5.0, 5.0);
-  EXPECT_FALSE(acknowledge_shown(*w));
-  EXPECT_EQ(platform_->level, AlertLevel::none);
-  EXPECT_EQ(platform_->tooltip, tooltip({tr("EN", "tray_no_alarms")}));
+  EXPECT_TRUE(acknowledge_shown(*w));
+  EXPECT_TRUE(action(*w, "tray_acknowledge")->isEnabled());
+  EXPECT_EQ(platform_->level, AlertLevel::amber);
   wait(*w, 30);
   EXPECT_EQ(platform_->beeps, 1);
   EXPECT_EQ(platform_->flashes, 1);
   // No acknowledgement was made, so none is listed.
   for (const auto& entry : entries(*w)) EXPECT_EQ(entry[1].find("acknowledged"), std::string::npos);
+
+  click(*w, "acknowledge_button");
+  ASSERT_EQ(ack_requests_.size(), 1u);
+  EXPECT_EQ(ack_requests_[0].alarms,
+            (std::vector<std::string>{"S1: " + tr("EN", "alarm_high") + cleared,
+                                      "S2: " + tr("EN", "alarm_low") + cleared}));
+  EXPECT_FALSE(acknowledge_shown(*w));
+  EXPECT_EQ(platform_->level, AlertLevel::none);
+  EXPECT_EQ(platform_->tooltip, tooltip({tr("EN", "tray_no_alarms")}));
+  EXPECT_EQ(entries(*w)[0][1], tr("EN", "alarms_acknowledged", {{"alarms", "S1, S2"}}));
+}
+
+// The dialog's answer that the session refuses keeps everything waiting and
+// says why; the name given last is offered the next time.
+TEST_F(AlertTest, ARefusedAcknowledgementChangesNothingAndTheNameIsOfferedNextTime) {
+  auto w = open_window();
+  connect(*w);
+  feed_at(*w, 9.5);
+  const struct {
+    std::string who;
+    std::string comment;
+    std::string refusal;
+  } refused[] = {
+      {"Anna Test", "  ", tr("EN", "ack_no_comment")},
+      {"", "Door closed", tr("EN", "ack_no_name")},
+      {"Anna\nTest", "Door closed", tr("EN", "ack_name_bad")},
+      {std::string(61, 'a'), "Door closed", tr("EN", "ack_name_too_long", {{"max", "60"}})},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.who + " / " + r.comment);
+    ack_who_ = r.who;
+    ack_comment_ = r.comment;
+    click(*w, "acknowledge_button");
+    ASSERT_FALSE(ack_refusals_.empty());
+    EXPECT_EQ(ack_refusals_.back(), r.refusal);
+    EXPECT_TRUE(acknowledge_shown(*w));
+  }
+  EXPECT_EQ(ack_requests_.back().name, "");
+  ack_who_ = "  Jan \"JK\" Kowalski; shift 2 ";
+  ack_comment_ = "Door shut; stock moved";
+  click(*w, "acknowledge_button");
+  EXPECT_EQ(ack_refusals_.back(), std::nullopt);
+  EXPECT_FALSE(acknowledge_shown(*w));
+  EXPECT_EQ(w->session().settings().acknowledged_by, "Jan \"JK\" Kowalski; shift 2");
+  feed_at(*w, 5.0);
+  feed_at(*w, 9.5);
+  click(*w, "acknowledge_button");
+  EXPECT_EQ(ack_requests_.back().name, "Jan \"JK\" Kowalski; shift 2");
 }
 
 TEST_F(AlertTest, AMissingOrUnreadableProbeIsAnAmberAlarm) {

@@ -78,6 +78,11 @@ class AppTest : public ::testing::Test {
       opened_urls_.push_back(url);
       return open_url_result_;
     };
+    // Someone gives a name and a comment at once; what the session said back.
+    options.acknowledge = [this](QWidget*, const AcknowledgeRequest& request) {
+      ack_requests_.push_back(request);
+      ack_refusals_.push_back(request.submit(ack_who_, ack_comment_));
+    };
     return options;
   }
 
@@ -168,6 +173,10 @@ class AppTest : public ::testing::Test {
   std::vector<SaveFileRequest> save_requests_;
   std::vector<QUrl> opened_urls_;
   bool open_url_result_ = true;
+  std::string ack_who_ = "Anna Test";
+  std::string ack_comment_ = "Door closed";
+  std::vector<AcknowledgeRequest> ack_requests_;
+  std::vector<std::optional<std::string>> ack_refusals_;
 };
 
 }  // namespace kaldo::testing

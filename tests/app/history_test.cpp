@@ -221,6 +221,50 @@ TEST_F(HistoryTest, AFolderWithoutAnAuditTrailShowsTodaysThresholdsThroughout) {
   EXPECT_EQ(text(changes->topLevelItem(0), 0), tr("EN", "history_no_changes"));
 }
 
+// The record's events read back in the language shown, each with what its
+// row adds (a count, who and why); events of no probe have none; codes of an
+// older version read as before and unknown ones as the file has them.
+TEST_F(HistoryTest, TheAlarmListShowsEveryEventOfTheRecord) {
+  write_past_day(day_before(1), 4);  // one ALARM_GORNY row at 10:02
+  const auto file =
+      data_ / DailyStorage::day_file_name("KALDO8", day_before(1), DailyStorage::DayFile::alarms);
+  const std::string day = format_date(day_before(1));
+  write_bytes(
+      file, read_bytes(file) + day +
+                ";10:03:00;S2;TRWA_ALARM_GORNY;26,00;25,00;Alarm górny trwa\n" + day +
+                ";10:04:00;;ZAPIS_PRZYWROCONY;;;Zapis przywrócony, niezapisane odczyty: 3\n" + day +
+                ";10:05:00;;POTWIERDZENIE;;;\"Alarmy potwierdzone: S2 ALARM_GORNY. Kto: "
+                "Ewa; zmiana 2. Komentarz: drzwi \"\"A\"\" zamknięte\"\n" +
+                day + ";10:06:00;S3;NOWY_TYP;;;z nowszej wersji\n");
+  auto w = open_window();
+  show_days(*w, day_before(1), 1);
+  ASSERT_TRUE(history_shown(*w));
+  const RowTable* alarms = part<RowTable>(*w, "history_alarms");
+  ASSERT_EQ(alarms->topLevelItemCount(), 5);
+  const struct {
+    const char* probe;
+    std::string event;
+    const char* tag;
+  } rows[] = {
+      {"S2", tr("EN", "alarm_high_event"), "alarm"},
+      {"S2", tr("EN", "rec_still_high"), "alarm"},
+      {"—", tr("EN", "rec_save_resumed") + ": 3", "info"},
+      {"—",
+       tr("EN", "rec_acknowledged") +
+           ": S2 ALARM_GORNY. Kto: Ewa; zmiana 2. Komentarz: drzwi \"A\" zamknięte",
+       "info"},
+      {"S3", "NOWY_TYP: z nowszej wersji", "info"},
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text(alarms->topLevelItem(i), 1), rows[i].probe);
+    EXPECT_EQ(text(alarms->topLevelItem(i), 2), rows[i].event);
+    EXPECT_EQ(tag(alarms->topLevelItem(i)), rows[i].tag);
+  }
+  choose(*w, "language_combo", "PL");
+  EXPECT_EQ(text(alarms->topLevelItem(2), 2), tr("PL", "rec_save_resumed") + ": 3");
+}
+
 // Yesterday on the history page while today's rows come in: logging, the
 // live chart and the day file go on as if the page were not there.
 TEST_F(HistoryTest, TodaysRowsKeepComingWhileYesterdayIsShown) {

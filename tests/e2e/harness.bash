@@ -211,6 +211,11 @@ STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2};[0-9]{2}:[0-9]{2}:[0-9]{2}'
 rows() { rows_of "$(data_file)"; }
 has_rows() { (($(rows) >= $1)); }
 alarm_rows() { rows_of "$(alarm_file)"; }
+# Alarm-file rows of a probe (S1 to S8), and rows of one kind (Typ).
+probe_alarm_rows() { grep -aEc "^$STAMP;S[1-8];" "$(alarm_file)" 2>/dev/null || true; }
+kind_rows() { grep -aEc "^$STAMP;[^;]*;$1;" "$(alarm_file)" 2>/dev/null || true; }
+# The Typ column of the alarm file's rows, one line each.
+alarm_kinds() { tail -n +2 "$(alarm_file)" | cut -d ';' -f 4; }
 ROWS_GONE=0  # rows removed with the data folder
 rows_match_answers() {
   sim_counts
@@ -237,8 +242,8 @@ expect_rows_as_answered() {
 # `alarm_row` and `data_row`.
 expect_s2_alarm_row() {
   sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
-  wait_until 20 eval '(($(alarm_rows) >= 1))' || fail "no alarm row within 20 s"
-  alarm_row=$(tail -n 1 "$(alarm_file)")
+  wait_until 20 eval '(($(kind_rows ALARM_GORNY) >= 1))' || fail "no alarm row within 20 s"
+  alarm_row=$(grep -a ';S2;ALARM_GORNY;' "$(alarm_file)" | tail -n 1)
   data_row=$(grep -a ';26,50;1;1;ALARM GÓRNY;' "$file" | head -n 1)
   [[ -n $data_row ]] || fail "no data row with S2 in alarm"
   [[ $alarm_row == "${data_row%%;KALDO8;*};S2;ALARM_GORNY;26,50;25,00;Przekroczenie alarmu górnego" ]] ||

@@ -4,10 +4,14 @@
 # threshold crossing, makes its data folder again when it is removed, loses the
 # instrument, finds it again, ends on SIGTERM, keeps logging and recording
 # alarms while yesterday's file is shown on the history page, and after a
-# SIGKILL leaves every row it wrote readable. Everything is checked from
+# SIGKILL leaves every row it wrote readable. The alarm file tells the whole
+# story: each run's start (after a kill, as such) and end, the instrument lost
+# and found, a continuous alarm as one alarm across a re-made file and a
+# restart, a probe gone and back, logging stopped and started and an
+# acknowledgement with a name and a comment. Everything is checked from
 # outside: the files in the data folder, the simulator's own counts and its log
-# of answered polls (and what the history page showed, which the logger with a
-# user at the history page prints).
+# of answered polls (and what the history page showed and what its user did,
+# which the logger with a user prints).
 #   logger_e2e.sh LOGGER SIM READER ROW_CHECK HISTORY_LOGGER
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/harness.bash"
@@ -72,7 +76,8 @@ expect_s2_alarm_row
 # Written after the data row of the same sample: never older than it.
 [[ $(mtime "$(alarm_file)") > $(mtime "$file") || $(mtime "$(alarm_file)") == $(mtime "$file") ]] ||
   fail "the alarm file was written before the data file"
-(($(alarm_rows) == 1)) || fail "more than one alarm row"
+[[ $(alarm_kinds | tr '\n' ' ') == "START_PROGRAMU ALARM_GORNY " ]] ||
+  fail "alarm file: $(alarm_kinds | tr '\n' ' ')"
 note "alarm row after its data row: $alarm_row"
 
 # --- the data folder removed while logging: made again within a tick, and
@@ -92,6 +97,12 @@ wait_until 20 has_rows 2 || fail "no rows in the new data file"
 wait_until 10 rows_match_answers || fail "rows $(rows) + $ROWS_GONE removed vs answered polls $POLL_ANS"
 rows_since_removal_match
 alive_or_fail
+# The alarm made again with the file still stands: said so, not begun again.
+wait_until 10 eval '(($(kind_rows TRWA_ALARM_GORNY) == 1))' ||
+  fail "no still-standing head: $(alarm_kinds | tr '\n' ' ')"
+[[ $(alarm_kinds | head -n 1) == TRWA_ALARM_GORNY ]] ||
+  fail "the new alarm file's head: $(alarm_kinds | tr '\n' ' ')"
+(($(kind_rows ALARM_GORNY) == 0)) || fail "the standing alarm began again in the new file"
 note "data folder removed: back at once, $(rows) rows for the $((POLL_ANS - ROWS_GONE)) polls answered since"
 
 # --- silence: the instrument is given up, nothing more is written -----------
@@ -101,6 +112,7 @@ sim_cmd "silent on" || fail "silent: $SIM_REPLY"
 sim_counts
 answered_at_silence=$POLL_ANS
 wait_until 60 hellos_beyond "$hello_at_silence" || fail "no new search within 60 s of silence"
+wait_until 10 eval '(($(kind_rows PRZYRZAD_UTRACONY) == 1))' || fail "no row for the lost instrument"
 note "instrument given up; searching again"
 wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
 ((POLL_ANS == answered_at_silence)) || fail "polls answered while silent"
@@ -117,6 +129,10 @@ wait_until 40 hello_answers_beyond "$hello_answers" || fail "no new handshake wi
 wait_until 30 has_rows $((rows_in_demo + 2)) || fail "rows do not resume"
 wait_until 10 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS"
 (($(grep -ac 'Data;Czas;Model' "$file") == 1)) || fail "a second header in the data file"
+(($(kind_rows PRZYRZAD_ODNALEZIONY) == 1)) || fail "no row for the instrument found again"
+# S2 stood through the loss: one alarm still.
+(($(kind_rows ALARM_GORNY) == 0 && $(kind_rows TRWA_ALARM_GORNY) == 1)) ||
+  fail "the alarm after the loss: $(alarm_kinds | tr '\n' ' ')"
 note "found again: $(rows) rows for $POLL_ANS answered polls"
 
 # --- SIGTERM: ends within 2 s, files complete -------------------------------
@@ -134,6 +150,7 @@ LOGGER_PID=""
 ((status == 0)) || fail "exit status $status after SIGTERM"
 for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid-row"; done
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGTERM"
+[[ $(alarm_kinds | tail -n 1) == KONIEC_PROGRAMU ]] || fail "no end row after SIGTERM"
 note "SIGTERM: ended in ${elapsed_ms} ms"
 
 # --- yesterday on the history page: today's rows and alarms go on ----------
@@ -170,6 +187,11 @@ status=$?
 LOGGER_PID=""
 ((status == 0)) || fail "exit status $status after SIGTERM with yesterday shown"
 grep -q '^history at close: shown$' "$WORK/history.out" || fail "$(cat "$WORK/history.out")"
+# The restart found S2 still in alarm: said once as standing, never begun
+# again; then it ended.
+(($(kind_rows START_PROGRAMU) == 1)) || fail "the restart's start row: $(alarm_kinds | tr '\n' ' ')"
+(($(kind_rows TRWA_ALARM_GORNY) == 2 && $(kind_rows ALARM_GORNY) == 0)) ||
+  fail "the alarm across the restart: $(alarm_kinds | tr '\n' ' ')"
 cmp -s "$yesterday_file" "$WORK/yesterday-before.csv" || fail "yesterday's file changed"
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after the history"
 note "yesterday shown ($shown): $(($(rows) - rows_at_open)) rows of today and an alarm row meanwhile"
@@ -192,4 +214,46 @@ rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after SIGKI
 note "SIGKILL: $(rows) rows, all read back"
 rows_since_removal_match
 note "each of the $((POLL_ANS - ROWS_GONE)) polls answered since the removal has its own row"
+
+# --- after the kill: the start says so; a probe goes and comes back, an
+# alarm comes and goes, the user stops and starts logging and acknowledges
+# what waits with a name and a comment ------------------------------------
+COMMANDS="$WORK/commands"
+: >"$COMMANDS"
+"$HISTORY_LOGGER" "$yesterday" "$WORK/never" "$COMMANDS" >>"$WORK/user.out" 2>&1 &
+LOGGER_PID=$!
+user_did() {
+  echo "$1" >>"$COMMANDS"
+  wait_until 10 grep -qxF "done $1" "$WORK/user.out" ||
+    fail "the user could not: $1 ($(cat "$WORK/user.out"))"
+}
+wait_until 60 eval '(($(kind_rows START_PO_AWARII) == 1))' || fail "no start row after the kill"
+(($(kind_rows KONIEC_PROGRAMU) == 2)) || fail "end rows: $(alarm_kinds | tr '\n' ' ')"
+wait_until 30 has_rows $(($(rows) + 1)) || fail "no rows after the kill"
+sim_cmd "present 3 off" || fail "present: $SIM_REPLY"
+wait_until 20 grep -qa ';S3;BRAK_SONDY;' "$(alarm_file)" || fail "no row for S3 gone"
+sim_cmd "present 3 on" || fail "present: $SIM_REPLY"
+wait_until 20 grep -qa ';S3;SONDA_WROCILA;' "$(alarm_file)" || fail "no row for S3 back"
+sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
+wait_until 20 grep -qa ';S2;ALARM_GORNY;26,50;25,00;' "$(alarm_file)" || fail "no new S2 alarm"
+sim_cmd "temp 2 20.0" || fail "temp: $SIM_REPLY"
+wait_until 20 eval '(($(grep -ac ";S2;ALARM_USTAPIL;" "$(alarm_file)") == 2))' || fail "S2 did not clear"
+user_did stop
+wait_until 10 eval '(($(kind_rows ZAPIS_ZATRZYMANY) == 1))' || fail "no row for the stop"
+user_did start
+wait_until 10 eval '(($(kind_rows ZAPIS_URUCHOMIONY) == 1))' || fail "no row for the start"
+# Both cleared unacknowledged, so both still wait.
+user_did 'ack Anna Kowalska|Drzwi komory zamknięte; towar sprawdzony, "OK"'
+ack_row=$(grep -a ';;POTWIERDZENIE;' "$(alarm_file)")
+expected_ack=';;POTWIERDZENIE;;;"Alarmy potwierdzone: S2 ALARM_GORNY (ustąpił), S3 BRAK_SONDY (ustąpił). Kto: Anna Kowalska. Komentarz: Drzwi komory zamknięte; towar sprawdzony, ""OK"""'
+[[ $ack_row == *"$expected_ack" ]] || fail "acknowledgement row: $ack_row"
+kill -TERM "$LOGGER_PID"
+wait "$LOGGER_PID"
+LOGGER_PID=""
+[[ $(alarm_kinds | tail -n 1) == KONIEC_PROGRAMU ]] || fail "no end row"
+ends_with_newline "$(alarm_file)" || fail "the alarm file ends mid-row"
+(($(grep -ac ';S2;ALARM_GORNY;' "$(alarm_file)") == 1)) ||
+  fail "S2's alarms: $(grep -a ';S2;' "$(alarm_file)")"
+cp "$(alarm_file)" "$WORK/alarm-file-at-end.csv"
+note "the alarm file at the end:"$'\n'"$(cat "$(alarm_file)")"
 echo "PASS"

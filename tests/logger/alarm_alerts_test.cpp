@@ -44,6 +44,8 @@ struct Step {
   bool sound;
   AlertLevel level;
   bool waiting;  // an alarm not acknowledged
+  // Only alarms that cleared wait: no signal is due.
+  bool silent = false;
 };
 
 void run(const std::vector<Step>& steps) {
@@ -60,7 +62,7 @@ void run(const std::vector<Step>& steps) {
     }
     EXPECT_EQ(alerts.level(), step.level);
     EXPECT_EQ(alerts.unacknowledged(), step.waiting);
-    EXPECT_EQ(alerts.next_sound().has_value(), step.waiting);
+    EXPECT_EQ(alerts.next_sound().has_value(), step.waiting && !step.silent);
   }
 }
 
@@ -141,19 +143,49 @@ TEST(AlarmAlerts, ASecondAlarmStartsEverythingAgain) {
   });
 }
 
-TEST(AlarmAlerts, AnAlarmThatClearsStopsCountingAndIsForgotten) {
+// An alarm that clears unacknowledged latches: it waits (amber, silent)
+// until someone acknowledges it; acknowledged, it is forgotten.
+TEST(AlarmAlerts, AnAlarmThatClearsUnacknowledgedWaitsSilentUntilAcknowledged) {
   run({
       {0, probes({{1, S::alarm_high}, {2, S::alarm_low}}), {1, 2}, true, red, true},
       {4, probes({{2, S::alarm_low}}), {}, false, red, true},
-      // The last waiting one clears: silence, whatever the clock says.
-      {8, probes({}), {}, false, none, false},
-      {30, probes({}), {}, false, none, false},
+      // The last standing one clears: silence, whatever the clock says, but
+      // both still wait.
+      {8, probes({}), {}, false, amber, true, true},
+      {30, probes({}), {}, false, amber, true, true},
+      {31, std::nullopt, {}, false, none, false},
+      {32, probes({}), {}, false, none, false},
       // Acknowledged, cleared and back: a new alarm.
-      {31, probes({{1, S::alarm_high}}), {1}, true, red, true},
-      {32, std::nullopt, {}, false, red, false},
-      {33, probes({}), {}, false, none, false},
-      {34, probes({{1, S::alarm_high}}), {1}, true, red, true},
+      {33, probes({{1, S::alarm_high}}), {1}, true, red, true},
+      {34, std::nullopt, {}, false, red, false},
+      {35, probes({}), {}, false, none, false},
+      {36, probes({{1, S::alarm_high}}), {1}, true, red, true},
+      // Back while it still waits cleared: it begins again.
+      {37, probes({}), {}, false, amber, true, true},
+      {38, probes({{1, S::alarm_high}}), {1}, true, red, true},
+      // A latched alarm beside a standing acknowledged one keeps the button.
+      {39, std::nullopt, {}, false, red, false},
+      {40, probes({{1, S::alarm_high}, {3, S::read_error}}), {3}, true, red, true},
+      {41, probes({{1, S::alarm_high}}), {}, false, red, true, true},
+      {42, std::nullopt, {}, false, red, false},
   });
+}
+
+TEST(AlarmAlerts, LatchedAlarmsAreAcknowledgedAndListedInTheirPlace) {
+  AlarmAlerts alerts;
+  alerts.update(lost(), 0.0);
+  alerts.update(probes({{4, S::read_error}, {6, S::alarm_low}}), 1.0);  // found again
+  alerts.update(probes({{6, S::alarm_low}}), 2.0);
+  // The instrument first, then by probe; the ones gone marked cleared.
+  ASSERT_EQ(probes_of(alerts.alarms()), (std::vector<int>{INSTRUMENT, 4, 6}));
+  EXPECT_TRUE(alerts.alarms()[0].cleared);
+  EXPECT_TRUE(alerts.alarms()[1].cleared);
+  EXPECT_FALSE(alerts.alarms()[2].cleared);
+  EXPECT_EQ(alerts.alarms()[0].since, 0.0);
+  const std::vector<Alarm> acknowledged = alerts.acknowledge();
+  EXPECT_EQ(probes_of(acknowledged), (std::vector<int>{INSTRUMENT, 4, 6}));
+  EXPECT_EQ(probes_of(alerts.alarms()), std::vector<int>{6});
+  EXPECT_FALSE(alerts.unacknowledged());
 }
 
 TEST(AlarmAlerts, AnotherStatusOfTheSameProbeIsANewAlarm) {
@@ -224,7 +256,12 @@ TEST(AlarmAlerts, NothingBeingSavedIsAnAlarmAndEachReasonANewOne) {
       {4, not_saving(NotSaving::save_error), {RECORD}, true, red, true},
       {14, not_saving(NotSaving::save_error), {}, true, red, true},
       {15, not_saving(NotSaving::folder_held), {RECORD}, true, red, true},
-      {16, probes({}), {}, false, none, false},  // saving again
+      // Saving again: the failures wait to be acknowledged; a stop is
+      // someone's own choice and does not.
+      {16, probes({}), {}, false, amber, true, true},
+      {17, std::nullopt, {}, false, none, false},
+      {18, not_saving(NotSaving::stopped), {RECORD}, true, amber, true},
+      {19, probes({}), {}, false, none, false},
   });
 }
 
@@ -359,7 +396,7 @@ TEST_F(AlertInputTest, NothingSavedWhileAnInstrumentIsInUseIsAnInput) {
   EXPECT_EQ(SessionTestAccess::alert_input(*s).not_saving, NotSaving::none);
   // Acknowledged like any alarm, and said so in the list.
   s->stop_logging();
-  s->acknowledge_alarms();
+  s->acknowledge_alarms("Ewa Nowak", "checked");
   EXPECT_EQ(std::get<1>(view_.last()), "not_saving_acknowledged");
 }
 

@@ -176,6 +176,34 @@ class SessionTest : public ::testing::Test {
     return lines;
   }
 
+  // An alarm file's rows of probes (the Sonda column filled), without the
+  // header and the rows of no probe (the program, logging, the instrument).
+  static std::vector<std::string> probe_rows(const std::filesystem::path& path) {
+    std::vector<std::string> rows;
+    const auto lines = lines_of(path);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (!field_of(lines[i], 2).empty()) rows.push_back(lines[i]);
+    }
+    return rows;
+  }
+  // Field `n` of an alarm row (Date;Time;Probe;Kind;...), none of them quoted.
+  static std::string field_of(const std::string& line, int n) {
+    std::size_t at = 0;
+    for (int field = 0; field < n; ++field) {
+      at = line.find(';', at);
+      if (at == std::string::npos) return {};
+      ++at;
+    }
+    return line.substr(at, line.find(';', at) - at);
+  }
+  // The kind column of each row after the header.
+  static std::vector<std::string> kinds_of(const std::filesystem::path& path) {
+    std::vector<std::string> kinds;
+    const auto lines = lines_of(path);
+    for (std::size_t i = 1; i < lines.size(); ++i) kinds.push_back(field_of(lines[i], 3));
+    return kinds;
+  }
+
   // Today's data file with `rows` samples a minute apart, S2 stored as a
   // high alarm.
   void write_day(const std::filesystem::path& folder, int rows) const {

@@ -9,12 +9,14 @@ namespace {
 
 using ProbeSessionTest = SessionTest;
 
-// The alarm-file rows after the header, each as its probe and kind.
+// The alarm-file rows of probes after the header (not the program's own
+// events), each as its probe and kind.
 std::vector<std::string> kinds(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto& l = lines[i];
     const std::size_t probe = l.find(';', l.find(';') + 1) + 1;
+    if (l.compare(probe, 1, ";") == 0) continue;
     const std::size_t kind_end = l.find(';', l.find(';', probe) + 1);
     out.push_back(l.substr(probe, kind_end - probe));
   }
@@ -37,7 +39,7 @@ TEST_F(ProbeSessionTest, ADelayedAlarmIsWrittenOnceAfterItsDelayAtTheReadingsTim
     now_ += std::chrono::seconds(5);
   }
   EXPECT_EQ(kinds(lines_of(alarm_file())), std::vector<std::string>{"S1;ALARM_GORNY"});
-  EXPECT_NE(lines_of(alarm_file())[1].find("12:01:00;S1;ALARM_GORNY;31,00;30,00"),
+  EXPECT_NE(lines_of(alarm_file()).back().find("12:01:00;S1;ALARM_GORNY;31,00;30,00"),
             std::string::npos);
   EXPECT_EQ(s->state().probes_in_alarm, std::vector<int>{0});
 }
@@ -83,7 +85,7 @@ TEST_F(ProbeSessionTest, AProbeNotInUseRaisesNothingAndItsRawValueIsStillRecorde
   // The data file keeps its columns: the raw value and flags, no status.
   EXPECT_NE(rows[1].find(";45,00;1;1;;"), std::string::npos) << rows[1];
   EXPECT_NE(rows[2].find(";;0;0;;"), std::string::npos) << rows[2];
-  EXPECT_EQ(lines_of(alarm_file()).size(), 1u);  // the header alone
+  EXPECT_TRUE(kinds(lines_of(alarm_file())).empty());
   EXPECT_TRUE(s->state().probes_in_alarm.empty());
   ASSERT_FALSE(view_.alerts.empty());
   for (const Alarm& a : view_.alerts.back().standing) EXPECT_NE(a.probe, 2);

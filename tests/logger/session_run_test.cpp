@@ -126,9 +126,9 @@ TEST_F(SessionTest, ALiveReadingBetweenRowsIsShownAndWatchedButWritesOnlyItsAlar
   hot.row = false;
   hot.readings.set(0, 31.0, true, true);
   feed(*s, hot);
-  const auto alarms = lines_of(alarm_file());
-  ASSERT_EQ(alarms.size(), 2u);
-  EXPECT_EQ(alarms[1].substr(11, 8), format_time(now_));
+  const auto alarms = probe_rows(alarm_file());
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0].substr(11, 8), format_time(now_));
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
   EXPECT_EQ(view_.alerts.back().level, AlertLevel::red);
   EXPECT_EQ(view_.state.probes_in_alarm, std::vector<int>{0});

@@ -137,10 +137,12 @@ TEST_F(SessionTest, ALoggedSampleWritesItsRowThenItsAlarmRows) {
             "BRAK SONDY;23,00;1;0;BŁĄD ODCZYTU;24,00;1;1;OK;25,00;1;1;OK;;0;0;"
             "BRAK SONDY;;0;0;BRAK SONDY");
   const auto alarms = lines_of(alarm_file());
-  ASSERT_EQ(alarms.size(), 3u);
-  EXPECT_EQ(alarms[1],
-            "2026-03-14;12:00:00;S1;ALARM_GORNY;31,46;30,00;Przekroczenie alarmu górnego");
+  ASSERT_EQ(alarms.size(), 4u);
+  // The run's start heads what it writes.
+  EXPECT_EQ(alarms[1], "2026-03-14;12:00:00;;START_PROGRAMU;;;Program uruchomiony");
   EXPECT_EQ(alarms[2],
+            "2026-03-14;12:00:00;S1;ALARM_GORNY;31,46;30,00;Przekroczenie alarmu górnego");
+  EXPECT_EQ(alarms[3],
             "2026-03-14;12:00:00;S4;BLAD_ODCZYTU;23,00;;Sonda obecna, ale odczyt nieważny");
 
   EXPECT_EQ(s->state().measurements, 1);
@@ -191,6 +193,7 @@ TEST_F(SessionTest, ChangesOfSeveralProbesAreReportedInProbeOrderAndRowsFollowTh
   const std::vector<std::string> expected{
       "\xEF\xBB\xBF"
       "Data;Czas;Sonda;Typ;Temperatura_C;Prog_C;Opis",
+      "2026-03-14;12:00:00;;START_PROGRAMU;;;Program uruchomiony",
       "2026-03-14;14:05:09;S1;ALARM_GORNY;31,50;30,00;Przekroczenie alarmu górnego",
       "2026-03-14;14:05:09;S2;BLAD_ODCZYTU;;;Sonda obecna, ale odczyt nieważny",
       "2026-03-14;14:05:09;S3;ALARM_DOLNY;10,00;10,00;Przekroczenie alarmu dolnego",
@@ -270,9 +273,18 @@ TEST_F(SessionTest, FailedWritesAreReportedPerSampleAndTheAlarmWaitsForTheNextSa
   EXPECT_EQ(resumed.args, (TrArgs{{"count", "3"}}));
   EXPECT_EQ(resumed.time, now_);
   EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
-  const auto alarms = lines_of(blocked / "data" / alarm_file().filename());
-  ASSERT_EQ(alarms.size(), 2u);
-  EXPECT_NE(alarms[1].find(";S1;ALARM_GORNY;35,00;30,00;"), std::string::npos);
+  // The file tells the outage from its first failure to its end, with the
+  // readings whose rows are missing, then the alarm that waited.
+  const auto path = blocked / "data" / alarm_file().filename();
+  EXPECT_EQ(kinds_of(path), (std::vector<std::string>{"START_PROGRAMU", "BLAD_ZAPISU",
+                                                      "ZAPIS_PRZYWROCONY", "ALARM_GORNY"}));
+  const auto alarms = lines_of(path);
+  EXPECT_EQ(alarms[2].substr(0, 19), "2026-03-14;12:00:05");
+  EXPECT_NE(alarms[2].find("Odczyty nie są zapisywane: "), std::string::npos) << alarms[2];
+  EXPECT_EQ(alarms[3],
+            "2026-03-14;12:00:20;;ZAPIS_PRZYWROCONY;;;"
+            "Zapis przywrócony, niezapisane odczyty: 3");
+  EXPECT_NE(alarms[4].find("12:00:20;S1;ALARM_GORNY;35,00;30,00;"), std::string::npos);
 }
 
 TEST_F(SessionTest, DifferentSaveErrorsAreSeparateEntries) {
@@ -324,7 +336,8 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
   hot.readings.set(0, 31.0, true, true);
   feed(*s, hot);
   EXPECT_EQ(lines_of(day_file()).size(), 2u);
-  EXPECT_EQ(lines_of(alarm_file()).size(), 1u);
+  EXPECT_EQ(kinds_of(alarm_file()),
+            (std::vector<std::string>{"START_PROGRAMU", "ZAPIS_ZATRZYMANY"}));
   EXPECT_EQ(s->state().measurements, 1);
   EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
   EXPECT_EQ(s->state().footer.kind, Footer::Kind::save_stopped);
@@ -348,13 +361,17 @@ TEST_F(SessionTest, StopAndStartWithinADay) {
   EXPECT_EQ(s->state().measurements, 2);
   EXPECT_EQ(lines_of(day_file()).size(), 3u);
   const auto alarms = lines_of(alarm_file());
-  ASSERT_EQ(alarms.size(), 2u);
-  EXPECT_EQ(alarms[1],
+  ASSERT_EQ(alarms.size(), 5u);
+  EXPECT_EQ(alarms[2],
+            "2026-03-14;12:00:00;;ZAPIS_ZATRZYMANY;;;Zapis zatrzymany przez użytkownika");
+  EXPECT_EQ(alarms[3],
+            "2026-03-14;12:00:00;;ZAPIS_URUCHOMIONY;;;Zapis uruchomiony przez użytkownika");
+  EXPECT_EQ(alarms[4],
             "2026-03-14;12:00:30;S1;ALARM_GORNY;31,00;30,00;Przekroczenie alarmu górnego");
   EXPECT_EQ(view_.chart.size(), 3u);
   // Only once: the next sample in the same alarm adds nothing.
   feed(*s, hot);
-  EXPECT_EQ(lines_of(alarm_file()).size(), 2u);
+  EXPECT_EQ(lines_of(alarm_file()).size(), 5u);
 }
 
 TEST_F(SessionTest, AStartThatCannotOpenTheFilesShowsTheErrorInTheFooter) {
@@ -479,8 +496,9 @@ TEST_F(SessionTest, ADeletedDataFolderIsMadeAgainWithAnEntry) {
   }
 }
 
-// The new alarm file starts with the alarms that still stand, as a logging
-// start does: an end row alone would say nothing of when it began.
+// The new alarm file starts with the alarms that still stand, said as still
+// standing: an end row alone would say nothing of it, and a "began" row
+// would make one alarm two.
 TEST_F(SessionTest, AnAlarmStandingWhenTheFilesAreMadeAgainOpensTheNewAlarmFile) {
   settings_.alarms[0] = {false, 0.0, true, 30.0};
   auto s = make_session();
@@ -488,7 +506,7 @@ TEST_F(SessionTest, AnAlarmStandingWhenTheFilesAreMadeAgainOpensTheNewAlarmFile)
   StateSnapshot hot = reading();
   hot.readings.set(0, 31.5, true, true);
   feed(*s, hot);
-  ASSERT_EQ(lines_of(alarm_file()).size(), 2u);
+  ASSERT_EQ(probe_rows(alarm_file()).size(), 1u);
   if (const auto ec = remove_data_folder())
     GTEST_SKIP() << "the system keeps open files: " << ec.message();
 
@@ -500,10 +518,9 @@ TEST_F(SessionTest, AnAlarmStandingWhenTheFilesAreMadeAgainOpensTheNewAlarmFile)
   }
   const auto alarms = lines_of(alarm_file());
   ASSERT_EQ(alarms.size(), 2u);
-  EXPECT_EQ(alarms[1],
-            "2026-03-14;12:00:05;S1;ALARM_GORNY;31,50;30,00;Przekroczenie alarmu górnego");
-  EXPECT_EQ(view_.entries.rbegin()[1].key, "files_reopened");
-  EXPECT_EQ(view_.last(), entry(0, "alarm_high_event", Tag::alarm));
+  EXPECT_EQ(alarms[1], "2026-03-14;12:00:05;S1;TRWA_ALARM_GORNY;31,50;30,00;Alarm górny trwa");
+  // The list said it when it began; the file made again is no new alarm.
+  EXPECT_EQ(view_.last(), entry(-1, "files_reopened", Tag::warn));
 }
 
 // The folder is deleted and cannot be made again: each reading fails as on
@@ -731,7 +748,7 @@ TEST_F(SessionTest, SavedThresholdsApplyAtOnceAndLogAStandingAlarmAgain) {
   StateSnapshot hot = reading();
   hot.readings.set(0, 31.0, true, true);
   feed(*s, hot);
-  ASSERT_EQ(lines_of(alarm_file()).size(), 2u);
+  ASSERT_EQ(probe_rows(alarm_file()).size(), 1u);
 
   std::vector<AlarmSetting> alarms(8);
   alarms[0] = {false, 0.0, true, 40.0};
@@ -746,12 +763,14 @@ TEST_F(SessionTest, SavedThresholdsApplyAtOnceAndLogAStandingAlarmAgain) {
   EXPECT_EQ(view_.shown->status_at(0), ProbeStatus::ok);
   EXPECT_EQ(view_.shown->status_at(1), ProbeStatus::alarm_low);
   EXPECT_EQ(view_.last(), entry(-1, "thresholds_saved"));
-  EXPECT_EQ(lines_of(alarm_file()).size(), 2u);
+  EXPECT_EQ(probe_rows(alarm_file()).size(), 1u);
 
   // S2 stands in alarm: the next sample logs it again.
   feed(*s, hot);
-  const auto rows = lines_of(alarm_file());
+  const auto rows = probe_rows(alarm_file());
   ASSERT_EQ(rows.size(), 3u);
+  // S1's alarm on the old threshold ended with it.
+  EXPECT_NE(rows[1].find(";S1;ALARM_USTAPIL;31,00;;"), std::string::npos) << rows[1];
   EXPECT_NE(rows[2].find(";S2;ALARM_DOLNY;21,00;21,00;"), std::string::npos) << rows[2];
 }
 

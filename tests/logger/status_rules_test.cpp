@@ -109,8 +109,10 @@ TEST(StatusRules, TransitionTable) {
        "Temperatura wróciła do zakresu"},
       {LOW, OK, "alarm_clear", EntryTag::info, "ALARM_USTAPIL", std::nullopt, nullptr},
       {NONE, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
-      {MISSING, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
-      {READ_ERROR, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
+      // Back from a fault, as from an alarm: the file says the episode ended.
+      {MISSING, OK, "rec_probe_back", EntryTag::info, "SONDA_WROCILA", std::nullopt,
+       "Sonda znów odczytywana"},
+      {READ_ERROR, OK, "rec_probe_back", EntryTag::info, "SONDA_WROCILA", std::nullopt, nullptr},
       {HIGH, HIGH, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
       {OK, OK, nullptr, EntryTag::info, nullptr, std::nullopt, nullptr},
   };
@@ -265,6 +267,58 @@ TEST(StatusRules, AProbeNotInUseHasNoStatusWhateverItReads) {
   }
   // Nothing to report when it is taken out of use while in alarm.
   EXPECT_FALSE(alarm_transition(NONE, HIGH, off));
+}
+
+// The alarm file's row of a probe against what the file last said of it:
+// with a head (a new file, logging again, the program's start) what still
+// stands is said once as standing, never as beginning, and at the start what
+// ended while nothing ran is marked as found then.
+TEST(StatusRules, FileTransitionsWithAndWithoutAHead) {
+  const AlarmSetting alarm{true, 5.0, true, 30.0};
+  const auto none = FileHead::none;
+  const auto restate = FileHead::restate;
+  const auto start = FileHead::at_start;
+  const struct {
+    ProbeStatus before;
+    ProbeStatus now;
+    FileHead head;
+    const char* kind;  // nullptr: no row
+    std::optional<double> threshold;
+  } cases[] = {
+      {HIGH, HIGH, none, nullptr, std::nullopt},
+      {HIGH, HIGH, restate, "TRWA_ALARM_GORNY", 30.0},
+      {HIGH, HIGH, start, "TRWA_ALARM_GORNY", 30.0},
+      {LOW, LOW, restate, "TRWA_ALARM_DOLNY", 5.0},
+      {MISSING, MISSING, restate, "TRWA_BRAK_SONDY", std::nullopt},
+      {READ_ERROR, READ_ERROR, start, "TRWA_BLAD_ODCZYTU", std::nullopt},
+      {OK, OK, restate, nullptr, std::nullopt},
+      {NONE, NONE, start, nullptr, std::nullopt},
+      // Ended while nothing ran: found at the start; otherwise as it happens.
+      {HIGH, OK, start, "ALARM_USTAPIL_PRZY_STARCIE", std::nullopt},
+      {LOW, OK, start, "ALARM_USTAPIL_PRZY_STARCIE", std::nullopt},
+      {MISSING, OK, start, "SONDA_WROCILA_PRZY_STARCIE", std::nullopt},
+      {READ_ERROR, OK, start, "SONDA_WROCILA_PRZY_STARCIE", std::nullopt},
+      {HIGH, OK, restate, "ALARM_USTAPIL", std::nullopt},
+      {MISSING, OK, restate, "SONDA_WROCILA", std::nullopt},
+      // Another alarm or fault is that one beginning, with or without a head.
+      {HIGH, LOW, start, "ALARM_DOLNY", 5.0},
+      {HIGH, MISSING, start, "BRAK_SONDY", std::nullopt},
+      {OK, HIGH, start, "ALARM_GORNY", 30.0},
+      {NONE, HIGH, start, "ALARM_GORNY", 30.0},
+      {NONE, MISSING, start, nullptr, std::nullopt},
+      {NONE, OK, start, nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << status_file_text(c.before) << " -> " << status_file_text(c.now) << " head "
+                 << static_cast<int>(c.head));
+    const auto t = file_transition(c.now, c.before, alarm, c.head);
+    ASSERT_EQ(t.has_value(), c.kind != nullptr);
+    if (!t) continue;
+    EXPECT_EQ(t->kind, c.kind);
+    EXPECT_EQ(t->threshold, c.threshold);
+    EXPECT_EQ(t->description, alarm_file_description(*parse_alarm_kind(c.kind)));
+  }
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto reports = [](bool v) { return [v](AppSettings& s) { s.daily_reports = v; }; };
   const auto site = [](const char* v) { return [v](AppSettings& s) { s.site_name = v; }; };
   const auto room = [](const char* v) { return [v](AppSettings& s) { s.room_name = v; }; };
+  const auto by = [](std::string v) { return [v](AppSettings& s) { s.acknowledged_by = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
@@ -196,6 +197,18 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {doc({{"room_name", "null"}}), room("")},
       {doc({{"room_name", R"("")"}}), room("")},
       {doc({{"room_name", R"("Komora \u00f3")"}}), room("Komora ó")},
+      // The last acknowledging name: a single line of text short enough for
+      // the alarm file, else none offered.
+      {doc({{"acknowledged_by", R"("Ewa Nowak")"}}), by("Ewa Nowak")},
+      {doc({{"acknowledged_by", R"("Ewa; \"K\"")"}}), by("Ewa; \"K\"")},
+      {doc({{"acknowledged_by", R"("\u0141ukasz")"}}), by("Łukasz")},
+      {doc({{"acknowledged_by", "\"" + std::string(60, 'n') + "\""}}), by(std::string(60, 'n'))},
+      {doc({{"acknowledged_by", "\"" + std::string(61, 'n') + "\""}}), by("")},
+      {doc({{"acknowledged_by", R"("Ewa\nNowak")"}}), by("")},
+      {doc({{"acknowledged_by", R"("Ewa\tNowak")"}}), by("")},
+      {doc({{"acknowledged_by", "5"}}), by("")},
+      {doc({{"acknowledged_by", "null"}}), by("")},
+      {doc({{"acknowledged_by", std::nullopt}}), by("")},
       // Alarms: objects by position, anything else a default probe.
       {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
        [](AppSettings& s) {

@@ -102,6 +102,23 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"daily_reports\": true,\r\n"
             "  \"alarms\": []\r\n"
             "}");
+
+  // A name once someone acknowledged: written as held, and read back.
+  s.acknowledged_by = "Ewa \"K\"; Łódź";
+  save_settings(s);
+  EXPECT_EQ(read_bytes(settings_file()),
+            "{\r\n"
+            "  \"data_dir\": \"/srv/pomiary\",\r\n"
+            "  \"interval_seconds\": 7,\r\n"
+            "  \"language\": \"PL\",\r\n"
+            "  \"alarm_sound\": true,\r\n"
+            "  \"site_name\": \"\",\r\n"
+            "  \"room_name\": \"Chłodnia 2\",\r\n"
+            "  \"daily_reports\": true,\r\n"
+            "  \"acknowledged_by\": \"Ewa \\\"K\\\"; Łódź\",\r\n"
+            "  \"alarms\": []\r\n"
+            "}");
+  EXPECT_EQ(load_settings().acknowledged_by, s.acknowledged_by);
 }
 
 // Shortest text that reads back exactly, always with a fraction or an

@@ -216,7 +216,10 @@ for f in "$file" "$(alarm_file)"; do ends_with_newline "$f" || fail "$f ends mid
 rows_match_answers || fail "rows $(rows) vs answered polls $POLL_ANS after the session's end"
 read_back=$("$READER" "$file")
 ((read_back == $(rows))) || fail "load_day_samples reads $read_back of $(rows) rows"
-(($(alarm_rows) == 1)) || fail "$(alarm_rows) alarm rows, expected 1"
+(($(probe_alarm_rows) == 1)) || fail "$(probe_alarm_rows) alarm rows of probes, expected 1"
+# The run's start, the crossing and the orderly end, nothing else.
+[[ $(alarm_kinds | tr '\n' ' ') =~ ^START_(PROGRAMU|PO_AWARII)\ ALARM_GORNY\ KONIEC_PROGRAMU\ $ ]] ||
+  fail "alarm file: $(alarm_kinds | tr '\n' ' ')"
 "$CHECK" "$ANSWERS" "$file" >"$WORK/row-check.out" ||
   fail "answered polls against rows:"$'\n'"$(cat "$WORK/row-check.out")"
 note "after the session's end: $(rows) rows, each for its own answered poll, all read back"
