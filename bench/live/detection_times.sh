@@ -7,7 +7,13 @@
 #    that moment to the instrument declared lost (bound: 15 s at every
 #    interval);
 #  - a probe crosses its high threshold and comes back: from the change of the
-#    reading to the alarm seen, and to its row in the alarm file (bound: 5 s).
+#    reading to the alarm seen, and to its row in the alarm file, split into
+#    the wait for the answer that carries the new reading and that answer's
+#    way from the simulator to the alarm seen. That way is the floor, measured
+#    in the same run (the longest: the answer's bytes at 9600 baud and the
+#    host's work). A change that just misses an answer on its way waits for
+#    the next poll, 5 s later: the wait's bound is 5 s plus the floor, the
+#    whole one 5 s plus twice the floor.
 # Each case is tried --repeats times (3 by default) at a random moment
 # between two polls. What the logger's session shows is read from
 # e2e_watch_logger's lines (the wall clock's milliseconds). Both programs run
@@ -103,10 +109,17 @@ for ((r = 0; r < REPEATS; r++)); do
     random_pause
     from=$(($(wc -l <"$OUT") + 1))
     alarm_rows_before=$(alarm_rows)
+    answers_before=$(wc -l <"$ANSWERS")
     at=$(now_ms)
     sim_cmd "temp 2 $reading" || fail "temp: $SIM_REPLY"
     wait_until 30 seen " alarm S2 $kind" "$from" || fail "S2 $kind not seen within 30 s"
-    figure "seen-$kind" $(($(line_ms " alarm S2 $kind" "$from") - at))
+    seen_ms=$(line_ms " alarm S2 $kind" "$from")
+    figure "seen-$kind" $((seen_ms - at))
+    # The first answer with the new reading (S2's temperature is field 5).
+    answer=$(tail -n +$((answers_before + 1)) "$ANSWERS" | awk -F';' -v t="${reading/./,}0" '$5 == t { print $1; exit }')
+    answer_ms=$(date -d "${answer/T/ }" +%s%3N)
+    figure "poll-$kind" $((answer_ms - at))
+    figure "wire-$kind" $((seen_ms - answer_ms))
     wait_until 30 eval '(($(alarm_rows) > alarm_rows_before))' || fail "no alarm row within 30 s"
     written=$(stat -c %.3Y "$(alarm_file)")
     figure "row-$kind" $((${written/./} - at))
@@ -131,10 +144,18 @@ for interval in 5 900; do
   report "lost-quiet-$interval" $LOST_BOUND_MS "instrument quiet -> lost, at $label"
   report "lost-gone-$interval" $LOST_BOUND_MS "simulator ended -> lost, at $label"
 done
-report seen-ALARM_GORNY $ALARM_BOUND_MS "S2 over its threshold -> alarm seen, at 15 min"
-report row-ALARM_GORNY $ALARM_BOUND_MS "S2 over its threshold -> alarm row written, at 15 min"
-report seen-ALARM_USTAPIL $ALARM_BOUND_MS "S2 back -> alarm cleared, at 15 min"
-report row-ALARM_USTAPIL $ALARM_BOUND_MS "S2 back -> clearing row written, at 15 min"
+max_of() { tr ' ' '\n' <<<"${FIGURES[wire-ALARM_GORNY]} ${FIGURES[wire-ALARM_USTAPIL]}" | sort -n | tail -n 1; }
+FLOOR_MS=$(max_of)
+WAIT_BOUND_MS=$((ALARM_BOUND_MS + FLOOR_MS))
+SEEN_BOUND_MS=$((ALARM_BOUND_MS + 2 * FLOOR_MS))
+report poll-ALARM_GORNY $WAIT_BOUND_MS "S2 over its threshold -> the answer with it, at 15 min"
+report wire-ALARM_GORNY 1000 "  that answer -> alarm seen (the floor)"
+report seen-ALARM_GORNY $SEEN_BOUND_MS "S2 over its threshold -> alarm seen, at 15 min"
+report row-ALARM_GORNY $SEEN_BOUND_MS "S2 over its threshold -> alarm row written, at 15 min"
+report poll-ALARM_USTAPIL $WAIT_BOUND_MS "S2 back -> the answer with it, at 15 min"
+report wire-ALARM_USTAPIL 1000 "  that answer -> alarm cleared (the floor)"
+report seen-ALARM_USTAPIL $SEEN_BOUND_MS "S2 back -> alarm cleared, at 15 min"
+report row-ALARM_USTAPIL $SEEN_BOUND_MS "S2 back -> clearing row written, at 15 min"
 echo "data rows meanwhile at 15 min: $rows_at_end (the first poll's, then one per 15 min)"
 [[ -n ${KEEP_WORK:-} ]] && echo "work folder: $WORK"
 ((over == 0)) || fail "a figure is over its bound"
