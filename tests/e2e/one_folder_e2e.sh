@@ -2,7 +2,8 @@
 # End to end: two loggers with settings folders of their own (so both run)
 # and one data folder, each with an instrument on a link of its own, started
 # at the same moment. Exactly one writes the data folder; the other shows who
-# holds it (its footer and alerts) and writes nothing there. While the other
+# holds it (its footer and alerts) and writes nothing there, not even the
+# alarm rows of its own instrument's alarm. While the other
 # one searches for a lost instrument, its search never opens or polls the
 # holder's line. Killed with SIGKILL, the holder leaves its lock behind: the
 # other logger takes the folder over, and when that one is killed too, the
@@ -23,7 +24,7 @@ start_named_sim a
 start_named_sim b
 for n in 1 2; do
   mkdir -p "$WORK/home-$n"
-  LOCALAPPDATA="$WORK/local-$n" write_settings 5 false 100.0
+  LOCALAPPDATA="$WORK/local-$n" write_settings 5 true 25.0
 done
 
 declare -A PID=()
@@ -96,6 +97,17 @@ wait_until 20 other_polled || fail "the other logger does not poll its instrumen
 said "$OTHER" ' row ' && fail "the other logger wrote a row"
 note "logger $HOLDER on $HOLDER_LINK writes ($(rows) rows); logger $OTHER on $OTHER_LINK is told:" \
   "$(grep -o "footer save_error: .*" "$WORK/watch-$OTHER.out" | tail -n 1)"
+
+# --- an alarm of the other's instrument: it alerts there, no alarm row -----
+last_alerts() { grep ' alerts ' "$WORK/watch-$1.out" | tail -n 1 | cut -d' ' -f2-; }
+s2_alerts() { [[ $(last_alerts "$OTHER") == *' S2'* ]]; }
+sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
+wait_until 20 s2_alerts || fail "the other logger raises no alert for S2"
+sim_cmd "temp 2 22.25" || fail "temp: $SIM_REPLY"
+wait_until 20 eval '! s2_alerts' || fail "the other logger's S2 alert stays"
+[[ $(last_alerts "$OTHER") == 'alerts red not_saving' ]] || fail "alerts: $(last_alerts "$OTHER")"
+(($(alarm_rows) == 0)) || fail "alarm rows from the logger that does not hold the folder"
+note "logger $OTHER alerted S2 in alarm and back; no alarm row written"
 
 # --- the other's instrument lost: its search leaves the holder's line alone --
 use_sim "$HOLDER_SIM"
