@@ -13,7 +13,9 @@
 #    in the same run (the longest: the answer's bytes at 9600 baud and the
 #    host's work). A change that just misses an answer on its way waits for
 #    the next poll, 5 s later: the wait's bound is 5 s plus the floor, the
-#    whole one 5 s plus twice the floor.
+#    whole one 5 s plus twice the floor. The change counts from the
+#    simulator's "ok" to it; how long the command took to get there is
+#    reported beside.
 # Each case is tried --repeats times (3 by default) at a random moment
 # between two polls. What the logger's session shows is read from
 # e2e_watch_logger's lines (the wall clock's milliseconds). Both programs run
@@ -110,8 +112,12 @@ for ((r = 0; r < REPEATS; r++)); do
     from=$(($(wc -l <"$OUT") + 1))
     alarm_rows_before=$(alarm_rows)
     answers_before=$(wc -l <"$ANSWERS")
-    at=$(now_ms)
+    asked=$(now_ms)
     sim_cmd "temp 2 $reading" || fail "temp: $SIM_REPLY"
+    # Changed by the time the simulator says "ok": from then on. The command's
+    # way there is reported as the figures' uncertainty.
+    at=$(now_ms)
+    figure "command-$kind" $((at - asked))
     wait_until 30 seen " alarm S2 $kind" "$from" || fail "S2 $kind not seen within 30 s"
     seen_ms=$(line_ms " alarm S2 $kind" "$from")
     figure "seen-$kind" $((seen_ms - at))
@@ -156,6 +162,7 @@ report poll-ALARM_USTAPIL $WAIT_BOUND_MS "S2 back -> the answer with it, at 15 m
 report wire-ALARM_USTAPIL 1000 "  that answer -> alarm cleared (the floor)"
 report seen-ALARM_USTAPIL $SEEN_BOUND_MS "S2 back -> alarm cleared, at 15 min"
 report row-ALARM_USTAPIL $SEEN_BOUND_MS "S2 back -> clearing row written, at 15 min"
+echo "the temperature commands to the simulator took ${FIGURES[command-ALARM_GORNY]} ${FIGURES[command-ALARM_USTAPIL]} ms"
 echo "data rows meanwhile at 15 min: $rows_at_end (the first poll's, then one per 15 min)"
 [[ -n ${KEEP_WORK:-} ]] && echo "work folder: $WORK"
 ((over == 0)) || fail "a figure is over its bound"
