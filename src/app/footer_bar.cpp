@@ -45,7 +45,8 @@ FooterBar::FooterBar(LoggerSession& session, const Prompter& prompter, QWidget* 
   add_spaced(row, file_caption_);
   file_label_ = new QLabel;
   file_label_->setObjectName("current_file_text");
-  add_spaced(row, file_label_, 6, 0);
+  // Room before the switches when a long save error takes the row.
+  add_spaced(row, file_label_, 6, 16);
   row->addStretch(1);
   sound_box_ = new QCheckBox;
   sound_box_->setObjectName("alarm_sound_box");

@@ -85,6 +85,10 @@ PosixSerial::PosixSerial(std::string port, int baudrate, int read_timeout_ms)
     // locks too (and a second open of ours). Both say "busy".
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
+      // The line is another's: no flush and no TIOCNXCL on the way out, which
+      // would drop the holder's unsent bytes and its exclusive mode.
+      (void)::close(fd_);
+      fd_ = -1;
       throw SerialError::from_errno(open_text, error == EWOULDBLOCK ? EBUSY : error);
     }
     if (::ioctl(fd_, TIOCEXCL) != 0) throw SerialError::from_errno(open_text, errno);

@@ -64,17 +64,24 @@ harness_init() {
   WATCHDOG_PID=$!
 }
 
-# Ends the logger and the simulator if they still run.
+# Ends the logger and the simulators if they still run.
 stop_processes() {
-  if [[ -n $LOGGER_PID ]] && kill -0 "$LOGGER_PID" 2>/dev/null; then
-    kill -KILL "$LOGGER_PID" 2>/dev/null
-    wait "$LOGGER_PID" 2>/dev/null
-  fi
-  if [[ -n ${SIM_PID:-} ]] && kill -0 "$SIM_PID" 2>/dev/null; then
-    kill -TERM "$SIM_PID" 2>/dev/null
-    wait "$SIM_PID" 2>/dev/null
-  fi
+  local pid
+  for pid in "$LOGGER_PID" "${EXTRA_PIDS[@]}"; do
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  for pid in "${SIM_PID:-}" "${SIMS_PID[@]}"; do
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
 }
+# Further processes (more loggers) that the cleanup ends with a SIGKILL.
+EXTRA_PIDS=()
 
 harness_cleanup() {
   local status=$?
@@ -82,9 +89,12 @@ harness_cleanup() {
   stop_processes
   # The simulator removes its link on SIGTERM; a killed one cannot (the
   # private /dev goes with the namespace anyway).
-  if [[ -n $LINK && -L $LINK && $(readlink "$LINK") == /dev/pts/* ]]; then
-    rm -f "$LINK"
-  fi
+  local link
+  for link in "$LINK" "${SIMS_LINK[@]}"; do
+    if [[ -n $link && -L $link && $(readlink "$link") == /dev/pts/* ]]; then
+      rm -f "$link"
+    fi
+  done
   # Kept after a failure, for a look at the rows; with KEEP_WORK always.
   if ((status == 0)) && [[ -z ${KEEP_WORK:-} ]]; then
     rm -rf "$WORK"
@@ -130,8 +140,54 @@ pick_link() {
 start_sim() {
   coproc SIM_IO { exec "$SIM" --link "$LINK" --answer-log "$ANSWERS" "$@" 2>"$WORK/sim.err"; }
   SIM_PID=$SIM_IO_PID
-  read -r -t 10 -u "${SIM_IO[0]}" PTY || fail "the simulator did not start: $(cat "$WORK/sim.err")"
+  SIM_IN=${SIM_IO[1]}
+  SIM_OUT=${SIM_IO[0]}
+  read -r -t 10 -u "$SIM_OUT" PTY || fail "the simulator did not start: $(cat "$WORK/sim.err")"
   [[ $(readlink "$LINK") == "$PTY" ]] || fail "$LINK does not lead to $PTY"
+  CURRENT_SIM=""
+}
+
+# Further simulators, each known by a name: start_named_sim NAME [ARGS...]
+# runs one behind a link of its own (pick_link), logging its answered polls
+# to $WORK/answers-NAME.log; use_sim NAME makes it the one that LINK, PTY,
+# ANSWERS, SIM_PID, sim_cmd and sim_counts are about.
+declare -A SIMS_PID=() SIMS_IN=() SIMS_OUT=() SIMS_LINK=() SIMS_PTY=() SIMS_ANSWERS=()
+CURRENT_SIM=""
+start_named_sim() {
+  local name=$1
+  shift
+  keep_current_sim
+  pick_link
+  ANSWERS="$WORK/answers-$name.log"
+  mkfifo "$WORK/sim-$name.in" "$WORK/sim-$name.out" || fail "mkfifo"
+  # Read-write opens never wait for the other end.
+  exec {SIM_IN}<>"$WORK/sim-$name.in" {SIM_OUT}<>"$WORK/sim-$name.out"
+  "$SIM" --link "$LINK" --answer-log "$ANSWERS" "$@" <"$WORK/sim-$name.in" \
+    >"$WORK/sim-$name.out" 2>"$WORK/sim-$name.err" &
+  SIM_PID=$!
+  read -r -t 10 -u "$SIM_OUT" PTY || fail "the simulator $name did not start: $(cat "$WORK/sim-$name.err")"
+  [[ $(readlink "$LINK") == "$PTY" ]] || fail "$LINK does not lead to $PTY"
+  CURRENT_SIM=$name
+  keep_current_sim
+}
+keep_current_sim() {
+  [[ -n $CURRENT_SIM ]] || return 0
+  SIMS_PID[$CURRENT_SIM]=$SIM_PID
+  SIMS_IN[$CURRENT_SIM]=$SIM_IN
+  SIMS_OUT[$CURRENT_SIM]=$SIM_OUT
+  SIMS_LINK[$CURRENT_SIM]=$LINK
+  SIMS_PTY[$CURRENT_SIM]=$PTY
+  SIMS_ANSWERS[$CURRENT_SIM]=$ANSWERS
+}
+use_sim() {
+  keep_current_sim
+  CURRENT_SIM=$1
+  SIM_PID=${SIMS_PID[$1]}
+  SIM_IN=${SIMS_IN[$1]}
+  SIM_OUT=${SIMS_OUT[$1]}
+  LINK=${SIMS_LINK[$1]}
+  PTY=${SIMS_PTY[$1]}
+  ANSWERS=${SIMS_ANSWERS[$1]}
 }
 
 # One command; SIM_REPLY holds what it printed before "ok". False on an error.
@@ -139,8 +195,8 @@ sim_cmd() {
   local line
   SIM_REPLY=""
   [[ -n ${SIM_PID:-} ]] || return 1
-  echo "$1" >&"${SIM_IO[1]}" || return 1
-  while read -r -t 10 -u "${SIM_IO[0]}" line; do
+  echo "$1" >&"$SIM_IN" || return 1
+  while read -r -t 10 -u "$SIM_OUT" line; do
     case $line in
       ok) return 0 ;;
       error:*)

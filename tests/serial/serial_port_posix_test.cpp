@@ -98,6 +98,29 @@ TEST_F(PosixSerialTest, APortIsOpenedOnceAtATime) {
   EXPECT_NO_THROW(PosixSerial again(link.string()));
 }
 
+// A second logger's port search tries the line the first one logs on: its
+// refused open must not flush the first one's bytes either way nor drop the
+// exclusive mode that keeps other programs off the line.
+TEST_F(PosixSerialTest, ARefusedOpenLeavesTheHoldersLineAlone) {
+  const auto holder = open();
+  const Bytes request{0x01, 0x02, 0x03};
+  const Bytes answer{0x09, 0x08};
+  ASSERT_EQ(holder->write(request), request.size());
+  pty().send(answer);
+  // The pseudo-terminal hands bytes over from a work queue.
+  for (int i = 0; i < 100 && pty().pending_input() < static_cast<int>(answer.size()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(pty().pending_input(), static_cast<int>(answer.size()));
+
+  EXPECT_THROW(PosixSerial(pty().path()), SerialError);
+
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(pty().slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  EXPECT_EQ(pty().receive(request.size(), std::chrono::milliseconds(500)), request);
+  EXPECT_EQ(holder->read(answer.size()), answer);
+}
+
 TEST_F(PosixSerialTest, AFailedSetupLeavesNothingOpen) {
   try {
     PosixSerial port(pty().path(), 12345);
