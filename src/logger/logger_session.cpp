@@ -406,6 +406,18 @@ void LoggerSession::add_entry(std::string key, EntryTag tag, TrArgs args, std::s
   publish_entry(log_.add(std::move(entry)), false);
 }
 
+void LoggerSession::add_note(std::string key, EntryTag tag, TrArgs args, std::string detail) {
+  if (shut_down_) return;
+  LogEntry entry;
+  entry.time = clock_.local_now();
+  entry.tag = tag;
+  entry.key = std::move(key);
+  entry.args = std::move(args);
+  entry.detail = std::move(detail);
+  const EventLog::Repeat r = log_.repeat(std::move(entry));
+  publish_entry(r.newest, r.repeated);
+}
+
 void LoggerSession::publish_entry(const LogEntry& entry, bool repeated) {
   each_listener([&](SessionListener& l) {
     if (repeated)

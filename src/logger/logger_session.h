@@ -116,6 +116,10 @@ class LoggerSession {
   std::optional<std::string> set_alarm_sound(bool on);
   // Acknowledges every alarm standing now; returns those that were waiting.
   std::vector<Alarm> acknowledge_alarms();
+  // An entry from one of the session's outputs (e-mail, webhook...): the
+  // same entry as the newest one is counted on it, so a run of identical
+  // failures is one entry.
+  void add_note(std::string key, EntryTag tag, TrArgs args, std::string detail);
 
   // --- copies and exports -------------------------------------------------------------
   using CopyTarget = FileCopies::Target;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/alarm_setting.h"
+#include "settings/notify_settings.h"
 
 namespace kaldo {
 
@@ -24,6 +25,11 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
+  // The place this computer watches, named in every message that leaves it
+  // ("Cold room 2"); empty: the host name alone. Newer, like the next.
+  std::string site_name;
+  // Alarms by e-mail and webhook; all off in a file without them.
+  NotifySettings notify;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

@@ -13,6 +13,7 @@
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
+#include "settings/settings_notify.h"
 #include "settings/settings_read.h"
 
 namespace kaldo {
@@ -91,6 +92,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["language"] = normalize_language(s.language);
   doc["alarm_sound"] = s.alarm_sound;
   doc["alarms"] = std::move(alarms);
+  settings_detail::write_notify_members(s, doc);
 
   std::string out;
   try {

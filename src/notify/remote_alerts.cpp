@@ -1,0 +1,211 @@
+#include "notify/remote_alerts.h"
+
+#include <chrono>
+
+#include "common/file_error.h"
+#include "notify/host_name.h"
+#include "notify/mail_message.h"
+
+namespace kaldo {
+
+namespace {
+
+double system_seconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+PlanTiming timing_of(const NotifySettings& n) {
+  PlanTiming t;
+  t.repeat_seconds = n.repeat_minutes * 60.0;
+  t.escalate_seconds = n.escalate_minutes * 60.0;
+  if (n.daily_enabled) t.daily_hour = n.daily_hour;
+  return t;
+}
+
+const char* channel_name(Channel c) { return c == Channel::mail ? "e-mail" : "webhook"; }
+
+}  // namespace
+
+std::string mail_password_account(const NotifySettings& s) {
+  return s.smtp_user + "@" + s.smtp_host;
+}
+
+RemoteAlerts::RemoteAlerts(const AppSettings& settings, RemoteAlertsOptions options)
+    : settings_(settings), options_(std::move(options)) {
+  if (!options_.epoch_seconds) options_.epoch_seconds = system_seconds;
+  if (!options_.monotonic) options_.monotonic = monotonic_seconds;
+  if (!options_.local_now) options_.local_now = [] { return kaldo::local_now(); };
+  host_ = options_.host.empty() ? host_name() : options_.host;
+  language_ = settings.language;
+  outbox_ = std::make_unique<Outbox>(options_.outbox_folder);
+  transport_ = options_.transport ? std::move(options_.transport) : curl_transport();
+  sender_ = std::make_unique<OutboxSender>(*outbox_, *transport_, options_.epoch_seconds);
+  configure(settings);
+  for (const auto& damaged : outbox_->damaged())
+    tell({"notify_outbox_damaged", EntryTag::warn, {{"file", damaged.filename().string()}}, {}});
+  if (options_.sender_thread) sender_->start();
+}
+
+RemoteAlerts::~RemoteAlerts() { sender_->stop(); }
+
+void RemoteAlerts::configure(const AppSettings& settings) {
+  settings_ = settings;
+  language_ = settings.language;
+  planner_.set_timing(timing_of(settings.notify));
+  planner_.set_place(settings.site_name, host_);
+  CredentialStore* store = options_.credentials;
+  const std::string account = mail_password_account(settings.notify);
+  OutboxSender::PasswordSource password;
+  if (store != nullptr)
+    password = [store, account] { return store->read(MAIL_PASSWORD_SERVICE, account); };
+  sender_->configure(settings.notify, std::move(password), ++generation_);
+  told_full_ = false;
+}
+
+void RemoteAlerts::tell(NotifyNote note) {
+  if (options_.note) options_.note(note);
+}
+
+void RemoteAlerts::add(OutgoingMessage m) {
+  m.created = options_.epoch_seconds();
+  m.next_attempt = m.created;
+  try {
+    if (!outbox_->add(std::move(m))) {
+      // Said once per run of refusals; what is queued stays queued.
+      if (!told_full_)
+        tell({"notify_outbox_full", EntryTag::alarm, {{"count", std::to_string(Outbox::CAPACITY)}},
+              {}});
+      told_full_ = true;
+      return;
+    }
+    told_full_ = false;
+  } catch (const std::exception& e) {
+    tell({"notify_outbox_unwritable", EntryTag::alarm, {}, e.what()});
+    return;
+  }
+  sender_->wake();
+}
+
+void RemoteAlerts::queue_one(const PlannedNotice& planned) {
+  const NotifySettings& n = settings_.notify;
+  const NoticeText text = notice_text(planned.notice, language_);
+  if (n.mail_enabled) {
+    std::vector<std::string> to = n.recipients;
+    if (planned.second_list)
+      for (const std::string& r : n.escalation)
+        if (std::find(to.begin(), to.end(), r) == to.end()) to.push_back(r);
+    if (!to.empty()) {
+      MailMessage mail;
+      mail.from = n.sender;
+      mail.to = to;
+      mail.subject = text.subject;
+      mail.body = text.body;
+      mail.time = planned.notice.time;
+      mail.utc_offset_minutes = planned.notice.utc_offset_minutes;
+      mail.message_id = new_message_id(host_);
+      OutgoingMessage m;
+      m.channel = Channel::mail;
+      m.to = std::move(to);
+      m.payload = compose_mail(mail);
+      m.summary = text.subject;
+      add(std::move(m));
+    }
+  }
+  if (n.webhook_enabled) {
+    OutgoingMessage m;
+    m.channel = Channel::webhook;
+    m.payload = webhook_json(planned.notice, language_);
+    m.summary = text.subject;
+    add(std::move(m));
+  }
+}
+
+void RemoteAlerts::queue(const std::vector<PlannedNotice>& notices) {
+  for (const PlannedNotice& p : notices) queue_one(p);
+}
+
+void RemoteAlerts::state_changed(const SessionState& state) { language_ = state.language; }
+
+void RemoteAlerts::alerts_changed(const AlertUpdate& update) {
+  try {
+    queue(planner_.alerts(update.standing, options_.monotonic(), options_.local_now()));
+  } catch (const std::exception& e) {
+    tell({"notify_outbox_unwritable", EntryTag::alarm, {}, e.what()});
+  }
+  deliver_reports();
+}
+
+void RemoteAlerts::alarms_acknowledged(const std::vector<Alarm>& alarms) {
+  acknowledged_by(alarms, std::nullopt, std::nullopt);
+}
+
+void RemoteAlerts::acknowledged_by(const std::vector<Alarm>& alarms,
+                                   std::optional<std::string> who,
+                                   std::optional<std::string> comment) {
+  queue(planner_.acknowledged(alarms, options_.local_now(), std::move(who), std::move(comment)));
+}
+
+void RemoteAlerts::row_written(const Sample& sample, const std::filesystem::path&) {
+  planner_.row_written(sample.timestamp);
+}
+
+void RemoteAlerts::deliver_reports() {
+  for (const SenderReport& r : sender_->take_reports()) {
+    const TrArgs channel{{"channel", channel_name(r.channel)}};
+    switch (r.kind) {
+      case SenderReport::Kind::sent:
+        if (failing_) tell({"notify_delivered_again", EntryTag::info, channel, {}});
+        failing_.reset();
+        break;
+      case SenderReport::Kind::failed:
+        // A run of the same failure is one entry (the event list counts it).
+        failing_ = r.reply;
+        tell({"notify_send_failed", EntryTag::warn, channel, r.reply});
+        break;
+      case SenderReport::Kind::login_refused:
+        failing_ = r.reply;
+        tell({"notify_login_refused", EntryTag::alarm, {}, r.reply});
+        break;
+      case SenderReport::Kind::refused_rcpt: {
+        std::string list;
+        for (const std::string& a : r.refused) list += (list.empty() ? "" : ", ") + a;
+        tell({"notify_recipients_refused", EntryTag::warn, {{"addresses", list}}, r.reply});
+        break;
+      }
+      case SenderReport::Kind::disk_error:
+        tell({"notify_outbox_unwritable", EntryTag::alarm, {}, r.reply});
+        break;
+    }
+  }
+}
+
+SendResult RemoteAlerts::send_test(const AppSettings& settings, const std::string& password,
+                                   Channel channel) {
+  NotifyPlanner planner;
+  planner.set_place(settings.site_name, host_);
+  const Notice notice = planner.test_notice(options_.local_now());
+  const NoticeText text = notice_text(notice, settings.language);
+  OutgoingMessage m;
+  m.channel = channel;
+  m.summary = text.subject;
+  if (channel == Channel::mail) {
+    MailMessage mail;
+    mail.from = settings.notify.sender;
+    mail.to = settings.notify.recipients;
+    mail.subject = text.subject;
+    mail.body = text.body;
+    mail.time = notice.time;
+    mail.utc_offset_minutes = notice.utc_offset_minutes;
+    mail.message_id = new_message_id(host_);
+    m.to = mail.to;
+    m.payload = compose_mail(mail);
+  } else {
+    m.payload = webhook_json(notice, settings.language);
+  }
+  // The transport may be in use by the sender's thread: a test has its own.
+  std::unique_ptr<Transport> own = curl_transport();
+  return own->send(m, {settings.notify, password});
+}
+
+}  // namespace kaldo

@@ -1,0 +1,97 @@
+// Alarms for someone who is away: a listener of the session that turns its
+// alerts into e-mails and webhook calls (notify_plan.h decides when), writes
+// each into the outbox on disk and leaves the sending to a thread of its
+// own, so the session's thread never waits on the network. What went wrong
+// comes back through `note` on the session's thread, for the event list.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/i18n.h"
+#include "logger/session_listener.h"
+#include "model/entry_tag.h"
+#include "notify/notify_plan.h"
+#include "notify/outbox.h"
+#include "notify/outbox_sender.h"
+#include "notify/transport.h"
+#include "secrets/credential_store.h"
+#include "settings/settings.h"
+
+namespace kaldo {
+
+// The credential store's key of the mail password: the server and the user.
+inline constexpr const char* MAIL_PASSWORD_SERVICE = "ORVIK KALDO8 PC Logger mail";
+std::string mail_password_account(const NotifySettings& s);
+
+// An entry for the event list, as the session's add_note takes it.
+struct NotifyNote {
+  std::string key;
+  EntryTag tag = EntryTag::warn;
+  TrArgs args;
+  std::string detail;  // the server's reply
+};
+
+struct RemoteAlertsOptions {
+  std::filesystem::path outbox_folder;  // <settings folder>/outbox
+  std::unique_ptr<Transport> transport;  // empty: libcurl
+  CredentialStore* credentials = nullptr;  // the mail password; none: no password
+  std::function<double()> epoch_seconds;   // empty: the system clock
+  std::function<double()> monotonic;       // empty: monotonic_seconds
+  std::function<LocalTime()> local_now;    // empty: local_now
+  bool sender_thread = true;  // false: the caller drains (tests)
+  std::string host;           // empty: the system's host name
+  std::function<void(const NotifyNote&)> note;
+};
+
+class RemoteAlerts final : public SessionListener {
+ public:
+  // Reads what a previous run left in the outbox. Throws FileError when the
+  // outbox folder cannot be made.
+  RemoteAlerts(const AppSettings& settings, RemoteAlertsOptions options);
+  ~RemoteAlerts() override;
+
+  // The settings changed (the dialog): channels, timing, site, language.
+  void configure(const AppSettings& settings);
+  // An acknowledgement that knows who made it and why.
+  void acknowledged_by(const std::vector<Alarm>& alarms, std::optional<std::string> who,
+                       std::optional<std::string> comment);
+  // Sends a test message now on the caller's thread (the dialog runs it on
+  // one of its own) with these settings and password, through no outbox.
+  SendResult send_test(const AppSettings& settings, const std::string& password,
+                       Channel channel);
+
+  void state_changed(const SessionState& state) override;
+  void alerts_changed(const AlertUpdate& update) override;
+  void alarms_acknowledged(const std::vector<Alarm>& alarms) override;
+  void row_written(const Sample& sample, const std::filesystem::path& file) override;
+
+  OutboxSender& sender() { return *sender_; }
+  const Outbox& outbox() const { return *outbox_; }
+  // Hands the sender's reports to `note` (called with every alert update).
+  void deliver_reports();
+
+ private:
+  void queue(const std::vector<PlannedNotice>& notices);
+  void queue_one(const PlannedNotice& planned);
+  void add(OutgoingMessage m);
+  void tell(NotifyNote note);
+
+  AppSettings settings_;
+  RemoteAlertsOptions options_;
+  std::string host_;
+  std::string language_;
+  NotifyPlanner planner_;
+  std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<Transport> transport_;
+  std::unique_ptr<OutboxSender> sender_;
+  int generation_ = 0;
+  bool told_full_ = false;
+  std::optional<std::string> failing_;  // the reply of the run of failures under way
+};
+
+}  // namespace kaldo
