@@ -29,6 +29,7 @@ struct Trace {
   std::string last_reply;            // the server's latest line
   std::string pending_rcpt;          // the address of the RCPT awaiting its reply
   std::vector<std::string> refused;  // recipients answered with 4xx/5xx
+  std::string refusal;               // the reply to the first of them
 };
 
 int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -48,7 +49,10 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (line.empty()) return 0;
   trace->last_reply = line;
   if (!trace->pending_rcpt.empty() && line.size() >= 3 && line[3] != '-') {
-    if (line[0] == '4' || line[0] == '5') trace->refused.push_back(trace->pending_rcpt);
+    if (line[0] == '4' || line[0] == '5') {
+      trace->refused.push_back(trace->pending_rcpt);
+      if (trace->refusal.empty()) trace->refusal = line;
+    }
     trace->pending_rcpt.clear();
   }
   return 0;
@@ -153,7 +157,7 @@ class CurlTransport final : public Transport {
     SendResult r;
     if (code == CURLE_OK) {
       r.kind = SendResult::Kind::sent;
-      r.reply = trace.last_reply;
+      r.reply = trace.refused.empty() ? trace.last_reply : trace.refusal;
       r.refused = trace.refused;
       // ALLOWFAILS lets curl end well when every recipient was refused.
       if (!m.to.empty() && r.refused.size() >= m.to.size()) {
@@ -176,7 +180,8 @@ class CurlTransport final : public Transport {
     curl_easy_setopt(e.h, CURLOPT_URL, s.webhook_url.c_str());
     curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+    curl_slist* headers =
+        curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
                                                                             curl_slist_free_all);
     curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, headers);

@@ -9,8 +9,8 @@ namespace {
 class NoTransport final : public Transport {
  public:
   SendResult send(const OutgoingMessage&, const ChannelConfig&) override {
-    return {SendResult::Kind::retry, "built without libcurl: e-mail and webhooks cannot be sent",
-            {}};
+    return {
+        SendResult::Kind::retry, "built without libcurl: e-mail and webhooks cannot be sent", {}};
   }
 };
 

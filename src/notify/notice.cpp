@@ -110,7 +110,8 @@ std::string alarm_title(const AlarmFacts& a, std::string_view language) {
 NoticeText notice_text(const Notice& n, std::string_view language) {
   NoticeText out;
   std::string what;
-  for (const AlarmFacts& a : n.alarms) what += (what.empty() ? "" : ", ") + alarm_title(a, language);
+  for (const AlarmFacts& a : n.alarms)
+    what += (what.empty() ? "" : ", ") + alarm_title(a, language);
   out.subject = tr(language, subject_key(n.kind),
                    {{"site", place(n)},
                     {"what", what},
@@ -159,7 +160,7 @@ std::string webhook_json(const Notice& n, std::string_view language) {
   using nlohmann::ordered_json;
   const auto facts = [&](const AlarmFacts& a) {
     ordered_json j;
-    j["probe"] = a.probe >= 0 ? probe_name(a.probe)
+    j["probe"] = a.probe >= 0                  ? probe_name(a.probe)
                  : a.probe == INSTRUMENT_ALERT ? std::string("instrument")
                                                : std::string("record");
     j["status"] = status_text(a, language);

@@ -167,8 +167,6 @@ std::vector<PlannedNotice> NotifyPlanner::acknowledged(const std::vector<Alarm>&
   return {{std::move(n), second}};
 }
 
-Notice NotifyPlanner::test_notice(LocalTime wall) const {
-  return base(NoticeKind::test, wall);
-}
+Notice NotifyPlanner::test_notice(LocalTime wall) const { return base(NoticeKind::test, wall); }
 
 }  // namespace kaldo

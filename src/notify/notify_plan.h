@@ -34,8 +34,7 @@ class NotifyPlanner {
 
   // The standing alarms after a change or a tick, at monotonic `now` and
   // wall time `wall`; demo mode never gets here (it has no alarms).
-  std::vector<PlannedNotice> alerts(const std::vector<Alarm>& standing, double now,
-                                    LocalTime wall);
+  std::vector<PlannedNotice> alerts(const std::vector<Alarm>& standing, double now, LocalTime wall);
   // Someone acknowledged these alarms: one message for all of them.
   std::vector<PlannedNotice> acknowledged(const std::vector<Alarm>& alarms, LocalTime wall,
                                           std::optional<std::string> who = std::nullopt,

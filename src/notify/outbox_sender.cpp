@@ -11,8 +11,7 @@ namespace kaldo {
 namespace {
 
 double system_seconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -64,8 +63,7 @@ void OutboxSender::wake() {
 }
 
 bool OutboxSender::sendable(const OutgoingMessage& m) const {
-  if (m.channel == Channel::mail)
-    return settings_.mail_enabled && held_generation_ != generation_;
+  if (m.channel == Channel::mail) return settings_.mail_enabled && held_generation_ != generation_;
   return settings_.webhook_enabled;
 }
 

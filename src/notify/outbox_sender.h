@@ -21,11 +21,11 @@ namespace kaldo {
 
 struct SenderReport {
   enum class Kind {
-    sent,            // a message was taken by its server
-    failed,          // not taken; tried again later
-    login_refused,   // the mail server refused the login: mail held
-    refused_rcpt,    // taken, but these recipients were refused
-    disk_error,      // the outbox could not be written
+    sent,           // a message was taken by its server
+    failed,         // not taken; tried again later
+    login_refused,  // the mail server refused the login: mail held
+    refused_rcpt,   // taken, but these recipients were refused
+    disk_error,     // the outbox could not be written
   };
   Kind kind = Kind::sent;
   Channel channel = Channel::mail;
@@ -36,7 +36,7 @@ struct SenderReport {
 
 class OutboxSender {
  public:
-  using Clock = std::function<double()>;                          // POSIX seconds
+  using Clock = std::function<double()>;                               // POSIX seconds
   using PasswordSource = std::function<std::optional<std::string>()>;  // on the sender's thread
 
   // `clock` empty: the system clock.

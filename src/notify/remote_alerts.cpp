@@ -11,8 +11,7 @@ namespace kaldo {
 namespace {
 
 double system_seconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 PlanTiming timing_of(const NotifySettings& n) {
@@ -74,7 +73,9 @@ void RemoteAlerts::add(OutgoingMessage m) {
     if (!outbox_->add(std::move(m))) {
       // Said once per run of refusals; what is queued stays queued.
       if (!told_full_)
-        tell({"notify_outbox_full", EntryTag::alarm, {{"count", std::to_string(Outbox::CAPACITY)}},
+        tell({"notify_outbox_full",
+              EntryTag::alarm,
+              {{"count", std::to_string(Outbox::CAPACITY)}},
               {}});
       told_full_ = true;
       return;
@@ -140,8 +141,7 @@ void RemoteAlerts::alarms_acknowledged(const std::vector<Alarm>& alarms) {
   acknowledged_by(alarms, std::nullopt, std::nullopt);
 }
 
-void RemoteAlerts::acknowledged_by(const std::vector<Alarm>& alarms,
-                                   std::optional<std::string> who,
+void RemoteAlerts::acknowledged_by(const std::vector<Alarm>& alarms, std::optional<std::string> who,
                                    std::optional<std::string> comment) {
   queue(planner_.acknowledged(alarms, options_.local_now(), std::move(who), std::move(comment)));
 }

@@ -37,14 +37,14 @@ struct NotifyNote {
 };
 
 struct RemoteAlertsOptions {
-  std::filesystem::path outbox_folder;  // <settings folder>/outbox
-  std::unique_ptr<Transport> transport;  // empty: libcurl
+  std::filesystem::path outbox_folder;     // <settings folder>/outbox
+  std::unique_ptr<Transport> transport;    // empty: libcurl
   CredentialStore* credentials = nullptr;  // the mail password; none: no password
   std::function<double()> epoch_seconds;   // empty: the system clock
   std::function<double()> monotonic;       // empty: monotonic_seconds
   std::function<LocalTime()> local_now;    // empty: local_now
-  bool sender_thread = true;  // false: the caller drains (tests)
-  std::string host;           // empty: the system's host name
+  bool sender_thread = true;               // false: the caller drains (tests)
+  std::string host;                        // empty: the system's host name
   std::function<void(const NotifyNote&)> note;
 };
 
@@ -62,8 +62,7 @@ class RemoteAlerts final : public SessionListener {
                        std::optional<std::string> comment);
   // Sends a test message now on the caller's thread (the dialog runs it on
   // one of its own) with these settings and password, through no outbox.
-  SendResult send_test(const AppSettings& settings, const std::string& password,
-                       Channel channel);
+  SendResult send_test(const AppSettings& settings, const std::string& password, Channel channel);
 
   void state_changed(const SessionState& state) override;
   void alerts_changed(const AlertUpdate& update) override;

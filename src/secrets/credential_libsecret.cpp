@@ -42,9 +42,8 @@ class SecretServiceStore final : public CredentialStore {
  public:
   std::optional<std::string> read(const std::string& service, const std::string& account) override {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service",
-                                                service.c_str(), "account", account.c_str(),
-                                                nullptr);
+    gchar* secret = secret_password_lookup_sync(
+        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
     if (error != nullptr) fail("lookup failed", error);
     if (secret == nullptr) return std::nullopt;
     std::string out(secret);

@@ -26,7 +26,7 @@ struct NotifySettings {
   int repeat_minutes = 30;
   int escalate_minutes = 60;
   bool daily_enabled = false;
-  int daily_hour = 8;    // local hour of the "still logging" message
+  int daily_hour = 8;   // local hour of the "still logging" message
   std::string ca_file;  // one extra certificate authority, beside the system's
 
   static constexpr int MIN_MINUTES = 1;

@@ -37,8 +37,7 @@ std::vector<std::string> split_addresses(const std::string& text) {
   std::vector<std::string> out;
   std::string part;
   const auto flush = [&] {
-    if (!part.empty() && std::find(out.begin(), out.end(), part) == out.end())
-      out.push_back(part);
+    if (!part.empty() && std::find(out.begin(), out.end(), part) == out.end()) out.push_back(part);
     part.clear();
   };
   for (const char c : text) {
@@ -94,9 +93,8 @@ std::optional<std::string> text_of(const json& o, const char* key) {
   if (it == o.end() || !it->is_string()) return std::nullopt;
   const std::string& s = it->get_ref<const std::string&>();
   if (!is_valid_utf8(s)) return std::nullopt;
-  if (std::any_of(s.begin(), s.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-      }))
+  if (std::any_of(s.begin(), s.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     return std::nullopt;
   return s;
 }

@@ -44,13 +44,12 @@ TEST(NoticeText, AnAlarmNamesSiteComputerProbeReadingThresholdTimeAndWhatStands)
         "Trwa teraz:", "- S1 ALARM GÓRNY 9.50 °C"}},
       {"UA",
        "[Chłodnia 2] ТРИВОГА: S1 ",
-       {"Місце: Chłodnia 2", "Комп'ютер: pc-01", "Зонд: S1", "Показник: 9.50 °C",
-        "Поріг: 8.00 °C", "Триває зараз:"}},
+       {"Місце: Chłodnia 2", "Комп'ютер: pc-01", "Зонд: S1", "Показник: 9.50 °C", "Поріг: 8.00 °C",
+        "Триває зараз:"}},
       {"EN",
        "[Chłodnia 2] ALARM: S1 ",
-       {"Site: Chłodnia 2", "Computer: pc-01", "Time: 2027-01-09 02:14:05 UTC+01:00",
-        "Probe: S1", "Reading: 9.50 °C", "Threshold: 8.00 °C", "Standing now:",
-        "(acknowledged)"}},
+       {"Site: Chłodnia 2", "Computer: pc-01", "Time: 2027-01-09 02:14:05 UTC+01:00", "Probe: S1",
+        "Reading: 9.50 °C", "Threshold: 8.00 °C", "Standing now:", "(acknowledged)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -62,9 +61,9 @@ TEST(NoticeText, AnAlarmNamesSiteComputerProbeReadingThresholdTimeAndWhatStands)
 
 TEST(NoticeText, EachKindHasItsOwnSubject) {
   std::set<std::string> subjects;
-  for (const NoticeKind k : {NoticeKind::began, NoticeKind::repeated, NoticeKind::escalated,
-                             NoticeKind::acknowledged, NoticeKind::ended, NoticeKind::daily,
-                             NoticeKind::test})
+  for (const NoticeKind k :
+       {NoticeKind::began, NoticeKind::repeated, NoticeKind::escalated, NoticeKind::acknowledged,
+        NoticeKind::ended, NoticeKind::daily, NoticeKind::test})
     for (const char* language : {"PL", "EN", "HU"})
       subjects.insert(notice_text(high_alarm_notice(k), language).subject);
   EXPECT_EQ(subjects.size(), 21u);

@@ -45,8 +45,8 @@ class Sender : public testing::Test {
   }
   void configure(NotifySettings s, std::string password) {
     settings = s;
-    sender->configure(s, [password] { return std::optional<std::string>(password); },
-                      ++generation);
+    sender->configure(
+        s, [password] { return std::optional<std::string>(password); }, ++generation);
   }
   void queue(Channel c, std::string summary) {
     OutgoingMessage m;

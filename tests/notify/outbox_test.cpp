@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 namespace kaldo {
 namespace {
 

@@ -114,8 +114,8 @@ TEST_F(Remote, EscalationAddsTheSecondListOnceWithoutRepeatingAnAddress) {
     if (m.channel == Channel::mail) mail_to.push_back(m.to);
   ASSERT_EQ(mail_to.size(), 3u) << "began, repeated at 30 min, escalated at 60 min";
   EXPECT_EQ(mail_to[1].size(), 2u);
-  EXPECT_EQ(mail_to[2], (std::vector<std::string>{"a@example.com", "b@example.com",
-                                                  "boss@example.com"}));
+  EXPECT_EQ(mail_to[2],
+            (std::vector<std::string>{"a@example.com", "b@example.com", "boss@example.com"}));
 }
 
 TEST_F(Remote, FailuresComeBackAsNotesAndDeliveryAgainIsSaid) {

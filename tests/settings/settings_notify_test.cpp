@@ -84,9 +84,9 @@ TEST_F(NotifySettingsFile, AValueThatCannotBeTakenKeepsItsDefaultAndTheRestHolds
         R"( "recipients": ["a@example.com"], "webhook_enabled": true,)"
         R"( "webhook_url": "https://h.example/", "repeat_minutes": 30)";
     members += std::string(", \"") + c.member + "\": " + c.json;
-    write_bytes(settings_file(),
-                "{\"language\": \"EN\", \"interval_seconds\": 60, \"notifications\": {" + members +
-                    "}}");
+    write_bytes(
+        settings_file(),
+        "{\"language\": \"EN\", \"interval_seconds\": 60, \"notifications\": {" + members + "}}");
     const AppSettings s = load_settings();
     EXPECT_TRUE(c.holds(s.notify));
     EXPECT_EQ(s.interval_seconds, 60) << "the rest of the file is used";
@@ -95,14 +95,22 @@ TEST_F(NotifySettingsFile, AValueThatCannotBeTakenKeepsItsDefaultAndTheRestHolds
 
 TEST(MailAddress, WhatTheProgramSendsTo) {
   const std::pair<const char*, bool> cases[] = {
-      {"a@example.com", true},        {"first.last+tag@sub.example.pl", true},
-      {"ż@przykład.pl", true},        {"", false},
-      {"no-at.example.com", false},   {"two@@example.com", false},
-      {"a@b@example.com", false},     {"@example.com", false},
-      {"a@", false},                  {"a b@example.com", false},
-      {"a@example.com\r\n", false},   {"<a@example.com>", false},
-      {"a@example.com,b@x.pl", false}, {"a@.example.com", false},
-      {"a@example..com", false},      {".a@example.com", false},
+      {"a@example.com", true},
+      {"first.last+tag@sub.example.pl", true},
+      {"ż@przykład.pl", true},
+      {"", false},
+      {"no-at.example.com", false},
+      {"two@@example.com", false},
+      {"a@b@example.com", false},
+      {"@example.com", false},
+      {"a@", false},
+      {"a b@example.com", false},
+      {"a@example.com\r\n", false},
+      {"<a@example.com>", false},
+      {"a@example.com,b@x.pl", false},
+      {"a@.example.com", false},
+      {"a@example..com", false},
+      {".a@example.com", false},
   };
   for (const auto& [address, valid] : cases) {
     SCOPED_TRACE(address);
