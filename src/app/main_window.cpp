@@ -22,6 +22,7 @@
 #include "app/leaving.h"
 #include "app/live_chart.h"
 #include "app/lost_banner.h"
+#include "app/notify_dialog.h"
 #include "app/probe_table.h"
 #include "app/qt_language.h"
 #include "app/signal_bridge.h"
@@ -30,6 +31,9 @@
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "common/file_error.h"
+#include "notify/remote_alerts.h"
+#include "secrets/credential_store.h"
 #include "settings/autostart.h"
 #include "settings/settings_damage.h"
 
@@ -85,6 +89,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   session_options.settings_damage = checked.damage;
   session_options.run_marker_dir = settings_file().parent_path();
   session_options.clock = {options.monotonic, options.local_now};
+  session_options_local_now_ = options.local_now;
   session_options.port_lister = options.port_lister;
   session_options.port_opener = options.port_opener;
   session_options.timings = options.timings;
@@ -103,6 +108,25 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
       *session_, this, options.alerts ? options.alerts : desktop_alerts(),
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
                              [this] { close(); }});
+  // Alarms for someone away: its outbox beside the settings file.
+  const std::filesystem::path settings_folder = settings_file().parent_path();
+  credentials_ = options.credentials;
+  if (!credentials_) credentials_ = system_credential_store(settings_folder / "credentials");
+  std::optional<std::string> remote_error;
+  try {
+    RemoteAlertsOptions remote;
+    remote.outbox_folder = settings_folder / "outbox";
+    remote.credentials = credentials_.get();
+    remote.monotonic = options.monotonic;
+    remote.local_now = options.local_now;
+    remote.note = [this](const NotifyNote& n) {
+      session_->add_note(n.key, n.tag, n.args, n.detail);
+    };
+    remote_ = std::make_unique<RemoteAlerts>(session_->settings(), std::move(remote));
+    session_->add_listener(*remote_);
+  } catch (const std::exception& e) {
+    remote_error = e.what();
+  }
   build_ui();
   // The desktop session ends (on Windows WM_QUERYENDSESSION, then
   // WM_ENDSESSION): never refused, never asked about.
@@ -111,6 +135,8 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   qApp->installEventFilter(this);
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
+  if (remote_error)
+    session_->add_note("notify_outbox_unwritable", EntryTag::alarm, {}, *remote_error);
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
   // Children, so that they are found by name like the widgets.
@@ -144,6 +170,8 @@ MainWindow::~MainWindow() {
   // The panels and the notifier are the session's listeners: gone before it.
   delete takeCentralWidget();
   notifier_.reset();
+  if (remote_) session_->remove_listener(*remote_);
+  remote_.reset();
 }
 
 void MainWindow::setup_style() {
@@ -219,11 +247,56 @@ void MainWindow::build_ui() {
   live_column->addWidget(new LiveChart(s), 1);
   auto* pages = new HistoryPanel(s, *prompter_, live_page);
   connect(toolbar, &Toolbar::history_requested, pages, [pages] { pages->open_chooser(); });
+  connect(toolbar, &Toolbar::notifications_requested, this, &MainWindow::open_notifications);
   column->addWidget(pages, 1);
 
   column->addWidget(new FooterBar(s, *prompter_));
   setCentralWidget(root);
   fit_rows_to_height();
+}
+
+void MainWindow::open_notifications() {
+  if (auto* open = findChild<NotifyDialog*>("notify_dialog")) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  NotifyDialog::Hooks hooks;
+  const std::string host = remote_ ? remote_->host() : std::string();
+  std::function<LocalTime()> now = session_options_local_now_;
+  hooks.send_test = [host, now](const AppSettings& s, const std::string& password, Channel c) {
+    return send_test_message(s, password, c, host, now ? now() : local_now());
+  };
+  std::shared_ptr<CredentialStore> store = credentials_;
+  hooks.save = [this, store](
+                   const AppSettings& s,
+                   const std::optional<std::string>& password) -> std::optional<std::string> {
+    if (password) {
+      try {
+        store->write(MAIL_PASSWORD_SERVICE, mail_password_account(s.notify), *password);
+      } catch (const CredentialError& e) {
+        return std::string(e.what());
+      }
+    }
+    std::optional<std::string> failure = session_->set_notifications(s.site_name, s.notify);
+    if (remote_) remote_->configure(session_->settings());
+    return failure;
+  };
+  hooks.kept_password = [store](const NotifySettings& n) -> std::optional<std::string> {
+    try {
+      return store->read(MAIL_PASSWORD_SERVICE, mail_password_account(n));
+    } catch (const CredentialError&) {
+      return std::nullopt;
+    }
+  };
+  if (remote_) hooks.status = [this] { return remote_->sender().status(); };
+  hooks.store = store->kind();
+  hooks.store_path = path_to_utf8(settings_file().parent_path() / "credentials");
+  hooks.host = host;
+  auto* dialog = new NotifyDialog(this, session_->settings(), std::move(hooks));
+  dialog->setObjectName("notify_dialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }
 
 void MainWindow::on_queue_timer() {

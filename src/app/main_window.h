@@ -21,6 +21,8 @@ namespace kaldo {
 
 class AlarmNotifier;
 class AlertPlatform;
+class CredentialStore;
+class RemoteAlerts;
 class EventList;
 class ProbeTable;
 
@@ -55,6 +57,8 @@ class MainWindow : public QMainWindow {
     UrlOpenerFn open_url;
     // Tray icon, taskbar flashing and sound; empty: the desktop's own.
     std::shared_ptr<AlertPlatform> alerts;
+    // Where the mail password is kept; empty: the system's store.
+    std::shared_ptr<CredentialStore> credentials;
   };
 
   explicit MainWindow(Options options = {});
@@ -93,6 +97,8 @@ class MainWindow : public QMainWindow {
   void fit_rows_to_height();
   // From the tray: the window back from the tray or the taskbar.
   void open_window();
+  // "Notifications…": the channels' dialog.
+  void open_notifications();
   void on_close();
   // While an instrument is logged, the user's answer to closing: false
   // when the window stays (minimised to the tray, or cancelled).
@@ -101,6 +107,10 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<AlarmNotifier> notifier_;
+  // Alarms by e-mail and webhook; none when its outbox cannot be made.
+  std::shared_ptr<CredentialStore> credentials_;
+  std::unique_ptr<RemoteAlerts> remote_;
+  std::function<LocalTime()> session_options_local_now_;  // the tests' wall clock
   ProbeTable* table_ = nullptr;
   EventList* events_ = nullptr;
 

@@ -639,6 +639,13 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
   return failure;
 }
 
+std::optional<std::string> LoggerSession::set_notifications(std::string site_name,
+                                                            NotifySettings notify) {
+  settings_.site_name = std::move(site_name);
+  settings_.notify = std::move(notify);
+  return keep_settings();
+}
+
 std::string LoggerSession::failure_text(const std::exception& e) {
   if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
     folder_held_ = true;

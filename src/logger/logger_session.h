@@ -116,6 +116,10 @@ class LoggerSession {
   std::optional<std::string> set_alarm_sound(bool on);
   // Acknowledges every alarm standing now; returns those that were waiting.
   std::vector<Alarm> acknowledge_alarms();
+  // The site's name and where alarms are sent (the settings are checked by
+  // the caller: notify_fault). The settings file's error text when it could
+  // not be written (they hold for this run anyway).
+  std::optional<std::string> set_notifications(std::string site_name, NotifySettings notify);
   // An entry from one of the session's outputs (e-mail, webhook...): the
   // same entry as the newest one is counted on it, so a run of identical
   // failures is one entry.

@@ -85,7 +85,18 @@ struct Easy {
   }
 };
 
-void common_options(CURL* h, const NotifySettings& s, char* errors) {
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
+void common_options(CURL* h, const ChannelConfig& c, char* errors) {
+  const NotifySettings& s = c.settings;
+  if (c.cancel != nullptr) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(c.cancel));
+  }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
@@ -124,7 +135,7 @@ class CurlTransport final : public Transport {
     if (e.h == nullptr) return {SendResult::Kind::retry, "curl_easy_init failed", {}};
     char errors[CURL_ERROR_SIZE] = {};
     Trace trace;
-    common_options(e.h, s, errors);
+    common_options(e.h, c, errors);
     const std::string url = std::string(s.security == MailSecurity::tls ? "smtps://" : "smtp://") +
                             s.smtp_host + ":" + std::to_string(s.smtp_port);
     curl_easy_setopt(e.h, CURLOPT_URL, url.c_str());
@@ -176,7 +187,7 @@ class CurlTransport final : public Transport {
     Easy e;
     if (e.h == nullptr) return {SendResult::Kind::retry, "curl_easy_init failed", {}};
     char errors[CURL_ERROR_SIZE] = {};
-    common_options(e.h, s, errors);
+    common_options(e.h, c, errors);
     curl_easy_setopt(e.h, CURLOPT_URL, s.webhook_url.c_str());
     curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);

@@ -29,6 +29,7 @@ void OutboxSender::start() {
   std::lock_guard lock(mutex_);
   if (thread_.joinable()) return;
   stopping_ = false;
+  cancel_ = false;
   thread_ = std::thread([this] { run(); });
 }
 
@@ -37,6 +38,7 @@ void OutboxSender::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  cancel_ = true;
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
@@ -98,6 +100,7 @@ int OutboxSender::drain_due() {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       config.settings = settings_;
+      config.cancel = &cancel_;
       generation = generation_;
       password = password_;
     }

@@ -6,6 +6,7 @@
 // the caller of wake(), configure() or take_reports() on the network.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -87,6 +88,7 @@ class OutboxSender {
   int held_generation_ = -2;  // mail held while generation_ equals it
   bool woken_ = false;
   bool stopping_ = false;
+  std::atomic<bool> cancel_{false};  // ends an attempt under way at stop()
   std::vector<SenderReport> reports_;
   std::string last_error_;
   std::thread thread_;

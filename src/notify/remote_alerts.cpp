@@ -182,9 +182,14 @@ void RemoteAlerts::deliver_reports() {
 
 SendResult RemoteAlerts::send_test(const AppSettings& settings, const std::string& password,
                                    Channel channel) {
+  return send_test_message(settings, password, channel, host_, options_.local_now());
+}
+
+SendResult send_test_message(const AppSettings& settings, const std::string& password,
+                             Channel channel, const std::string& host, LocalTime now) {
   NotifyPlanner planner;
-  planner.set_place(settings.site_name, host_);
-  const Notice notice = planner.test_notice(options_.local_now());
+  planner.set_place(settings.site_name, host);
+  const Notice notice = planner.test_notice(now);
   const NoticeText text = notice_text(notice, settings.language);
   OutgoingMessage m;
   m.channel = channel;
@@ -197,15 +202,13 @@ SendResult RemoteAlerts::send_test(const AppSettings& settings, const std::strin
     mail.body = text.body;
     mail.time = notice.time;
     mail.utc_offset_minutes = notice.utc_offset_minutes;
-    mail.message_id = new_message_id(host_);
+    mail.message_id = new_message_id(host);
     m.to = mail.to;
     m.payload = compose_mail(mail);
   } else {
     m.payload = webhook_json(notice, settings.language);
   }
-  // The transport may be in use by the sender's thread: a test has its own.
-  std::unique_ptr<Transport> own = curl_transport();
-  return own->send(m, {settings.notify, password});
+  return curl_transport()->send(m, {settings.notify, password});
 }
 
 }  // namespace kaldo

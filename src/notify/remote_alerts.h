@@ -36,6 +36,12 @@ struct NotifyNote {
   std::string detail;  // the server's reply
 };
 
+// A test message sent now on the caller's thread, through no outbox, with
+// these settings and password ("Send test message": it may outlive any
+// RemoteAlerts, so it needs none).
+SendResult send_test_message(const AppSettings& settings, const std::string& password,
+                             Channel channel, const std::string& host, LocalTime now);
+
 struct RemoteAlertsOptions {
   std::filesystem::path outbox_folder;     // <settings folder>/outbox
   std::unique_ptr<Transport> transport;    // empty: libcurl
@@ -60,9 +66,9 @@ class RemoteAlerts final : public SessionListener {
   // An acknowledgement that knows who made it and why.
   void acknowledged_by(const std::vector<Alarm>& alarms, std::optional<std::string> who,
                        std::optional<std::string> comment);
-  // Sends a test message now on the caller's thread (the dialog runs it on
-  // one of its own) with these settings and password, through no outbox.
+  // send_test_message from this computer, now.
   SendResult send_test(const AppSettings& settings, const std::string& password, Channel channel);
+  const std::string& host() const { return host_; }
 
   void state_changed(const SessionState& state) override;
   void alerts_changed(const AlertUpdate& update) override;

@@ -4,6 +4,8 @@
 // system's authorities and optionally one more file of them.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace kaldo {
 struct ChannelConfig {
   NotifySettings settings;
   std::string password;  // from the credential store; never logged
+  // Set: the attempt ends within about a second (the program is closing).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SendResult {

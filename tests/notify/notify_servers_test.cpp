@@ -100,8 +100,8 @@ class Servers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ca_dir = fs::temp_directory_path() / ("kaldo_notify_ca_" + std::to_string(::getpid()));
-    const std::string cmd = std::string("bash ") + KALDO_NOTIFY_SERVERS "/make_test_ca.sh '" +
-                            ca_dir.string() + "'";
+    const std::string cmd =
+        std::string("bash ") + KALDO_NOTIFY_SERVERS "/make_test_ca.sh '" + ca_dir.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make the test CA";
   }
   static void TearDownTestSuite() { fs::remove_all(ca_dir); }
@@ -272,8 +272,8 @@ TEST_F(Servers, AnAlarmArrivesInEachLanguageWithItsHeadersSubjectAndBody) {
     EXPECT_EQ(r.rcpt, (std::vector<std::string>{"first@site.example", "second@site.example"}));
     EXPECT_TRUE(r.subject().starts_with(c.subject)) << r.subject();
     EXPECT_NE(r.header("Subject").find("=?UTF-8?B?"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(r.header("Date"),
-                                  std::regex(R"(^\w{3}, \d{1,2} \w{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4}$)")))
+    EXPECT_TRUE(std::regex_search(
+        r.header("Date"), std::regex(R"(^\w{3}, \d{1,2} \w{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4}$)")))
         << r.header("Date");
     EXPECT_TRUE(std::regex_search(r.header("Message-ID"), std::regex(R"(^<[^@]+@pc-chlodnia>$)")));
     EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=UTF-8");
