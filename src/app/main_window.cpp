@@ -256,7 +256,7 @@ void MainWindow::build_ui() {
 }
 
 void MainWindow::open_notifications() {
-  if (auto* open = findChild<NotifyDialog*>("notify_dialog")) {
+  if (auto* open = findChild<NotifyDialog*>("notify_dialog", Qt::FindChildrenRecursively)) {
     open->raise();
     open->activateWindow();
     return;
@@ -293,7 +293,9 @@ void MainWindow::open_notifications() {
   hooks.store = store->kind();
   hooks.store_path = path_to_utf8(settings_file().parent_path() / "credentials");
   hooks.host = host;
-  auto* dialog = new NotifyDialog(this, session_->settings(), std::move(hooks));
+  // Over the alarm dialog it is opened from.
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+  auto* dialog = new NotifyDialog(owner, session_->settings(), std::move(hooks));
   dialog->setObjectName("notify_dialog");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();

@@ -33,13 +33,9 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
   connect(toggle_, &QPushButton::clicked, this, &Toolbar::toggle_logging);
   add_spaced(row, toggle_, 0, 8);
   const std::pair<const char*, void (Toolbar::*)()> actions[] = {
-      {"alarms", &Toolbar::open_alarm_dialog},
-      {"notify_menu", &Toolbar::notifications_requested},
-      {"choose_folder", &Toolbar::choose_folder},
-      {"save_as", &Toolbar::save_copy},
-      {"history", &Toolbar::history_requested},
-      {"open_folder", &Toolbar::open_folder},
-      {"about", &Toolbar::show_about}};
+      {"alarms", &Toolbar::open_alarm_dialog}, {"choose_folder", &Toolbar::choose_folder},
+      {"save_as", &Toolbar::save_copy},        {"history", &Toolbar::history_requested},
+      {"open_folder", &Toolbar::open_folder},  {"about", &Toolbar::show_about}};
   for (std::size_t i = 0; i < std::size(actions); ++i) {
     auto* button = new PaddedButton({}, 11, 7);
     button->setFont(ui_font(UI_FONT_FAMILY, 10));
@@ -101,6 +97,7 @@ void Toolbar::open_alarm_dialog() {
       [this](const std::vector<AlarmSetting>& thresholds) { return save_thresholds(thresholds); },
       session_.settings().language, prompter_.message_box());
   dialog->setObjectName("alarm_dialog");
+  dialog->add_notifications_button([this] { emit notifications_requested(); });
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   alarm_dialog_ = dialog;
   // Returns at once; the dialog's modality keeps the window from input.

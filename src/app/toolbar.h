@@ -28,7 +28,8 @@ class Toolbar : public QWidget, private SessionBound {
  signals:
   // "History…": past days are chosen and shown elsewhere.
   void history_requested();
-  // "Notifications…": the window opens the dialog (it owns the channels).
+  // "Notifications…" in the alarm dialog: the window opens its dialog (it
+  // owns the channels).
   void notifications_requested();
 
  protected:

@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) languages.push_back(argv[i]);
   if (languages.empty()) languages = {"PL", "EN"};
 
-  const fs::path work = fs::temp_directory_path() / ("kaldo_notify_shots_" + std::to_string(getpid()));
-  const std::string make_ca =
-      std::string("bash ") + KALDO_NOTIFY_SERVERS "/make_test_ca.sh '" + (work / "ca").string() + "'";
+  const fs::path work =
+      fs::temp_directory_path() / ("kaldo_notify_shots_" + std::to_string(getpid()));
+  const std::string make_ca = std::string("bash ") + KALDO_NOTIFY_SERVERS "/make_test_ca.sh '" +
+                              (work / "ca").string() + "'";
   if (std::system(make_ca.c_str()) != 0) {
     std::cerr << "openssl could not make the test CA\n";
     return 1;
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
       const QString sending = result->text();
       wait_for([&] { return result->text() != sending; }, 20000);
       wait_for([] { return false; }, 200);
-      run.save(&dialog, QString::fromStdString("notify_" + language + (passes ? "_passed" : "_failed") + ".png"));
+      run.save(&dialog, QString::fromStdString("notify_" + language +
+                                               (passes ? "_passed" : "_failed") + ".png"));
       std::cout << "  " << result->text().toStdString() << "\n";
     }
   }
