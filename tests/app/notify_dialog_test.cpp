@@ -1,3 +1,5 @@
+#include "app/notify_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,7 +10,6 @@
 
 #include "app/alarm_dialog.h"
 #include "app/labels.h"
-#include "app/notify_dialog.h"
 #include "live_fixture.h"
 #include "notify/remote_alerts.h"
 #include "secrets/credential_store.h"

@@ -20,15 +20,16 @@ import os
 import socket
 import ssl
 import sys
+import logging
 import threading
-import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-# aiosmtpd 1.4 warns about its own use of Session.login_data.
-warnings.filterwarnings("ignore", message=".*login_data.*")
+# aiosmtpd 1.4 logs a warning about its own use of Session.login_data at
+# every login; the tests' output has no room for it.
+logging.getLogger("mail.log").addFilter(lambda r: "login_data" not in r.getMessage())
 
 
 class Store:
