@@ -1,11 +1,15 @@
 // Alarm messages leaving while the window runs: 100 messages queued by the
 // session's thread and sent by the sender's thread to the local mail server
 // (aiosmtpd on 127.0.0.1 with STARTTLS and a login, as in tests/notify).
-// Reported: the session thread's longest stall in one alert update (the
-// message composed and written to the outbox, synced) against its floor, a
-// bare synced write of the same bytes measured in the same run; and the
-// drain time per message against one bare send over the same transport.
+// Reported: the session thread's longest stall in one alert update (two
+// messages planned, composed and handed to the outbox's writer thread)
+// against its floor, composing the same two messages bare, measured in the
+// same run; what the writer thread pays per message (a synced file on disk);
+// and the drain time per message against one bare send over the same
+// transport.
 //   bench_notify            (figures on standard output)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -13,11 +17,12 @@
 #include <iostream>
 #include <numeric>
 #include <thread>
-#include <unistd.h>
 
 #include "../../tests/support/child_process.h"
 #include "bench_files.h"
 #include "common/atomic_file.h"
+#include "notify/mail_message.h"
+#include "notify/notice.h"
 #include "notify/remote_alerts.h"
 
 namespace {
@@ -82,9 +87,12 @@ int main() {
     bare_sends.push_back(ms_since(t));
   }
 
-  fs::remove_all(work / "outbox");
+  // The outbox lives in the settings folder, on a disk: here the working
+  // folder, not the scratch folder's memory file system.
+  const fs::path disk = fs::current_path() / ("bench_notify_outbox_" + std::to_string(getpid()));
+  fs::remove_all(disk);
   RemoteAlertsOptions o;
-  o.outbox_folder = work / "outbox";
+  o.outbox_folder = disk;
   o.credentials = store.get();
   o.host = "pc-chlodnia";
   RemoteAlerts alerts(s, std::move(o));
@@ -94,12 +102,41 @@ int main() {
   std::vector<double> bare_writes;
   for (int i = 0; i < 20; ++i) {
     const auto t = Clock::now();
-    write_atomically(work / "floor.msg", work / "floor.tmp", sample_bytes);
+    write_atomically(disk / "floor.msg", disk / "floor.tmp", sample_bytes);
     bare_writes.push_back(ms_since(t));
   }
 
-  // 50 updates, each ending one alarm and starting the next: 99 messages,
-  // and the daily-style noise of nothing else.
+  // Floor of one update: two messages composed, nothing else.
+  std::vector<double> bare_composes;
+  for (int i = 0; i < 50; ++i) {
+    Notice n;
+    n.kind = NoticeKind::began;
+    n.site = s.site_name;
+    n.host = "pc-chlodnia";
+    n.time = local_now();
+    AlarmFacts f;
+    f.probe = i % 8;
+    f.status = ProbeStatus::alarm_high;
+    f.reading = 9.0;
+    f.threshold = 8.0;
+    n.alarms = {f};
+    n.standing = {f};
+    const auto t = Clock::now();
+    for (int k = 0; k < 2; ++k) {
+      const NoticeText text = notice_text(n, s.language);
+      MailMessage m{s.notify.sender,
+                    s.notify.recipients,
+                    text.subject,
+                    text.body,
+                    n.time,
+                    60,
+                    new_message_id("pc-chlodnia")};
+      if (compose_mail(m).empty()) return 1;
+    }
+    bare_composes.push_back(ms_since(t));
+  }
+
+  // 50 updates, each ending one alarm and starting the next: 100 messages.
   std::vector<double> updates;
   const auto drain_start = Clock::now();
   const double now0 = monotonic_seconds();
@@ -132,17 +169,23 @@ int main() {
   const double reports_ms = ms_since(t);
 
   const std::size_t left = alerts.outbox().size();
+  fs::remove(disk / "floor.msg");
   std::cout << "messages queued:                 " << queued_total << " (left unsent: " << left
             << ")\n";
   std::cout << "session thread, one update:      median " << median(updates) << " ms, longest "
             << *std::max_element(updates.begin(), updates.end()) << " ms (goal <= 5 ms)\n";
-  std::cout << "  floor, one synced file write:  median " << median(bare_writes) << " ms, longest "
-            << *std::max_element(bare_writes.begin(), bare_writes.end()) << " ms\n";
+  std::cout << "  floor, two messages composed:  median " << median(bare_composes)
+            << " ms, longest " << *std::max_element(bare_composes.begin(), bare_composes.end())
+            << " ms\n";
+  std::cout << "outbox writer thread, one file:  median " << median(bare_writes) << " ms, longest "
+            << *std::max_element(bare_writes.begin(), bare_writes.end())
+            << " ms (synced, on disk)\n";
   std::cout << "  reports taken afterwards:      " << reports_ms << " ms\n";
   std::cout << "drained to the server:           " << drain_ms << " ms, "
             << drain_ms / static_cast<double>(queued_total) << " ms per message\n";
   std::cout << "  floor, one bare send:          median " << median(bare_sends) << " ms\n";
   servers.ask("quit");
   fs::remove_all(work);
+  fs::remove_all(disk);
   return left == 0 ? 0 : 1;
 }

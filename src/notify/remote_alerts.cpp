@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/file_error.h"
+#include "core/thread_name.h"
 #include "notify/host_name.h"
 #include "notify/mail_message.h"
 
@@ -43,10 +44,23 @@ RemoteAlerts::RemoteAlerts(const AppSettings& settings, RemoteAlertsOptions opti
   configure(settings);
   for (const auto& damaged : outbox_->damaged())
     tell({"notify_outbox_damaged", EntryTag::warn, {{"file", damaged.filename().string()}}, {}});
-  if (options_.sender_thread) sender_->start();
+  if (options_.sender_thread) {
+    sender_->start();
+    writer_ = std::thread([this] { run_writer(); });
+  }
 }
 
-RemoteAlerts::~RemoteAlerts() { sender_->stop(); }
+RemoteAlerts::~RemoteAlerts() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard lock(writer_mutex_);
+      writer_stop_ = true;
+    }
+    writer_cv_.notify_one();
+    writer_.join();
+  }
+  sender_->stop();
+}
 
 void RemoteAlerts::configure(const AppSettings& settings) {
   settings_ = settings;
@@ -69,23 +83,57 @@ void RemoteAlerts::tell(NotifyNote note) {
 void RemoteAlerts::add(OutgoingMessage m) {
   m.created = options_.epoch_seconds();
   m.next_attempt = m.created;
+  if (!writer_.joinable()) {
+    write(std::move(m));
+    return;
+  }
+  {
+    std::lock_guard lock(writer_mutex_);
+    to_write_.push_back(std::move(m));
+  }
+  writer_cv_.notify_one();
+}
+
+void RemoteAlerts::write(OutgoingMessage m) {
+  std::optional<NotifyNote> note;
   try {
     if (!outbox_->add(std::move(m))) {
       // Said once per run of refusals; what is queued stays queued.
       if (!told_full_)
-        tell({"notify_outbox_full",
-              EntryTag::alarm,
-              {{"count", std::to_string(Outbox::CAPACITY)}},
-              {}});
+        note = NotifyNote{"notify_outbox_full",
+                          EntryTag::alarm,
+                          {{"count", std::to_string(Outbox::CAPACITY)}},
+                          {}};
       told_full_ = true;
-      return;
+    } else {
+      told_full_ = false;
+      sender_->wake();
     }
-    told_full_ = false;
   } catch (const std::exception& e) {
-    tell({"notify_outbox_unwritable", EntryTag::alarm, {}, e.what()});
+    note = NotifyNote{"notify_outbox_unwritable", EntryTag::alarm, {}, e.what()};
+  }
+  if (!note) return;
+  if (!writer_.joinable()) {
+    tell(*note);
     return;
   }
-  sender_->wake();
+  std::lock_guard lock(writer_mutex_);
+  writer_notes_.push_back(std::move(*note));
+}
+
+void RemoteAlerts::run_writer() {
+  set_current_thread_name("ORVIK outbox");
+  std::unique_lock lock(writer_mutex_);
+  for (;;) {
+    writer_cv_.wait(lock, [this] { return writer_stop_ || !to_write_.empty(); });
+    // Everything handed over is written before the thread ends.
+    if (to_write_.empty()) return;
+    OutgoingMessage m = std::move(to_write_.front());
+    to_write_.pop_front();
+    lock.unlock();
+    write(std::move(m));
+    lock.lock();
+  }
 }
 
 void RemoteAlerts::queue_one(const PlannedNotice& planned) {
@@ -151,6 +199,12 @@ void RemoteAlerts::row_written(const Sample& sample, const std::filesystem::path
 }
 
 void RemoteAlerts::deliver_reports() {
+  std::vector<NotifyNote> written;
+  {
+    std::lock_guard lock(writer_mutex_);
+    written.swap(writer_notes_);
+  }
+  for (const NotifyNote& n : written) tell(n);
   for (const SenderReport& r : sender_->take_reports()) {
     const TrArgs channel{{"channel", channel_name(r.channel)}};
     switch (r.kind) {

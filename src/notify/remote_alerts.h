@@ -1,15 +1,21 @@
 // Alarms for someone who is away: a listener of the session that turns its
-// alerts into e-mails and webhook calls (notify_plan.h decides when), writes
-// each into the outbox on disk and leaves the sending to a thread of its
-// own, so the session's thread never waits on the network. What went wrong
-// comes back through `note` on the session's thread, for the event list.
+// alerts into e-mails and webhook calls (notify_plan.h decides when). A
+// thread of its own writes each into the outbox on disk at once (the synced
+// write would stall the session's thread by milliseconds, more while the
+// disk is busy) and another sends, so the session's thread waits on neither
+// the disk nor the network. What went wrong comes back through `note` on
+// the session's thread, for the event list.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "i18n/i18n.h"
@@ -84,6 +90,9 @@ class RemoteAlerts final : public SessionListener {
   void queue(const std::vector<PlannedNotice>& notices);
   void queue_one(const PlannedNotice& planned);
   void add(OutgoingMessage m);
+  // Into the outbox, on the writer's thread (or the caller's without threads).
+  void write(OutgoingMessage m);
+  void run_writer();
   void tell(NotifyNote note);
 
   AppSettings settings_;
@@ -95,7 +104,14 @@ class RemoteAlerts final : public SessionListener {
   std::unique_ptr<Transport> transport_;
   std::unique_ptr<OutboxSender> sender_;
   int generation_ = 0;
-  bool told_full_ = false;
+  bool told_full_ = false;  // the writer's
+
+  std::mutex writer_mutex_;
+  std::condition_variable writer_cv_;
+  std::deque<OutgoingMessage> to_write_;
+  std::vector<NotifyNote> writer_notes_;
+  bool writer_stop_ = false;
+  std::thread writer_;
   std::optional<std::string> failing_;  // the reply of the run of failures under way
 };
 

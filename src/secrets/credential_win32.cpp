@@ -1,7 +1,9 @@
 // Windows: the Credential Manager's generic credentials of the user, one per
 // service and account ("<service>/<account>").
-#include <wincred.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <wincred.h>
 
 #include <string>
 
