@@ -18,6 +18,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 self="$root/scripts/windows-check.sh"
 tool=windows-check
+mingw_gxx=x86_64-w64-mingw32-g++-posix
 out="$root/build-wine"
 host="${KALDO_HOST_BUILD:-$out/host}"
 source "$root/scripts/wine_prefix.bash"
@@ -46,12 +47,24 @@ outside() {
     echo "$gtest_version" >"$gtest_prefix/.version"
   fi
 
+  # libcurl for the alarm messages: built here when missing (about 75 s on
+  # two cores, the source from Debian); without it the channels are left out.
+  local curl=() curl_prefix
+  mkdir -p "$out"
+  if curl_prefix="$("$root/scripts/windows-curl.sh" 2>"$out/windows-curl.log")"; then
+    curl=("-DCURL_INCLUDE_DIR=$curl_prefix/include" "-DCURL_LIBRARY=$curl_prefix/lib/libcurl.dll.a"
+          "-DKALDO_CURL_DLLS=$curl_prefix/bin/libcurl-4.dll;$("$mingw_gxx" -print-file-name=libwinpthread-1.dll)")
+  else
+    say "no libcurl for Windows (see $out/windows-curl.log): e-mail and webhooks left out"
+    curl=(-DCURL_INCLUDE_DIR= -DCURL_LIBRARY= -DKALDO_CURL_DLLS=)
+  fi
+
   say "Windows build (build-wine)"
   # The usual -O2 without debug information, which halves the build time.
   cmake -S . -B "$out" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON -DKALDO_TOOLS=ON \
+    -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON -DKALDO_TOOLS=ON "${curl[@]}" \
     -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
   cmake --build "$out"

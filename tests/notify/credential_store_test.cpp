@@ -75,6 +75,21 @@ TEST_F(FileStore, AnUnwritableFolderIsAClearErrorAndLeavesWhatWasKept) {
 }
 #endif
 
+#ifdef _WIN32
+// The Credential Manager itself (under Wine in the Windows core check).
+TEST(CredentialStore, WindowsCredentialManagerKeepsTheContract) {
+  auto store = system_credential_store({});
+  ASSERT_EQ(store->kind(), CredentialStore::Kind::windows);
+  for (const char* account : {"user@host", "other@host"}) {
+    store->remove("svc", account);
+    store->remove("mqtt", account);
+  }
+  check_contract(*store);
+  store->remove("svc", "other@host");
+  store->remove("mqtt", "user@host");
+}
+#endif
+
 TEST_F(FileStore, DamagedLinesAreSkippedAndTheRestReads) {
   auto store = file_credential_store(folder / "credentials");
   store->write("svc", "me", "kept");
