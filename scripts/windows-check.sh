@@ -134,8 +134,45 @@ wine_stages() {
   stop_peer
 
   if [[ -f "$out/kaldo8_probe.exe" ]]; then probe_stage; fi
+  if [[ -f "$out/tests/notify/test_notify_wine.exe" ]]; then notify_stage; fi
   wineserver -k
   wineserver -w
+}
+
+# The Windows build (libcurl with Schannel, the Credential Manager) sends a
+# test message and an alarm to real servers on 127.0.0.1: aiosmtpd with
+# STARTTLS and a login, and an HTTPS receiver, on a CA made here.
+notify_stage() {
+  local wine="$root/scripts/wine-run.sh" t=$SECONDS dir="$WINEPREFIX/notify" answer smtp https
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  bash "$root/tests/notify/servers/make_test_ca.sh" "$dir/ca" ||
+    die "openssl could not make the test CA in $dir/ca"
+  coproc SERVERS {
+    exec /usr/bin/python3 "$root/tests/notify/servers/notify_servers.py" \
+      --cert "$dir/ca/server.pem" --key "$dir/ca/server.key" --out "$dir/received" \
+      --user logger --password "right horse" 2>"$dir/servers.log"
+  }
+  echo "smtp start" >&"${SERVERS[1]}"
+  read -r answer <&"${SERVERS[0]}"
+  smtp="${answer#ok }"
+  echo "https start" >&"${SERVERS[1]}"
+  read -r answer <&"${SERVERS[0]}"
+  https="${answer#ok }"
+  [[ "$smtp" =~ ^[0-9]+$ && "$https" =~ ^[0-9]+$ ]] ||
+    die "the notification servers did not start ($answer; see $dir/servers.log)"
+  say "test_notify_wine.exe: a test message and an alarm to 127.0.0.1:$smtp and :$https"
+  local windows_dir="Z:${dir//\//\\}"
+  KALDO_NOTIFY_SMTP_PORT="$smtp" KALDO_NOTIFY_HTTPS_PORT="$https" \
+    KALDO_NOTIFY_CA="$windows_dir\\ca\\ca.pem" KALDO_NOTIFY_RECEIVED="$windows_dir\\received" \
+    timeout 120 "$wine" "$out/tests/notify/test_notify_wine.exe" | tr -d '\r' ||
+    die "the Windows build did not send its messages (servers' log: $dir/servers.log)"
+  echo quit >&"${SERVERS[1]}"
+  wait "$SERVERS_PID" 2>/dev/null || true
+  local got
+  got="$(find "$dir/received" -name '*.json' | wc -l)"
+  [[ "$got" == 3 ]] || die "the servers received $got messages, not 3"
+  say "alarm messages under Wine took $((SECONDS - t)) s"
 }
 
 # kaldo8_probe.exe finds the simulated instrument on its own (from the
