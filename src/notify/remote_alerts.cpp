@@ -1,7 +1,10 @@
 #include "notify/remote_alerts.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 
+#include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "core/thread_name.h"
 #include "notify/host_name.h"
@@ -39,6 +42,16 @@ RemoteAlerts::RemoteAlerts(const AppSettings& settings, RemoteAlertsOptions opti
   host_ = options_.host.empty() ? host_name() : options_.host;
   language_ = settings.language;
   outbox_ = std::make_unique<Outbox>(options_.outbox_folder);
+  {
+    std::ifstream in(daily_file());
+    std::string text;
+    int y = 0;
+    unsigned m = 0, d = 0;
+    if (std::getline(in, text) && std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) == 3) {
+      const LocalDate date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
+      if (date.ok()) planner_.set_last_daily(date);
+    }
+  }
   transport_ = options_.transport ? std::move(options_.transport) : curl_transport();
   sender_ = std::make_unique<OutboxSender>(*outbox_, *transport_, options_.epoch_seconds);
   configure(settings);
@@ -178,11 +191,20 @@ void RemoteAlerts::state_changed(const SessionState& state) { language_ = state.
 
 void RemoteAlerts::alerts_changed(const AlertUpdate& update) {
   try {
+    const auto before = planner_.last_daily();
     queue(planner_.alerts(update.standing, options_.monotonic(), options_.local_now()));
+    // Kept, so that a restart within the hour sends no second daily message.
+    if (planner_.last_daily() != before && planner_.last_daily())
+      write_atomically(daily_file(), daily_file().string() + ".tmp",
+                       format_date(*planner_.last_daily()));
   } catch (const std::exception& e) {
     tell({"notify_outbox_unwritable", EntryTag::alarm, {}, e.what()});
   }
   deliver_reports();
+}
+
+std::filesystem::path RemoteAlerts::daily_file() const {
+  return options_.outbox_folder / "last_daily.txt";
 }
 
 void RemoteAlerts::alarms_acknowledged(const std::vector<Alarm>& alarms) {

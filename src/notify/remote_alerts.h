@@ -93,6 +93,8 @@ class RemoteAlerts final : public SessionListener {
   // Into the outbox, on the writer's thread (or the caller's without threads).
   void write(OutgoingMessage m);
   void run_writer();
+  // The date of the last daily message, beside the outbox's messages.
+  std::filesystem::path daily_file() const;
   void tell(NotifyNote note);
 
   AppSettings settings_;

@@ -146,6 +146,20 @@ TEST_F(Remote, MessagesLeftByAKilledRunAreSentByTheNextOnce) {
   EXPECT_EQ(transport->taken.size(), 2u);
 }
 
+TEST_F(Remote, ARestartWithinTheHourSendsNoSecondDailyMessage) {
+  AppSettings s = notify_settings();
+  s.notify.webhook_enabled = false;
+  s.notify.daily_enabled = true;
+  s.notify.daily_hour = 3;  // the fake wall clock starts at 02:00
+  make(s);
+  tick({}, 3600 + 60);  // 03:01
+  ASSERT_EQ(alerts->outbox().size(), 1u);
+  EXPECT_NE(alerts->outbox().messages()[0].summary.find("Still logging"), std::string::npos);
+  make(s);
+  tick({}, 60);  // 03:02, a new run
+  EXPECT_EQ(alerts->outbox().size(), 1u);
+}
+
 TEST_F(Remote, NoChannelOnMeansNothingQueued) {
   AppSettings s = notify_settings();
   s.notify.mail_enabled = false;
