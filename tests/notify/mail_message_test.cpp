@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,26 @@ TEST(MailDate, WeekdayMonthAndOffsetAsMailWantsThem) {
   EXPECT_EQ(rfc5322_date(make_local(2027, 3, 1, 0, 0, 0), -210), "Mon, 1 Mar 2027 00:00:00 -0330");
   EXPECT_EQ(iso_with_offset(make_local(2027, 7, 4, 8, 30, 0), 180), "2027-07-04T08:30:00+03:00");
 }
+
+#ifndef _WIN32
+// The offset follows the computer's zone and its summer time.
+TEST(MailDate, TheOffsetIsTheZonesOnThatDay) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "Europe/Warsaw", 1);
+  tzset();
+  EXPECT_EQ(utc_offset_minutes(make_local(2027, 1, 9, 2, 14, 5)), 60);
+  EXPECT_EQ(utc_offset_minutes(make_local(2027, 7, 9, 2, 14, 5)), 120);
+  setenv("TZ", "America/St_Johns", 1);
+  tzset();
+  EXPECT_EQ(utc_offset_minutes(make_local(2027, 1, 9, 12, 0, 0)), -210);
+  if (old != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+#endif
 
 TEST(ComposeMail, HeadersBodyAndLineEndsOnTheWire) {
   MailMessage m;
