@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +88,19 @@ TEST(CredentialStore, WindowsCredentialManagerKeepsTheContract) {
   check_contract(*store);
   store->remove("svc", "other@host");
   store->remove("mqtt", "user@host");
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(FileStore, WithoutASessionBusTheSystemStoreIsTheFile) {
+  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = old != nullptr ? old : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  auto store = system_credential_store(folder / "credentials");
+  if (old != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  EXPECT_EQ(store->kind(), CredentialStore::Kind::file);
+  store->write("svc", "me", "x");
+  EXPECT_TRUE(fs::exists(folder / "credentials"));
 }
 #endif
 
