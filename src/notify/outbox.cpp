@@ -130,16 +130,20 @@ void Outbox::update(const OutgoingMessage& m) {
   std::lock_guard lock(mutex_);
   const auto it = messages_.find(m.id);
   if (it == messages_.end()) return;
-  write(m);
+  // Memory first: a file that cannot be rewritten must not make the message
+  // due again at once (and the server asked again and again).
   it->second = m;
+  write(m);
 }
 
 void Outbox::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
+  // Sent: gone from memory whatever the disk says, or it would be sent again
+  // at once; a file left behind is sent once more after a restart at worst.
+  messages_.erase(id);
   std::error_code ec;
   fs::remove(file_of(id), ec);
   if (ec) throw FileError(ec, file_of(id));
-  messages_.erase(id);
 }
 
 void Outbox::make_due(Channel channel, double now) {

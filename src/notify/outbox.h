@@ -49,10 +49,11 @@ class Outbox {
                                           std::optional<Channel> channel = std::nullopt) const;
   // When the next message is due, or nothing when the outbox is empty.
   std::optional<double> earliest(std::optional<Channel> channel = std::nullopt) const;
-  // Rewrites a message after an attempt; throws FileError.
+  // Rewrites a message after an attempt; throws FileError (the outbox
+  // holds the new values anyway, so its back-off holds for this run).
   void update(const OutgoingMessage& message);
-  // The message is gone from disk (sent). Throws FileError when its file
-  // cannot be removed: it then stays queued.
+  // The message was sent: gone from the outbox. Throws FileError when its
+  // file cannot be removed (it would then be sent once more after a restart).
   void remove(const std::string& id);
   // Every message of `channel` due now (a changed password: try again).
   void make_due(Channel channel, double now);

@@ -7,6 +7,7 @@
 // the session's thread, for the event list.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -106,7 +107,7 @@ class RemoteAlerts final : public SessionListener {
   std::unique_ptr<Transport> transport_;
   std::unique_ptr<OutboxSender> sender_;
   int generation_ = 0;
-  bool told_full_ = false;  // the writer's
+  std::atomic<bool> told_full_{false};  // the writer's; reset by configure()
 
   std::mutex writer_mutex_;
   std::condition_variable writer_cv_;

@@ -177,6 +177,34 @@ TEST_F(Sender, TheThreadSendsWhatIsQueuedAndStops) {
   EXPECT_EQ(transport.taken.size(), 1u);
 }
 
+// The message's file cannot be rewritten or removed (a folder in its place,
+// which even root cannot write as a file): the server must not be asked
+// again and again, neither for a failure whose back-off cannot be written
+// nor for a message that was sent but whose file stays.
+TEST_F(Sender, AnOutboxThatCannotBeWrittenDoesNotMakeTheSenderHammerTheServer) {
+  for (const bool server_takes_it : {false, true}) {
+    SCOPED_TRACE(server_takes_it ? "sent" : "refused");
+    transport.attempts = 0;
+    transport.answer = [&](const OutgoingMessage&, const ChannelConfig&) {
+      return server_takes_it ? SendResult{SendResult::Kind::sent, "250 OK", {}}
+                             : SendResult{SendResult::Kind::retry, "451 later", {}};
+    };
+    queue(Channel::mail, "alarm");
+    const std::string id = box->messages().back().id;
+    for (const char* ext : {".msg", ".tmp"}) {
+      fs::remove(folder / (id + ext));
+      fs::create_directories(folder / (id + ext) / "in the way");
+    }
+    for (int i = 0; i < 20; ++i) sender->drain_due();  // the same instant, twenty passes
+    EXPECT_EQ(transport.attempts, 1);
+    bool said = false;
+    for (const auto& r : sender->take_reports()) said |= r.kind == SenderReport::Kind::disk_error;
+    EXPECT_TRUE(said);
+    for (const char* ext : {".msg", ".tmp"}) fs::remove_all(folder / (id + ext));
+    for (const auto& m : box->messages()) box->remove(m.id);
+  }
+}
+
 TEST(Backoff, DoublesFromHalfAMinuteToAQuarterOfAnHour) {
   EXPECT_EQ(OutboxSender::backoff(1), 30.0);
   EXPECT_EQ(OutboxSender::backoff(2), 60.0);
