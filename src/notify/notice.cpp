@@ -93,6 +93,13 @@ void alarm_lines(const AlarmFacts& a, const Notice& n, std::string_view language
   };
   if (a.probe >= 0) line("notify_line_probe", probe_name(a.probe));
   line("notify_line_status", status_text(a, language));
+  // Why nothing is saved, or what a lost instrument means, as the desktop says it.
+  if (a.probe == RECORDING_ALERT)
+    body += tr(language, a.not_saving == NotSaving::stopped       ? "not_saving_stopped_body"
+                         : a.not_saving == NotSaving::folder_held ? "not_saving_held_body"
+                                                                  : "not_saving_error_body") +
+            "\n";
+  if (a.probe == INSTRUMENT_ALERT) body += tr(language, "lost_footer") + "\n";
   if (a.probe >= 0 && a.reading) line("notify_line_reading", temperature_screen_text(a.reading));
   if (a.threshold) line("notify_line_threshold", temperature_screen_text(a.threshold));
   line("notify_line_since", time_text(a.since, n.utc_offset_minutes));

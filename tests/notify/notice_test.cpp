@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "i18n/i18n.h"
+
 namespace kaldo {
 namespace {
 
@@ -77,6 +79,20 @@ TEST(NoticeText, AcknowledgementSaysWhoAndWhyWhenTheyAreKnown) {
   const std::string body = notice_text(n, "PL").body;
   EXPECT_NE(body.find("Potwierdził(a): Anna Nowak"), std::string::npos);
   EXPECT_NE(body.find("Komentarz: drzwi domknięte"), std::string::npos);
+}
+
+TEST(NoticeText, NothingSavedSaysWhyAndALostInstrumentSaysWhatItMeans) {
+  Notice n = high_alarm_notice(NoticeKind::began);
+  AlarmFacts stopped;
+  stopped.probe = RECORDING_ALERT;
+  stopped.not_saving = NotSaving::stopped;
+  AlarmFacts lost;
+  lost.probe = INSTRUMENT_ALERT;
+  n.alarms = {stopped, lost};
+  const std::string body = notice_text(n, "EN").body;
+  EXPECT_NE(body.find(tr("EN", "not_saving_stopped_body")), std::string::npos) << body;
+  EXPECT_NE(body.find(tr("EN", "lost_footer")), std::string::npos) << body;
+  EXPECT_EQ(body.find("Probe:"), std::string::npos) << "neither is a probe";
 }
 
 TEST(NoticeText, WithoutASiteNameTheComputerNamesThePlace) {
