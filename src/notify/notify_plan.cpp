@@ -97,11 +97,13 @@ std::vector<PlannedNotice> NotifyPlanner::alerts(const std::vector<Alarm>& stand
                                  [&](const Tracked& t) { return same(a, t.alarm); });
     if (it != tracked_.end()) {
       Tracked t = *it;
+      const bool acknowledged = t.alarm.acknowledged;
       t.alarm = a;  // the latest reading and acknowledgement
+      t.alarm.acknowledged = t.alarm.acknowledged || acknowledged;
       next.push_back(t);
     } else {
       began.push_back(next.size());
-      next.push_back({a, minus_seconds(wall, std::max(0.0, now - a.since)), now, false});
+      next.push_back({a, minus_seconds(wall, std::max(0.0, now - a.since)), now, false, false});
       a.probe >= 0 ? ++summary_.alarms : ++summary_.gaps;
     }
   }
@@ -155,7 +157,9 @@ std::vector<PlannedNotice> NotifyPlanner::acknowledged(const std::vector<Alarm>&
   for (const Alarm& a : alarms) {
     const auto it = std::find_if(tracked_.begin(), tracked_.end(),
                                  [&](const Tracked& t) { return same(a, t.alarm); });
-    if (it == tracked_.end()) continue;
+    // Told once: a second report of the same acknowledgement sends nothing.
+    if (it == tracked_.end() || it->told_acknowledged) continue;
+    it->told_acknowledged = true;
     it->alarm.acknowledged = true;
     second = second || it->escalated;
     n.alarms.push_back(facts(*it));

@@ -54,6 +54,7 @@ class NotifyPlanner {
     LocalTime since_wall{};
     double last_sent = 0.0;
     bool escalated = false;
+    bool told_acknowledged = false;
   };
 
   Notice base(NoticeKind kind, LocalTime wall) const;

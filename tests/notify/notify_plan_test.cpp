@@ -93,6 +93,8 @@ TEST_F(Plan, AcknowledgedIsOneMessageThenSilenceThenTheEndIsOneMore) {
   EXPECT_TRUE(ack[0].second_list) << "whoever was told of the escalation hears it was handled";
   EXPECT_EQ(ack[0].notice.who, "Anna");
   EXPECT_EQ(ack[0].notice.comment, "door closed");
+  EXPECT_TRUE(planner.acknowledged(standing, clock.wall()).empty())
+      << "the same acknowledgement reported twice is told once";
 
   standing[0].acknowledged = true;
   EXPECT_EQ(run_until(clock.mono + 5 * 60 * 60, standing), std::vector<Sent>{});
