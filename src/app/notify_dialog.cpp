@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <thread>
@@ -192,6 +193,10 @@ NotifyDialog::NotifyDialog(QWidget* owner, const AppSettings& settings, Hooks ho
   status_->setWordWrap(true);
   column->addWidget(status_);
   refresh_status();
+  // What waits and the latest reply, as the sender's thread goes on.
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, &NotifyDialog::refresh_status);
+  timer->start(1000);
 
   auto* buttons = new QDialogButtonBox;
   buttons->addButton(t("ok"), QDialogButtonBox::AcceptRole)->setObjectName("notify_ok");
