@@ -122,7 +122,8 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
     remote.note = [this](const NotifyNote& n) {
       session_->add_note(n.key, n.tag, n.args, n.detail);
     };
-    remote_ = std::make_unique<RemoteAlerts>(session_->settings(), std::move(remote));
+    remote_ =
+        std::make_unique<RemoteAlerts>(with_webhook_url(session_->settings()), std::move(remote));
     session_->add_listener(*remote_);
   } catch (const std::exception& e) {
     remote_error = e.what();
@@ -255,6 +256,18 @@ void MainWindow::build_ui() {
   fit_rows_to_height();
 }
 
+AppSettings MainWindow::with_webhook_url(AppSettings settings) const {
+  if (settings.notify.webhook_url.empty()) {
+    try {
+      settings.notify.webhook_url =
+          credentials_->read(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT).value_or(std::string());
+    } catch (const CredentialError&) {
+      // No store to read: no webhook until its URL is given again.
+    }
+  }
+  return settings;
+}
+
 void MainWindow::open_notifications() {
   if (auto* open = findChild<NotifyDialog*>("notify_dialog", Qt::FindChildrenRecursively)) {
     open->raise();
@@ -271,12 +284,14 @@ void MainWindow::open_notifications() {
   hooks.save = [this, store](
                    const AppSettings& s,
                    const std::optional<std::string>& password) -> std::optional<std::string> {
-    if (password) {
-      try {
-        store->write(MAIL_PASSWORD_SERVICE, mail_password_account(s.notify), *password);
-      } catch (const CredentialError& e) {
-        return std::string(e.what());
-      }
+    try {
+      if (password) store->write(MAIL_PASSWORD_SERVICE, mail_password_account(s.notify), *password);
+      if (s.notify.webhook_url.empty())
+        store->remove(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT);
+      else
+        store->write(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT, s.notify.webhook_url);
+    } catch (const CredentialError& e) {
+      return std::string(e.what());
     }
     std::optional<std::string> failure = session_->set_notifications(s.site_name, s.notify);
     if (remote_) remote_->configure(session_->settings());
@@ -295,7 +310,7 @@ void MainWindow::open_notifications() {
   hooks.host = host;
   // Over the alarm dialog it is opened from.
   QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-  auto* dialog = new NotifyDialog(owner, session_->settings(), std::move(hooks));
+  auto* dialog = new NotifyDialog(owner, with_webhook_url(session_->settings()), std::move(hooks));
   dialog->setObjectName("notify_dialog");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();

@@ -99,6 +99,8 @@ class MainWindow : public QMainWindow {
   void open_window();
   // "Notifications…": the channels' dialog.
   void open_notifications();
+  // The settings with the webhook's URL from the credential store.
+  AppSettings with_webhook_url(AppSettings settings) const;
   void on_close();
   // While an instrument is logged, the user's answer to closing: false
   // when the window stays (minimised to the tray, or cancelled).

@@ -174,7 +174,9 @@ void RemoteAlerts::queue_one(const PlannedNotice& planned) {
       add(std::move(m));
     }
   }
-  if (n.webhook_enabled) {
+  // A URL that is not there (a lost credential store) queues nothing that
+  // could never leave.
+  if (n.webhook_enabled && valid_webhook_url(n.webhook_url)) {
     OutgoingMessage m;
     m.channel = Channel::webhook;
     m.payload = webhook_json(planned.notice, language_);

@@ -34,6 +34,9 @@ namespace kaldo {
 // The credential store's key of the mail password: the server and the user.
 inline constexpr const char* MAIL_PASSWORD_SERVICE = "ORVIK KALDO8 PC Logger mail";
 std::string mail_password_account(const NotifySettings& s);
+// The webhook's URL, a secret of its own (it carries the receiver's token).
+inline constexpr const char* WEBHOOK_SERVICE = "ORVIK KALDO8 PC Logger webhook";
+inline constexpr const char* WEBHOOK_ACCOUNT = "url";
 
 // An entry for the event list, as the session's add_note takes it.
 struct NotifyNote {

@@ -1,7 +1,9 @@
 // Where alarms go when nobody is at the computer: the mail server and its
 // two lists of recipients, a webhook, how often an unacknowledged alarm is
 // sent again and when it goes to the second list, and the daily message.
-// The mail password is not here: it lives in the system's credential store.
+// Neither the mail password nor the webhook's URL (which carries the
+// webhook's secret) is written to settings.json: both live in the system's
+// credential store, and the URL is filled in here by whoever reads it there.
 #pragma once
 
 #include <optional>
@@ -22,7 +24,7 @@ struct NotifySettings {
   std::vector<std::string> recipients;  // told of every alarm
   std::vector<std::string> escalation;  // told too once an alarm waits too long
   bool webhook_enabled = false;
-  std::string webhook_url;  // https:// only
+  std::string webhook_url;  // https:// only; from the credential store
   int repeat_minutes = 30;
   int escalate_minutes = 60;
   bool daily_enabled = false;

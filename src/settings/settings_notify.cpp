@@ -145,8 +145,6 @@ void read_notify_members(const json& doc, AppSettings& s) {
     if (auto v = addresses_of(o, "recipients")) n.recipients = *v;
     if (auto v = addresses_of(o, "escalation")) n.escalation = *v;
     if (auto v = flag_of(o, "webhook_enabled")) n.webhook_enabled = *v;
-    if (auto v = text_of(o, "webhook_url"); v && (v->empty() || valid_webhook_url(*v)))
-      n.webhook_url = *v;
     const int lo = NotifySettings::MIN_MINUTES;
     const int hi = NotifySettings::MAX_MINUTES;
     if (auto v = int_of(o, "repeat_minutes", lo, hi)) n.repeat_minutes = *v;
@@ -158,7 +156,6 @@ void read_notify_members(const json& doc, AppSettings& s) {
     NotifySettings mail_only = n;
     mail_only.webhook_enabled = false;
     if (n.mail_enabled && notify_fault(mail_only) != NotifyFault::none) n.mail_enabled = false;
-    if (n.webhook_enabled && !valid_webhook_url(n.webhook_url)) n.webhook_enabled = false;
   } catch (...) {
     // A member of an unexpected type: what was read so far holds.
   }
@@ -167,7 +164,10 @@ void read_notify_members(const json& doc, AppSettings& s) {
 void write_notify_members(const AppSettings& s, ordered_json& doc) {
   if (!s.site_name.empty()) doc["site_name"] = s.site_name;
   const NotifySettings& n = s.notify;
-  if (n == NotifySettings{}) return;
+  // The webhook's URL is not compared: it is never written here.
+  NotifySettings without_url = n;
+  without_url.webhook_url.clear();
+  if (without_url == NotifySettings{}) return;
   doc["notifications"] = {
       {"mail_enabled", n.mail_enabled},
       {"smtp_host", n.smtp_host},
@@ -178,7 +178,6 @@ void write_notify_members(const AppSettings& s, ordered_json& doc) {
       {"recipients", n.recipients},
       {"escalation", n.escalation},
       {"webhook_enabled", n.webhook_enabled},
-      {"webhook_url", n.webhook_url},
       {"repeat_minutes", n.repeat_minutes},
       {"escalate_minutes", n.escalate_minutes},
       {"daily_enabled", n.daily_enabled},

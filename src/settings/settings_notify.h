@@ -1,7 +1,7 @@
 // The notification members of settings.json, read field by field (a value
 // that cannot be taken keeps its default) and written only when they differ
 // from the defaults, so that a file of a user without notifications keeps
-// the members it always had.
+// the members it always had. The webhook's URL is neither read nor written.
 #pragma once
 
 #include <nlohmann/json.hpp>

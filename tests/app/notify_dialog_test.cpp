@@ -55,6 +55,8 @@ TEST_F(NotifyDialogTest, ReachedFromTheAlarmDialogAndSavedWithThePasswordInTheSt
   EXPECT_FALSE(w->session().settings().notify.mail_enabled);
 
   fill(*d, "notify_recipients", "duty@example.com, night@example.com");
+  d->findChild<QCheckBox*>("notify_webhook_enabled")->setChecked(true);
+  fill(*d, "notify_webhook_url", "https://hooks.example/T0KEN");
   d->save();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(w->findChild<NotifyDialog*>("notify_dialog"), nullptr);
@@ -63,15 +65,29 @@ TEST_F(NotifyDialogTest, ReachedFromTheAlarmDialogAndSavedWithThePasswordInTheSt
   EXPECT_TRUE(n.mail_enabled);
   EXPECT_EQ(n.recipients, (std::vector<std::string>{"duty@example.com", "night@example.com"}));
   EXPECT_EQ(w->session().settings().site_name, "Chłodnia 2");
-  EXPECT_EQ(load_settings().notify, n);
+  NotifySettings on_disk = n;
+  on_disk.webhook_url.clear();
+  EXPECT_EQ(load_settings().notify, on_disk);
   EXPECT_EQ(read_bytes(settings_file()).find("s3cret"), std::string::npos);
+  EXPECT_EQ(read_bytes(settings_file()).find("T0KEN"), std::string::npos);
   EXPECT_EQ(store_->read(MAIL_PASSWORD_SERVICE, mail_password_account(n)), "s3cret horse");
+  EXPECT_EQ(store_->read(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT), "https://hooks.example/T0KEN");
 
   // Opened again: the password is not shown, only that one is kept.
   auto* again = open_from_alarms(*w);
   auto* password = again->findChild<QLineEdit*>("notify_password");
   EXPECT_TRUE(password->text().isEmpty());
   EXPECT_EQ(password->placeholderText(), qtr("EN", "notify_password_kept"));
+  EXPECT_EQ(again->findChild<QLineEdit*>("notify_webhook_url")->text(),
+            "https://hooks.example/T0KEN");
+}
+
+TEST_F(NotifyDialogTest, AWindowOfANewRunTakesTheWebhooksUrlFromTheStore) {
+  store_->write(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT, "https://hooks.example/KEPT");
+  configured_.notify.webhook_enabled = true;
+  auto w = window_with_store();
+  NotifyDialog* d = open_from_alarms(*w);
+  EXPECT_EQ(d->form_settings().notify.webhook_url, "https://hooks.example/KEPT");
 }
 
 TEST_F(NotifyDialogTest, AnUntypedPasswordKeepsTheOneInTheStore) {

@@ -37,13 +37,17 @@ NotifySettings full() {
   return n;
 }
 
-TEST_F(NotifySettingsFile, RoundTripsAndNeverHoldsAPassword) {
+TEST_F(NotifySettingsFile, RoundTripsWithoutThePasswordOrTheWebhooksUrl) {
   AppSettings s = AppSettings::defaults();
   s.site_name = "Chłodnia 2";
   s.notify = full();
   save_settings(s);
-  EXPECT_EQ(load_settings(), s);
-  EXPECT_EQ(read_bytes(settings_file()).find("password"), std::string::npos);
+  AppSettings expected = s;
+  expected.notify.webhook_url.clear();  // kept in the credential store
+  EXPECT_EQ(load_settings(), expected);
+  const std::string text = read_bytes(settings_file());
+  EXPECT_EQ(text.find("password"), std::string::npos);
+  EXPECT_EQ(text.find("hooks.example"), std::string::npos);
 }
 
 TEST_F(NotifySettingsFile, AFileWithoutThemKeepsItsMembersAndLoadsWithAllOff) {
@@ -72,8 +76,8 @@ TEST_F(NotifySettingsFile, AValueThatCannotBeTakenKeepsItsDefaultAndTheRestHolds
       {"escalate_minutes", "100000",
        [](const NotifySettings& n) { return n.escalate_minutes == 60; }},
       {"daily_hour", "24", [](const NotifySettings& n) { return n.daily_hour == 8; }},
-      {"webhook_url", "\"http://plain.example/\"",
-       [](const NotifySettings& n) { return n.webhook_url.empty() && !n.webhook_enabled; }},
+      {"webhook_url", "\"https://written.by.hand/\"",
+       [](const NotifySettings& n) { return n.webhook_url.empty() && n.webhook_enabled; }},
       {"smtp_host", "\"smtp.example.com\\r\\nRCPT TO:<x@y>\"",
        [](const NotifySettings& n) { return n.smtp_host.empty() && !n.mail_enabled; }},
   };
@@ -82,7 +86,7 @@ TEST_F(NotifySettingsFile, AValueThatCannotBeTakenKeepsItsDefaultAndTheRestHolds
     std::string members =
         R"("mail_enabled": true, "smtp_host": "smtp.example.com", "sender": "l@example.com",)"
         R"( "recipients": ["a@example.com"], "webhook_enabled": true,)"
-        R"( "webhook_url": "https://h.example/", "repeat_minutes": 30)";
+        R"( "repeat_minutes": 30)";
     members += std::string(", \"") + c.member + "\": " + c.json;
     write_bytes(
         settings_file(),
