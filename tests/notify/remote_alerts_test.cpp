@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "logger/logger_session.h"
 
@@ -158,6 +160,32 @@ TEST_F(Remote, ARestartWithinTheHourSendsNoSecondDailyMessage) {
   make(s);
   tick({}, 60);  // 03:02, a new run
   EXPECT_EQ(alerts->outbox().size(), 1u);
+}
+
+TEST_F(Remote, WithItsThreadsEverythingHandedOverIsWrittenAndSent) {
+  alerts.reset();
+  auto t = std::make_unique<CountingTransport>();
+  CountingTransport* counting = t.get();
+  RemoteAlertsOptions o;
+  o.outbox_folder = folder;
+  o.transport = std::move(t);
+  o.host = "pc-01";
+  auto threaded = std::make_unique<RemoteAlerts>(notify_settings(), std::move(o));
+  Alarm a = alarm();
+  const double start = monotonic_seconds();  // its clocks are the real ones
+  for (int i = 0; i < 10; ++i) {
+    a.since = start + i * 1e-3;  // each a new alarm: the last one ends, this one begins
+    AlertUpdate u;
+    u.standing = {a};
+    threaded->alerts_changed(u);
+  }
+  for (int i = 0; i < 1000 && (threaded->outbox().size() > 0 || counting->taken.size() < 38); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(threaded->outbox().size(), 0u);
+  threaded->sender().stop();  // the transport is read only after its thread ended
+  EXPECT_EQ(counting->taken.size(), 38u) << "10 began and 9 ended, by mail and webhook";
+  threaded.reset();
+  EXPECT_EQ(Outbox(folder).size(), 0u);
 }
 
 TEST_F(Remote, NoChannelOnMeansNothingQueued) {
