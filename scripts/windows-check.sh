@@ -18,6 +18,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 self="$root/scripts/windows-check.sh"
 tool=windows-check
+mingw_gxx=x86_64-w64-mingw32-g++-posix
 out="$root/build-wine"
 host="${KALDO_HOST_BUILD:-$out/host}"
 source "$root/scripts/wine_prefix.bash"
@@ -46,12 +47,24 @@ outside() {
     echo "$gtest_version" >"$gtest_prefix/.version"
   fi
 
+  # libcurl for the alarm messages: built here when missing (about 75 s on
+  # two cores, the source from Debian); without it the channels are left out.
+  local curl=() curl_prefix
+  mkdir -p "$out"
+  if curl_prefix="$("$root/scripts/windows-curl.sh" 2>"$out/windows-curl.log")"; then
+    curl=("-DCURL_INCLUDE_DIR=$curl_prefix/include" "-DCURL_LIBRARY=$curl_prefix/lib/libcurl.dll.a"
+          "-DKALDO_CURL_DLLS=$curl_prefix/bin/libcurl-4.dll;$("$mingw_gxx" -print-file-name=libwinpthread-1.dll)")
+  else
+    say "no libcurl for Windows (see $out/windows-curl.log): e-mail and webhooks left out"
+    curl=(-DCURL_INCLUDE_DIR= -DCURL_LIBRARY= -DKALDO_CURL_DLLS=)
+  fi
+
   say "Windows build (build-wine)"
   # The usual -O2 without debug information, which halves the build time.
   cmake -S . -B "$out" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON -DKALDO_TOOLS=ON \
+    -DKALDO_GUI=OFF -DKALDO_BENCH=OFF -DKALDO_TESTS=ON -DKALDO_TOOLS=ON "${curl[@]}" \
     -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
   cmake --build "$out"
@@ -121,8 +134,45 @@ wine_stages() {
   stop_peer
 
   if [[ -f "$out/kaldo8_probe.exe" ]]; then probe_stage; fi
+  if [[ -f "$out/tests/notify/test_notify_wine.exe" ]]; then notify_stage; fi
   wineserver -k
   wineserver -w
+}
+
+# The Windows build (libcurl with Schannel, the Credential Manager) sends a
+# test message and an alarm to real servers on 127.0.0.1: aiosmtpd with
+# STARTTLS and a login, and an HTTPS receiver, on a CA made here.
+notify_stage() {
+  local wine="$root/scripts/wine-run.sh" t=$SECONDS dir="$WINEPREFIX/notify" answer smtp https
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  bash "$root/tests/notify/servers/make_test_ca.sh" "$dir/ca" ||
+    die "openssl could not make the test CA in $dir/ca"
+  coproc SERVERS {
+    exec /usr/bin/python3 "$root/tests/notify/servers/notify_servers.py" \
+      --cert "$dir/ca/server.pem" --key "$dir/ca/server.key" --out "$dir/received" \
+      --user logger --password "right horse" 2>"$dir/servers.log"
+  }
+  echo "smtp start" >&"${SERVERS[1]}"
+  read -r answer <&"${SERVERS[0]}"
+  smtp="${answer#ok }"
+  echo "https start" >&"${SERVERS[1]}"
+  read -r answer <&"${SERVERS[0]}"
+  https="${answer#ok }"
+  [[ "$smtp" =~ ^[0-9]+$ && "$https" =~ ^[0-9]+$ ]] ||
+    die "the notification servers did not start ($answer; see $dir/servers.log)"
+  say "test_notify_wine.exe: a test message and an alarm to 127.0.0.1:$smtp and :$https"
+  local windows_dir="Z:${dir//\//\\}"
+  KALDO_NOTIFY_SMTP_PORT="$smtp" KALDO_NOTIFY_HTTPS_PORT="$https" \
+    KALDO_NOTIFY_CA="$windows_dir\\ca\\ca.pem" KALDO_NOTIFY_RECEIVED="$windows_dir\\received" \
+    timeout 120 "$wine" "$out/tests/notify/test_notify_wine.exe" | tr -d '\r' ||
+    die "the Windows build did not send its messages (servers' log: $dir/servers.log)"
+  echo quit >&"${SERVERS[1]}"
+  wait "$SERVERS_PID" 2>/dev/null || true
+  local got
+  got="$(find "$dir/received" -name '*.json' | wc -l)"
+  [[ "$got" == 3 ]] || die "the servers received $got messages, not 3"
+  say "alarm messages under Wine took $((SECONDS - t)) s"
 }
 
 # kaldo8_probe.exe finds the simulated instrument on its own (from the

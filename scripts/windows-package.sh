@@ -115,6 +115,10 @@ build() {
   qt="$("$root/scripts/windows-qt.sh")"
   [[ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ]] ||
     die "step 'Qt': scripts/windows-qt.sh gave no usable Qt ($qt)"
+  # libcurl for the alarm messages (built when missing, about 75 s).
+  local curl
+  curl="$("$root/scripts/windows-curl.sh")" && [[ -f "$curl/bin/libcurl-4.dll" ]] ||
+    die "step 'libcurl': scripts/windows-curl.sh gave no usable libcurl (${curl:-nothing})"
 
   say "Windows program (build-win-gui) against $qt"
   local t=$SECONDS
@@ -127,7 +131,8 @@ build() {
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DKALDO_GUI=ON -DKALDO_TESTS=OFF -DKALDO_BENCH=OFF -DKALDO_TOOLS=ON >/dev/null ||
+    -DKALDO_GUI=ON -DKALDO_TESTS=OFF -DKALDO_BENCH=OFF -DKALDO_TOOLS=ON \
+    -DCURL_INCLUDE_DIR="$curl/include" -DCURL_LIBRARY="$curl/lib/libcurl.dll.a" >/dev/null ||
     die "step 'configure': CMake could not configure the Windows build in $out"
   nice -n 10 cmake --build "$out" --target kaldo8_logger kaldo8_probe ||
     die "step 'build': the Windows program did not build (see above)"
@@ -155,6 +160,8 @@ build() {
       from=""
       if [[ -f "$qt/bin/$dll" ]]; then
         from="$qt/bin/$dll"
+      elif [[ -f "$curl/bin/$dll" ]]; then
+        from="$curl/bin/$dll"
       elif [[ "$("$triple-g++-posix" -print-file-name="$dll")" == /* ]]; then
         from="$("$triple-g++-posix" -print-file-name="$dll")"
       elif system_dll "$dll"; then
@@ -174,6 +181,7 @@ build() {
   # Licences: Qt's, the third-party code inside Qt, the runtime's.
   local licences="$qt/licenses"
   cp "$licences/LICENSES/LGPL-3.0-only.txt" "$licences/LICENSES/GPL-3.0-only.txt" "$stage/licenses/"
+  sed 's/$/\r/' "$curl/licenses/curl-COPYING.txt" >"$stage/licenses/curl-COPYING.txt"
   qt_third_party "$licences" >"$stage/licenses/Qt-third-party.txt"
   {
     echo "Qt $(sed -n 's/^debian source: //p' "$qt/.kaldo-qt-complete"), the qtbase module only."

@@ -120,6 +120,7 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
   auto* buttons = new QHBoxLayout(bar);
   buttons->setContentsMargins(12, 12, 12, 12);
   buttons->setSpacing(0);
+  buttons_ = buttons;
   buttons->addStretch(1);
   save_button = new QPushButton(qs(t("save")));
   cancel_button = new QPushButton(qs(t("cancel")));
@@ -131,6 +132,14 @@ AlarmDialog::AlarmDialog(QWidget* owner, const std::vector<AlarmSetting>& alarms
 
   connect(save_button, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AlarmDialog::add_notifications_button(std::function<void()> open) {
+  if (notifications_button != nullptr || buttons_ == nullptr) return;
+  notifications_button = new QPushButton(qs(t("notify_menu")));
+  notifications_button->setObjectName("notifications_button");
+  buttons_->insertWidget(0, notifications_button);
+  connect(notifications_button, &QPushButton::clicked, this, std::move(open));
 }
 
 // QObject::tr would hide the catalogue lookup here.

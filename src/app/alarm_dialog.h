@@ -16,6 +16,7 @@
 #include "model/probe_readings.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -55,11 +56,16 @@ class AlarmDialog : public QDialog {
   // and stays open.
   void save();
 
+  // A "Notifications…" button at the left of the buttons: where these
+  // alarms are sent when nobody is at the computer.
+  void add_notifications_button(std::function<void()> open);
+
   const std::string language;
   SaveAction on_save;
   std::array<Row, MAX_PROBES> rows;
   QPushButton* save_button = nullptr;
   QPushButton* cancel_button = nullptr;
+  QPushButton* notifications_button = nullptr;
 
  private:
   std::string t(std::string_view key) const;
@@ -71,6 +77,7 @@ class AlarmDialog : public QDialog {
   std::optional<double> read_field(int probe, QLineEdit* field, std::string& error) const;
 
   MessageBoxFn message_box_;
+  QHBoxLayout* buttons_ = nullptr;
 };
 
 }  // namespace kaldo

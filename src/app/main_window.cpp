@@ -23,6 +23,7 @@
 #include "app/leaving.h"
 #include "app/live_chart.h"
 #include "app/lost_banner.h"
+#include "app/notify_dialog.h"
 #include "app/probe_table.h"
 #include "app/qt_language.h"
 #include "app/signal_bridge.h"
@@ -31,7 +32,10 @@
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
+#include "common/file_error.h"
+#include "notify/remote_alerts.h"
 #include "report/daily_reporter.h"
+#include "secrets/credential_store.h"
 #include "settings/autostart.h"
 #include "settings/settings_damage.h"
 
@@ -88,6 +92,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   session_options.run_marker_dir = settings_file().parent_path();
   session_options.settings_file = settings_file();
   session_options.clock = {options.monotonic, options.local_now};
+  session_options_local_now_ = options.local_now;
   session_options.port_lister = options.port_lister;
   session_options.port_opener = options.port_opener;
   session_options.timings = options.timings;
@@ -107,6 +112,26 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
       *session_, this, options.alerts ? options.alerts : desktop_alerts(),
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { acknowledge(); },
                              [this] { close(); }});
+  // Alarms for someone away: its outbox beside the settings file.
+  const std::filesystem::path settings_folder = settings_file().parent_path();
+  credentials_ = options.credentials;
+  if (!credentials_) credentials_ = system_credential_store(settings_folder / "credentials");
+  std::optional<std::string> remote_error;
+  try {
+    RemoteAlertsOptions remote;
+    remote.outbox_folder = settings_folder / "outbox";
+    remote.credentials = credentials_.get();
+    remote.monotonic = options.monotonic;
+    remote.local_now = options.local_now;
+    remote.note = [this](const NotifyNote& n) {
+      session_->add_note(n.key, n.tag, n.args, n.detail);
+    };
+    remote_ =
+        std::make_unique<RemoteAlerts>(with_webhook_url(session_->settings()), std::move(remote));
+    session_->add_listener(*remote_);
+  } catch (const std::exception& e) {
+    remote_error = e.what();
+  }
   build_ui();
   // The desktop session ends (on Windows WM_QUERYENDSESSION, then
   // WM_ENDSESSION): never refused, never asked about.
@@ -116,6 +141,8 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // The panels are bound: demo mode, "program started", then the acquisition thread.
   session_->start();
   reporter_ = std::make_unique<DailyReporter>(*session_, std::string(APP_NAME) + " " + APP_VERSION);
+  if (remote_error)
+    session_->add_note("notify_outbox_unwritable", EntryTag::alarm, {}, *remote_error);
 
   // One-shot timers that each run re-arms, so a slow run never piles up.
   // Children, so that they are found by name like the widgets.
@@ -150,6 +177,8 @@ MainWindow::~MainWindow() {
   delete takeCentralWidget();
   notifier_.reset();
   reporter_.reset();
+  if (remote_) session_->remove_listener(*remote_);
+  remote_.reset();
 }
 
 void MainWindow::acknowledge() {
@@ -163,7 +192,7 @@ void MainWindow::acknowledge() {
     std::string text = alarm.probe == INSTRUMENT_ALERT ? kaldo::tr(language, "lost_state")
                        : alarm.probe == RECORDING_ALERT
                            ? kaldo::tr(language, "not_saving_state")
-                           : probe_name(alarm.probe) + ": " +
+                           : probe_label(session_->settings().alarms, alarm.probe) + ": " +
                                  kaldo::tr(language, status_catalogue_key(alarm.status));
     if (alarm.cleared) text += " (" + kaldo::tr(language, "ack_cleared") + ")";
     request.alarms.push_back(std::move(text));
@@ -251,11 +280,72 @@ void MainWindow::build_ui() {
   live_column->addWidget(new LiveChart(s), 1);
   auto* pages = new HistoryPanel(s, *prompter_, live_page);
   connect(toolbar, &Toolbar::history_requested, pages, [pages] { pages->open_chooser(); });
+  connect(toolbar, &Toolbar::notifications_requested, this, &MainWindow::open_notifications);
   column->addWidget(pages, 1);
 
   column->addWidget(new FooterBar(s, *prompter_));
   setCentralWidget(root);
   fit_rows_to_height();
+}
+
+AppSettings MainWindow::with_webhook_url(AppSettings settings) const {
+  if (settings.notify.webhook_url.empty()) {
+    try {
+      settings.notify.webhook_url =
+          credentials_->read(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT).value_or(std::string());
+    } catch (const CredentialError&) {
+      // No store to read: no webhook until its URL is given again.
+    }
+  }
+  return settings;
+}
+
+void MainWindow::open_notifications() {
+  if (auto* open = findChild<NotifyDialog*>("notify_dialog", Qt::FindChildrenRecursively)) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  NotifyDialog::Hooks hooks;
+  const std::string host = remote_ ? remote_->host() : std::string();
+  std::function<LocalTime()> now = session_options_local_now_;
+  hooks.send_test = [host, now](const AppSettings& s, const std::string& password, Channel c) {
+    return send_test_message(s, password, c, host, now ? now() : local_now());
+  };
+  std::shared_ptr<CredentialStore> store = credentials_;
+  hooks.save = [this, store](
+                   const AppSettings& s,
+                   const std::optional<std::string>& password) -> std::optional<std::string> {
+    try {
+      if (password) store->write(MAIL_PASSWORD_SERVICE, mail_password_account(s.notify), *password);
+      if (s.notify.webhook_url.empty())
+        store->remove(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT);
+      else
+        store->write(WEBHOOK_SERVICE, WEBHOOK_ACCOUNT, s.notify.webhook_url);
+    } catch (const CredentialError& e) {
+      return std::string(e.what());
+    }
+    std::optional<std::string> failure = session_->set_notifications(s.site_name, s.notify);
+    if (remote_) remote_->configure(session_->settings());
+    return failure;
+  };
+  hooks.kept_password = [store](const NotifySettings& n) -> std::optional<std::string> {
+    try {
+      return store->read(MAIL_PASSWORD_SERVICE, mail_password_account(n));
+    } catch (const CredentialError&) {
+      return std::nullopt;
+    }
+  };
+  if (remote_) hooks.status = [this] { return remote_->sender().status(); };
+  hooks.store = store->kind();
+  hooks.store_path = path_to_utf8(settings_file().parent_path() / "credentials");
+  hooks.host = host;
+  // Over the alarm dialog it is opened from.
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+  auto* dialog = new NotifyDialog(owner, with_webhook_url(session_->settings()), std::move(hooks));
+  dialog->setObjectName("notify_dialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }
 
 void MainWindow::on_queue_timer() {

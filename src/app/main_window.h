@@ -23,6 +23,8 @@ namespace kaldo {
 class AlarmNotifier;
 class DailyReporter;
 class AlertPlatform;
+class CredentialStore;
+class RemoteAlerts;
 class EventList;
 class ProbeTable;
 
@@ -59,6 +61,8 @@ class MainWindow : public QMainWindow {
     AcknowledgeFn acknowledge;
     // Tray icon, taskbar flashing and sound; empty: the desktop's own.
     std::shared_ptr<AlertPlatform> alerts;
+    // Where the mail password is kept; empty: the system's store.
+    std::shared_ptr<CredentialStore> credentials;
   };
 
   explicit MainWindow(Options options = {});
@@ -99,6 +103,10 @@ class MainWindow : public QMainWindow {
   void fit_rows_to_height();
   // From the tray: the window back from the tray or the taskbar.
   void open_window();
+  // "Notifications…": the channels' dialog.
+  void open_notifications();
+  // The settings with the webhook's URL from the credential store.
+  AppSettings with_webhook_url(AppSettings settings) const;
   void on_close();
   // While an instrument is logged, the user's answer to closing: false
   // when the window stays (minimised to the tray, or cancelled).
@@ -109,6 +117,10 @@ class MainWindow : public QMainWindow {
   AcknowledgeFn acknowledge_fn_;
   std::unique_ptr<AlarmNotifier> notifier_;
   std::unique_ptr<DailyReporter> reporter_;
+  // Alarms by e-mail and webhook; none when its outbox cannot be made.
+  std::shared_ptr<CredentialStore> credentials_;
+  std::unique_ptr<RemoteAlerts> remote_;
+  std::function<LocalTime()> session_options_local_now_;  // the tests' wall clock
   ProbeTable* table_ = nullptr;
   EventList* events_ = nullptr;
 

@@ -97,6 +97,7 @@ void Toolbar::open_alarm_dialog() {
       [this](const std::vector<AlarmSetting>& thresholds) { return save_thresholds(thresholds); },
       session_.settings().language, prompter_.message_box());
   dialog->setObjectName("alarm_dialog");
+  dialog->add_notifications_button([this] { emit notifications_requested(); });
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   alarm_dialog_ = dialog;
   // Returns at once; the dialog's modality keeps the window from input.

@@ -28,6 +28,9 @@ class Toolbar : public QWidget, private SessionBound {
  signals:
   // "History…": past days are chosen and shown elsewhere.
   void history_requested();
+  // "Notifications…" in the alarm dialog: the window opens its dialog (it
+  // owns the channels).
+  void notifications_requested();
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -51,6 +51,7 @@ const FeatureTexts& texts_probes();
 const FeatureTexts& texts_year();
 const FeatureTexts& texts_reports();
 const FeatureTexts& texts_records();
+const FeatureTexts& texts_notify();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -519,6 +519,18 @@ void LoggerSession::add_entry(std::string key, EntryTag tag, TrArgs args, std::s
   publish_entry(log_.add(std::move(entry)), false);
 }
 
+void LoggerSession::add_note(std::string key, EntryTag tag, TrArgs args, std::string detail) {
+  if (shut_down_) return;
+  LogEntry entry;
+  entry.time = clock_.local_now();
+  entry.tag = tag;
+  entry.key = std::move(key);
+  entry.args = std::move(args);
+  entry.detail = std::move(detail);
+  const EventLog::Repeat r = log_.repeat(std::move(entry));
+  publish_entry(r.newest, r.repeated);
+}
+
 void LoggerSession::publish_entry(const LogEntry& entry, bool repeated) {
   each_listener([&](SessionListener& l) {
     if (repeated)
@@ -798,6 +810,13 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
   auto failure = keep_settings();
   publish_state();
   return failure;
+}
+
+std::optional<std::string> LoggerSession::set_notifications(std::string site_name,
+                                                            NotifySettings notify) {
+  settings_.site_name = std::move(site_name);
+  settings_.notify = std::move(notify);
+  return keep_settings();
 }
 
 std::string LoggerSession::failure_text(const std::exception& e) {

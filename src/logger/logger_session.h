@@ -145,6 +145,14 @@ class LoggerSession {
     std::optional<std::string> write_error;
   };
   AcknowledgeResult acknowledge_alarms(std::string_view who, std::string_view comment);
+  // The site's name and where alarms are sent (the settings are checked by
+  // the caller: notify_fault). The settings file's error text when it could
+  // not be written (they hold for this run anyway).
+  std::optional<std::string> set_notifications(std::string site_name, NotifySettings notify);
+  // An entry from one of the session's outputs (e-mail, webhook...): the
+  // same entry as the newest one is counted on it, so a run of identical
+  // failures is one entry.
+  void add_note(std::string key, EntryTag tag, TrArgs args, std::string detail);
 
   // --- copies and exports -------------------------------------------------------------
   using CopyTarget = FileCopies::Target;

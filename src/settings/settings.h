@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/alarm_setting.h"
+#include "settings/notify_settings.h"
 
 namespace kaldo {
 
@@ -28,7 +29,8 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
-  // Where the logger stands, for the reports' heading; empty when not given.
+  // The place this computer watches, named in the reports' heading and in
+  // every message that leaves it ("Cold room 2"); empty: not given.
   std::string site_name;
   std::string room_name;
   // The finished day's PDF report written after midnight into the data
@@ -37,6 +39,8 @@ struct AppSettings {
   // Who acknowledged alarms last on this account, offered to the next one.
   // Empty: nobody yet (and then not written to the file).
   std::string acknowledged_by;
+  // Alarms by e-mail and webhook; all off in a file without them.
+  NotifySettings notify;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

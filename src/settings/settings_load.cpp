@@ -13,6 +13,7 @@
 #include "model/alarm_setting.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
+#include "settings/settings_notify.h"
 #include "settings/settings_read.h"
 
 namespace kaldo {
@@ -229,6 +230,7 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
   if (const json* v = member(doc, "data_dir");
       v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty())
     s.data_dir = v->get<std::string>();
+  settings_detail::read_notify_members(doc, s);
   return s;
 }
 

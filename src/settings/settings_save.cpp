@@ -13,6 +13,7 @@
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
+#include "settings/settings_notify.h"
 #include "settings/settings_read.h"
 
 namespace kaldo {
@@ -99,6 +100,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["daily_reports"] = s.daily_reports;
   if (!s.acknowledged_by.empty()) doc["acknowledged_by"] = s.acknowledged_by;
   doc["alarms"] = std::move(alarms);
+  settings_detail::write_notify_members(s, doc);
 
   std::string out;
   try {

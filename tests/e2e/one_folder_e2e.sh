@@ -101,12 +101,14 @@ note "logger $HOLDER on $HOLDER_LINK writes ($(rows) rows); logger $OTHER on $OT
 # --- an alarm of the other's instrument: it alerts there, no alarm row -----
 last_alerts() { grep ' alerts ' "$WORK/watch-$1.out" | tail -n 1 | cut -d' ' -f2-; }
 s2_alerts() { [[ $(last_alerts "$OTHER") == *' S2'* ]]; }
+# Ended, it stays until someone acknowledges it.
+s2_latched() { [[ $(last_alerts "$OTHER") == *' S2~'* ]]; }
 sim_cmd "temp 2 26.5" || fail "temp: $SIM_REPLY"
 wait_until 20 s2_alerts || fail "the other logger raises no alert for S2"
 sim_cmd "temp 2 22.25" || fail "temp: $SIM_REPLY"
-wait_until 20 eval '! s2_alerts' || fail "the other logger's S2 alert stays"
-[[ $(last_alerts "$OTHER") == 'alerts red not_saving' ]] || fail "alerts: $(last_alerts "$OTHER")"
-(($(alarm_rows) == 0)) || fail "alarm rows from the logger that does not hold the folder"
+wait_until 20 s2_latched || fail "the other logger's S2 alert does not end"
+[[ $(last_alerts "$OTHER") == 'alerts red not_saving S2~' ]] || fail "alerts: $(last_alerts "$OTHER")"
+(($(probe_alarm_rows) == 0)) || fail "alarm rows from the logger that does not hold the folder"
 note "logger $OTHER alerted S2 in alarm and back; no alarm row written"
 
 # --- the other's instrument lost: its search leaves the holder's line alone --

@@ -8,7 +8,8 @@
 //   <ms> entry <key>: <the entry's EN text>
 //   <ms> row <the row's HH:MM:SS> <file name>
 //   <ms> alarm S<n> <the alarm file's kind: ALARM_GORNY, ALARM_USTAPIL, ...>
-//   <ms> alerts none|amber|red [instrument] [not_saving] [S<n>...]
+//   <ms> alerts none|amber|red [instrument] [not_saving] [S<n>...], "~" after one
+//        that ended and waits to be acknowledged
 //   e2e_watch_logger
 #include <QApplication>
 #include <chrono>
@@ -111,7 +112,7 @@ class Printer : public kaldo::SessionListener {
   static std::string alarm_name(const kaldo::Alarm& alarm) {
     if (alarm.probe == kaldo::RECORDING_ALERT) return "not_saving";
     if (alarm.probe == kaldo::INSTRUMENT_ALERT) return "instrument";
-    return kaldo::probe_name(alarm.probe);
+    return kaldo::probe_name(alarm.probe) + (alarm.cleared ? "~" : "");
   }
 
   std::optional<kaldo::Connection> connection_;

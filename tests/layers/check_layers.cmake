@@ -20,9 +20,11 @@ set(LAYERS
   "history: common i18n model storage settings"
   "chart: common i18n model"
   "logger: common i18n model orvik_bus_at serial core storage settings history"
+  "secrets: common"
+  "notify: common i18n model orvik_bus_at serial core storage settings history logger secrets"
   "chart/gui: common i18n model chart"
   "report: common i18n model storage settings history chart logger chart/gui"
-  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui report"
+  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui report notify secrets"
   "kaldo8_logger.cpp: app"
 )
 
