@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
+#include <QIcon>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -51,6 +52,13 @@ QString window_title(std::string_view language) {
 }
 
 }  // namespace
+
+QIcon app_icon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/%1x%1/apps/kaldo8-pc-logger.png").arg(size));
+  return icon;
+}
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // The default prompts speak the language chosen when they open.
@@ -381,6 +389,10 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(APP_NAME);
   QApplication::setApplicationVersion(APP_VERSION);
+  QApplication::setWindowIcon(app_icon());
+  // The desktop entry of scripts/desktop-entry.sh, so that Linux desktops
+  // show its icon and name for the window.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kaldo8-pc-logger"));
   // One copy per user: a later start brings the running one forward and
   // ends, before it reads, writes or opens anything else.
   SingleInstance instance(settings_file().parent_path());

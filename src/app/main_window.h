@@ -4,6 +4,7 @@
 // and closes the session in order when it closes.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -27,6 +28,10 @@ class ProbeTable;
 // Constructs the window and runs the event loop until it is closed; returns
 // the process exit code.
 int run(int argc, char** argv);
+
+// The program's icon at every size it is drawn in (from the program's
+// resources; the Windows executables carry the same).
+QIcon app_icon();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
