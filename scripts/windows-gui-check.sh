@@ -27,7 +27,7 @@ PORT=COM3
 SCREEN=1600x1000x24
 
 outside() {
-  local packages=(wine64 wine util-linux xvfb imagemagick x11-utils unzip nsis procps
+  local packages=(wine64 wine util-linux xvfb imagemagick x11-utils unzip nsis procps icoutils python3
                   cmake ninja-build g++ nlohmann-json3-dev libgtest-dev libgmock-dev qt6-base-dev)
   [[ -n "${KALDO_WINE_STRACE:-}" ]] && packages+=(strace)
   install_missing packages "${packages[@]}"
@@ -38,6 +38,8 @@ outside() {
   setup="$("$root/scripts/windows-package.sh" --installer)"
   [[ -f "$zip" ]] || die "step 'package': $zip is missing after scripts/windows-package.sh"
   [[ -f "$setup" ]] || die "step 'package': $setup is missing after scripts/windows-package.sh"
+  say "tests/windows/face_test.sh"
+  bash "$root/tests/windows/face_test.sh" "$zip" "$setup" || die "step 'face': icon, version or manifest"
   say "tests/windows/reproducible_test.sh"
   bash "$root/tests/windows/reproducible_test.sh" || die "step 'reproducible': two packings differ"
 
