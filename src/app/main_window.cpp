@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
@@ -30,6 +31,7 @@
 #include "app/sleep_inhibitor.h"
 #include "app/toolbar.h"
 #include "app/widgets.h"
+#include "app/window_fit.h"
 #include "chart/gui/ui_fonts.h"
 #include "settings/autostart.h"
 #include "settings/settings_damage.h"
@@ -103,8 +105,15 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   use_qt_translation(session_->settings().language);
 
   setWindowTitle(window_title(session_->settings().language));
-  resize(1420, 900);
-  setMinimumSize(1050, 680);
+  // 1420 x 900 where the screen has the room; cut to it where it has not
+  // (a laptop at 150 %), down to a minimum that a 1920 x 1080 screen at
+  // 150 % still shows whole.
+  setMinimumSize(1050, 600);
+  if (const QScreen* shown_on = screen())
+    setGeometry(
+        first_window_geometry(QSize(1420, 900), minimumSize(), shown_on->availableGeometry()));
+  else
+    resize(1420, 900);
   setup_style();
 
   notifier_ = std::make_unique<AlarmNotifier>(

@@ -76,9 +76,9 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
 TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
   Window w = make_window();
   w->show();
-  EXPECT_EQ(w->minimumSize(), QSize(1050, 680));
+  EXPECT_EQ(w->minimumSize(), QSize(1050, 600));
   for (const QSize size :
-       {QSize(1420, 900), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
+       {QSize(1420, 900), QSize(1050, 600), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
     w->resize(size);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_GE(chart(*w)->height(), chart(*w)->sizeHint().height()) << size.height();

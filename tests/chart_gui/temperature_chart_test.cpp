@@ -109,14 +109,36 @@ class ChartTest : public ::testing::Test {
   TemperatureChart chart;
 };
 
+// The legend's eight entries stay inside the chart and apart from each other
+// down to the least height the chart lays out for (two columns there).
+TEST(ChartLegend, EveryEntryFitsBesideThePlot) {
+  for (const QSize size : {QSize(1420, 650), QSize(1000, 260), QSize(1000, 230), QSize(1000, 200),
+                           QSize(1000, CHART_MIN_HEIGHT)}) {
+    SCOPED_TRACE(size.height());
+    const PlotBox box = chart_plot_box(size.width(), size.height());
+    std::vector<QPointF> at;
+    for (int probe = 0; probe < 8; ++probe) at.push_back(chart_legend_entry(box, probe));
+    for (int i = 0; i < 8; ++i) {
+      // A line of 20 px and "S8" after 27 px; text 9 pt high around the point.
+      EXPECT_GT(at[i].x(), box.right) << i;
+      EXPECT_LE(at[i].x() + 50, size.width()) << i;
+      EXPECT_GE(at[i].y() - 8, box.top) << i;
+      EXPECT_LE(at[i].y() + 8, box.bottom) << i;
+      for (int j = 0; j < i; ++j)
+        EXPECT_TRUE(std::abs(at[i].y() - at[j].y()) >= 18 || std::abs(at[i].x() - at[j].x()) >= 52)
+            << j << " and " << i;
+    }
+  }
+}
+
 TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
   struct Case {
     int w, h;
     PlotBox box;
   };
   const Case cases[] = {
-      {300, 200, {72, 28, 380, 205}},  // counted as 400 x 260: legend beyond the edge
-      {406, 300, {72, 28, 386, 245}},
+      {300, 150, {72, 28, 380, 125}},  // counted as 400 x 180: legend beyond the edge
+      {300, 200, {72, 28, 380, 145}},   {406, 300, {72, 28, 386, 245}},
       {407, 300, {72, 28, 272, 245}},  // room for the legend from here on
       {1420, 650, {72, 28, 1285, 595}},
   };

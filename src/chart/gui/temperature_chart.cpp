@@ -57,11 +57,20 @@ void draw_text(QPainter& p, QPointF at, Qt::Alignment align, const QString& text
 
 PlotBox chart_plot_box(int width, int height) {
   const double w = std::max(400, width);
-  const double h = std::max(260, height);
+  const double h = std::max(CHART_MIN_HEIGHT, height);
   PlotBox box{72, 28, w - 135, h - 55};
   // Too narrow for the legend beside the plot: the plot takes the room.
   if (box.right < box.left + 200) box.right = w - 20;
   return box;
+}
+
+QPointF chart_legend_entry(const PlotBox& box, int probe) {
+  constexpr double STEP = 22;
+  const double x = box.right + 14;
+  const double y = box.top + 8;
+  if (box.bottom - y >= 7 * STEP + 6) return {x, y + STEP * probe};
+  // A line and "S8" take 50 px: the second column starts there.
+  return {x + 56 * (probe / 4), y + STEP * (probe % 4)};
 }
 
 TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
@@ -89,7 +98,7 @@ void TemperatureChart::set_language(std::string_view lang) {
 
 TemperatureChart::~TemperatureChart() = default;
 
-QSize TemperatureChart::sizeHint() const { return QSize(400, 260); }
+QSize TemperatureChart::sizeHint() const { return QSize(400, CHART_MIN_HEIGHT); }
 
 void TemperatureChart::set_line_drawing(LineDrawing mode) {
   line_drawing_ = mode;
@@ -102,7 +111,7 @@ void TemperatureChart::compute_layout() {
   L.width = width();
   L.height = height();
   L.w = std::max(400, width());
-  L.h = std::max(260, height());
+  L.h = std::max(CHART_MIN_HEIGHT, height());
   plot_box_ = chart_plot_box(width(), height());
   std::tie(L.x0, L.x1) = model_.time_bounds();
   std::tie(L.first, L.last) = model_.visible_range(L.x0, L.x1);
@@ -228,9 +237,9 @@ void TemperatureChart::paint_base(QPainter& p) const {
     }
   }
 
-  const double lx = right + 14;
   for (std::size_t i = 0; i < COLORS.size(); ++i) {
-    const double ly = top + 8 + 22.0 * static_cast<double>(i);
+    const QPointF at = chart_legend_entry(plot_box_, static_cast<int>(i));
+    const double lx = at.x(), ly = at.y();
     p.setPen(pen(COLORS[i], 3));
     p.drawLine(QPointF(lx, ly), QPointF(lx + 20, ly));
     p.setPen(color(TEXT));

@@ -37,8 +37,16 @@ struct PlotBox {
   bool operator==(const PlotBox&) const = default;
 };
 
+// The least height the chart lays out for; a shorter widget shows its top.
+inline constexpr int CHART_MIN_HEIGHT = 180;
+
 // The plot box for a widget of the given size.
 PlotBox chart_plot_box(int width, int height);
+
+// Where the legend's entry `probe` (0-7) goes beside `box`: its line starts
+// at the point. One column of eight; two of four where the plot is too
+// short for eight.
+QPointF chart_legend_entry(const PlotBox& box, int probe);
 
 // Where the value cursor for a time value lands.
 struct CursorPlacement {
