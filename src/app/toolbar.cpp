@@ -12,6 +12,7 @@
 #include "app/labels.h"
 #include "app/leaving.h"
 #include "app/prompter.h"
+#include "app/shortcuts.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
 #include "common/file_error.h"
@@ -67,12 +68,16 @@ void Toolbar::retranslate() {
   // Its width fits both texts, so the buttons after it stay put.
   toggle_->reserve_texts(
       {glyph_safe(qtr(language_, "start_logging")), glyph_safe(qtr(language_, "stop_logging"))});
-  for (const Action& a : actions_) a.button->setText(qtr(language_, a.key));
+  for (const Action& a : actions_) {
+    a.button->setText(qtr(language_, a.key));
+    bind_shortcut(*a.button, a.key);
+  }
   render_toggle();
 }
 
 void Toolbar::render_toggle() {
   toggle_->setText(glyph_safe(qtr(language_, logging_ ? "stop_logging" : "start_logging")));
+  bind_shortcut(*toggle_, "toggle");
   toggle_->updateGeometry();
 }
 

@@ -1,8 +1,8 @@
 // The first window geometry on the screens people have: never beyond the
 // free area, 1420 x 900 where it fits, never below the minimum.
-#include <gtest/gtest.h>
-
 #include "app/window_fit.h"
+
+#include <gtest/gtest.h>
 
 namespace kaldo {
 namespace {

@@ -131,6 +131,76 @@ TEST(ChartLegend, EveryEntryFitsBesideThePlot) {
   }
 }
 
+// The keyboard's cursor: from no cursor, a row of keys, then the sample it
+// stands on (-1: none). Ten samples a minute apart, all in view.
+TEST_F(ChartTest, KeysMoveTheCursorSampleBySample) {
+  load(10, 60);
+  chart.redraw();
+  EXPECT_EQ(chart.focusPolicy(), Qt::StrongFocus);
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    int sample;
+  } cases[] = {
+      {"Right starts at the newest", {Qt::Key_Right}, 9},
+      {"Left starts at the newest", {Qt::Key_Left}, 9},
+      {"Left steps back", {Qt::Key_End, Qt::Key_Left, Qt::Key_Left}, 7},
+      {"Home, then Right", {Qt::Key_Home, Qt::Key_Right}, 1},
+      {"Left stops at the first", {Qt::Key_Home, Qt::Key_Left, Qt::Key_Left}, 0},
+      {"Right stops at the last", {Qt::Key_End, Qt::Key_Right}, 9},
+      {"Escape hides it", {Qt::Key_Home, Qt::Key_Escape}, -1},
+      {"Escape, then Left starts again", {Qt::Key_Home, Qt::Key_Escape, Qt::Key_Left}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart.clear_cursor();
+    for (const int key : c.keys) EXPECT_TRUE(chart.on_key(key));
+    if (c.sample < 0) {
+      EXPECT_FALSE(chart.cursor_ts().has_value());
+    } else {
+      ASSERT_TRUE(chart.cursor_ts().has_value());
+      EXPECT_EQ(*chart.cursor_ts(), chart.model().timestamps()[c.sample]);
+      // Drawn where the sample is.
+      const auto placement = chart.cursor_placement(*chart.cursor_ts());
+      ASSERT_TRUE(placement.has_value());
+      EXPECT_EQ(placement->index, static_cast<std::size_t>(c.sample));
+    }
+  }
+  EXPECT_FALSE(chart.on_key(Qt::Key_A));
+}
+
+TEST_F(ChartTest, PlusAndMinusZoomAroundTheCursor) {
+  load(100, 60);
+  chart.redraw();
+  const auto span = [&] {
+    const auto [x0, x1] = chart.model().time_bounds();
+    return x1 - x0;
+  };
+  const double whole = span();
+  chart.on_key(Qt::Key_Home);
+  for (int i = 0; i < 50; ++i) chart.on_key(Qt::Key_Right);
+  const double at = *chart.cursor_ts();
+  EXPECT_TRUE(chart.on_key(Qt::Key_Plus));
+  EXPECT_LT(span(), whole);
+  // The cursor's sample keeps its place in view and the cursor stays on it.
+  const auto [x0, x1] = chart.model().time_bounds();
+  EXPECT_TRUE(at >= x0 && at <= x1);
+  EXPECT_EQ(*chart.cursor_ts(), at);
+  const double zoomed = span();
+  EXPECT_TRUE(chart.on_key(Qt::Key_Minus));
+  EXPECT_GT(span(), zoomed);
+  // "=" is "+" without Shift on most keyboards.
+  EXPECT_TRUE(chart.on_key(Qt::Key_Equal));
+  EXPECT_LT(span(), whole);
+}
+
+TEST_F(ChartTest, KeysOnAnEmptyChartDoNothing) {
+  for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Plus}) {
+    EXPECT_TRUE(chart.on_key(key));
+    EXPECT_FALSE(chart.cursor_ts().has_value());
+  }
+}
+
 TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
   struct Case {
     int w, h;

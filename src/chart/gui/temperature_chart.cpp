@@ -1,6 +1,8 @@
 #include "chart/gui/temperature_chart.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -82,7 +84,8 @@ TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
       tip_font_(ui_font("Consolas", 9)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab and a click give it the keyboard (on_key).
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, color(BG));
@@ -179,6 +182,12 @@ void TemperatureChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(QPointF(0, 0), base_);
   if (cursor_ts_) draw_cursor_at_timestamp(p, *cursor_ts_);
+  if (hasFocus()) {
+    // The keyboard is here: a frame the whole chart round.
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+  }
 }
 
 void TemperatureChart::paint_base(QPainter& p) const {
@@ -416,6 +425,65 @@ void TemperatureChart::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void TemperatureChart::leaveEvent(QEvent*) { clear_cursor(); }
+void TemperatureChart::leaveEvent(QEvent*) {
+  // The keyboard's cursor stays while the chart has the focus.
+  if (!hasFocus()) clear_cursor();
+}
+
+bool TemperatureChart::on_key(int key) {
+  const std::size_t first = layout_.first, last = std::min(layout_.last, samples().size());
+  const bool zoom_key = key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
+  if (key == Qt::Key_Escape) {
+    const bool had = cursor_ts_.has_value();
+    clear_cursor();
+    return had;
+  }
+  if (!zoom_key && key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Home &&
+      key != Qt::Key_End)
+    return false;
+  if (first >= last) return true;  // nothing in view to move over
+  const std::span<const double> times(model_.timestamps());
+  // The sample the cursor is on; without one, the newest in view.
+  std::size_t at = last - 1;
+  if (cursor_ts_) {
+    const auto it = std::lower_bound(times.begin() + first, times.begin() + last, *cursor_ts_);
+    at = std::min<std::size_t>(static_cast<std::size_t>(it - times.begin()), last - 1);
+  }
+  switch (key) {
+    case Qt::Key_Left:
+      if (cursor_ts_ && at > first) --at;
+      break;
+    case Qt::Key_Right:
+      if (cursor_ts_ && at + 1 < last) ++at;
+      break;
+    case Qt::Key_Home:
+      at = first;
+      break;
+    case Qt::Key_End:
+      at = last - 1;
+      break;
+    default:
+      // As one wheel step, around the cursor's sample.
+      zoom(key == Qt::Key_Minus ? 1.35 : 0.75, times[at]);
+      break;
+  }
+  cursor_ts_ = times[at];
+  cursor_changed();
+  return true;
+}
+
+void TemperatureChart::keyPressEvent(QKeyEvent* event) {
+  if (!on_key(event->key())) QWidget::keyPressEvent(event);
+}
+
+void TemperatureChart::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();  // the focus frame
+}
+
+void TemperatureChart::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
 
 }  // namespace kaldo
