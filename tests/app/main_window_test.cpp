@@ -90,6 +90,20 @@ TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
   EXPECT_EQ(events(*w)->row_height(), MainWindow::ROW_HEIGHT);
 }
 
+// Made-up readings are marked as such where they are drawn, in every
+// language; an instrument's are "real time".
+TEST_F(LiveTest, TheChartTitleSaysDemoWhileTheDemoRuns) {
+  auto w = open_window();
+  EXPECT_EQ(chart(*w)->title_key, "chart_title_demo");
+  for (const auto code : LANGUAGES) {
+    const std::string title = tr(code, "chart_title_demo");
+    EXPECT_NE(title.find("DEMO"), std::string::npos) << code;
+    EXPECT_NE(title, tr(code, "chart_title")) << code;
+  }
+  connect(*w);
+  EXPECT_EQ(chart(*w)->title_key, "chart_title");
+}
+
 TEST(Labels, IntervalsAndThresholds) {
   const struct {
     int seconds;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "app/widgets.h"
@@ -28,7 +28,8 @@ TEST_F(AppTest, EveryTextFitsItsRoomAtTheMinimumSize) {
     };
     for (const QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
       if (!button->isVisibleTo(w.get()) || button->text().isEmpty()) continue;
-      SCOPED_TRACE(button->objectName().toStdString() + " \"" + button->text().toStdString() + "\"");
+      SCOPED_TRACE(button->objectName().toStdString() + " \"" + button->text().toStdString() +
+                   "\"");
       EXPECT_GE(button->width(), button->sizeHint().width());
       EXPECT_LE(right_edge(button), w->width());
     }
