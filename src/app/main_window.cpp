@@ -105,15 +105,9 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   use_qt_translation(session_->settings().language);
 
   setWindowTitle(window_title(session_->settings().language));
-  // 1420 x 900 where the screen has the room; cut to it where it has not
-  // (a laptop at 150 %), down to a minimum that a 1920 x 1080 screen at
-  // 150 % still shows whole.
+  // Down to a minimum that a 1920 x 1080 screen at 150 % still shows whole.
   setMinimumSize(1050, 600);
-  if (const QScreen* shown_on = screen())
-    setGeometry(
-        first_window_geometry(QSize(1420, 900), minimumSize(), shown_on->availableGeometry()));
-  else
-    resize(1420, 900);
+  place_window();
   setup_style();
 
   notifier_ = std::make_unique<AlarmNotifier>(
@@ -154,6 +148,41 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
           m.title, m.body);
     });
   }
+}
+
+void MainWindow::place_window() {
+  QList<QRect> screens;
+  for (const QScreen* each : QGuiApplication::screens()) screens << each->availableGeometry();
+  // Where it was when it last closed, while that is still on a screen.
+  if (const auto& saved = session_->settings().window) {
+    const QRect was(saved->x, saved->y, saved->width, saved->height);
+    if (const auto restored = restored_window_geometry(was, minimumSize(), screens)) {
+      setGeometry(*restored);
+      if (saved->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+      return;
+    }
+  }
+  // 1420 x 900 where the screen has the room; cut to it where it has not
+  // (a laptop at 150 %).
+  if (const QScreen* shown_on = screen())
+    setGeometry(
+        first_window_geometry(QSize(1420, 900), minimumSize(), shown_on->availableGeometry()));
+  else
+    resize(1420, 900);
+}
+
+void MainWindow::keep_geometry() {
+  // Only a window that was on the screen has a place worth keeping.
+  if (!shown_once_) return;
+  const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  if (normal.isEmpty()) return;
+  session_->set_window_geometry(
+      {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  shown_once_ = true;
 }
 
 MainWindow::~MainWindow() {
@@ -335,6 +364,9 @@ void MainWindow::on_close() {
   queue_timer_.stop();
   clock_timer_.stop();
   notifier_->close();
+  // Written with the settings before the session ends; a failure to write
+  // costs only the place, so it is not told.
+  keep_geometry();
   // A close that comes while a prompt runs its own loop (a termination
   // signal) ends the prompt too, so no nested loop outlives the window.
   // The alarm dialog runs no loop of its own and goes with the window.

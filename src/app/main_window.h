@@ -86,9 +86,15 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void setup_style();
+  // Where it last closed while that is on a screen, else the first
+  // geometry that fits the screen.
+  void place_window();
+  // Its place and size into the settings, as it closes.
+  void keep_geometry();
   // The panels, assembled.
   void build_ui();
   // session.pump() every 100 ms, session.tick() every second.
@@ -112,6 +118,7 @@ class MainWindow : public QMainWindow {
   QTimer queue_timer_;
   QTimer clock_timer_;
   bool closed_ = false;
+  bool shown_once_ = false;
   bool asking_ = false;  // the close question is open
 };
 

@@ -632,6 +632,12 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
   return failure;
 }
 
+std::optional<std::string> LoggerSession::set_window_geometry(const WindowGeometry& geometry) {
+  if (settings_.window == geometry) return std::nullopt;
+  settings_.window = geometry;
+  return keep_settings();
+}
+
 std::string LoggerSession::failure_text(const std::exception& e) {
   if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
     folder_held_ = true;

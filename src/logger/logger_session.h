@@ -114,6 +114,10 @@ class LoggerSession {
   // The audible alarm signal; the settings file's error text when it could
   // not be written (the choice holds for this run anyway).
   std::optional<std::string> set_alarm_sound(bool on);
+  // Where the window was as it closed, for its next start; kept in the
+  // settings file only when it changed. The file's error text when it could
+  // not be written.
+  std::optional<std::string> set_window_geometry(const WindowGeometry& geometry);
   // Acknowledges every alarm standing now; returns those that were waiting.
   std::vector<Alarm> acknowledge_alarms();
 

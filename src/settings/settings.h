@@ -16,6 +16,17 @@ inline constexpr std::array<int, 6> ALLOWED_INTERVALS{5, 10, 15, 60, 600, 900};
 
 inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
 
+// The window as it last closed: its client area in logical pixels (as Qt
+// counts them on the screen it was on) and whether it was maximised; the
+// size is the one it has when not maximised.
+struct WindowGeometry {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool maximized = false;
+
+  bool operator==(const WindowGeometry&) const = default;
+};
+
 struct AppSettings {
   std::string data_dir;  // UTF-8 text
   int interval_seconds = 5;
@@ -24,6 +35,9 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
+  // None before the window first closed; older versions ignore the member
+  // (and save without it), and a value that is no geometry is none.
+  std::optional<WindowGeometry> window;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

@@ -91,6 +91,12 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["language"] = normalize_language(s.language);
   doc["alarm_sound"] = s.alarm_sound;
   doc["alarms"] = std::move(alarms);
+  if (const auto& w = s.window)
+    doc["window"] = {{"x", w->x},
+                     {"y", w->y},
+                     {"width", w->width},
+                     {"height", w->height},
+                     {"maximized", w->maximized}};
 
   std::string out;
   try {

@@ -95,6 +95,9 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto language = [](const char* v) { return [v](AppSettings& s) { s.language = v; }; };
   const auto sound = [](bool v) { return [v](AppSettings& s) { s.alarm_sound = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
+  const auto window = [](std::optional<WindowGeometry> g) {
+    return [g](AppSettings& s) { s.window = g; };
+  };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
   const auto nothing = [](AppSettings&) {};
@@ -151,6 +154,27 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
       {doc({{"alarm_sound", "1"}}), sound(true)},
       {doc({{"alarm_sound", "null"}}), sound(false)},
       {doc({{"alarm_sound", R"("")"}}), sound(false)},
+      // Window: four whole numbers in reach of a desktop, else none; the
+      // file of an older version has none.
+      {doc({{"window", std::nullopt}}), window(std::nullopt)},
+      {doc({{"window", R"({"x": 10, "y": -20, "width": 1200, "height": 700})"}}),
+       window(WindowGeometry{10, -20, 1200, 700, false})},
+      {doc({{"window",
+             R"({"x": -1900, "y": 0, "width": 1420, "height": 900, "maximized": true})"}}),
+       window(WindowGeometry{-1900, 0, 1420, 900, true})},
+      {doc({{"window", R"({"x": 0, "y": 0, "width": 1200.0, "height": 700, "maximized": 1})"}}),
+       window(WindowGeometry{0, 0, 1200, 700, false})},
+      {doc({{"window", R"({"x": 0, "y": 0, "width": 0, "height": 700})"}}), window(std::nullopt)},
+      {doc({{"window", R"({"x": 0, "y": 0, "width": -5, "height": 700})"}}), window(std::nullopt)},
+      {doc({{"window", R"({"x": 0.5, "y": 0, "width": 1200, "height": 700})"}}),
+       window(std::nullopt)},
+      {doc({{"window", R"({"x": 1e12, "y": 0, "width": 1200, "height": 700})"}}),
+       window(std::nullopt)},
+      {doc({{"window", R"({"x": "10", "y": 0, "width": 1200, "height": 700})"}}),
+       window(std::nullopt)},
+      {doc({{"window", R"({"y": 0, "width": 1200, "height": 700})"}}), window(std::nullopt)},
+      {doc({{"window", R"([10, 20, 1200, 700])"}}), window(std::nullopt)},
+      {doc({{"window", "null"}}), window(std::nullopt)},
       // Alarms: objects by position, anything else a default probe.
       {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
        [](AppSettings& s) {

@@ -82,6 +82,26 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"alarm_sound\": true,\r\n"
             "  \"alarms\": []\r\n"
             "}");
+
+  // The window's place follows the rest, and reads back.
+  s.window = WindowGeometry{-1900, 40, 1264, 649, true};
+  save_settings(s);
+  EXPECT_EQ(read_bytes(settings_file()),
+            "{\r\n"
+            "  \"data_dir\": \"/srv/pomiary\",\r\n"
+            "  \"interval_seconds\": 7,\r\n"
+            "  \"language\": \"PL\",\r\n"
+            "  \"alarm_sound\": true,\r\n"
+            "  \"alarms\": [],\r\n"
+            "  \"window\": {\r\n"
+            "    \"x\": -1900,\r\n"
+            "    \"y\": 40,\r\n"
+            "    \"width\": 1264,\r\n"
+            "    \"height\": 649,\r\n"
+            "    \"maximized\": true\r\n"
+            "  }\r\n"
+            "}");
+  EXPECT_EQ(load_settings().window, s.window);
 }
 
 // Shortest text that reads back exactly, always with a fraction or an

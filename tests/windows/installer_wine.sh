@@ -4,7 +4,7 @@
 # with an uninstaller, a Start-menu shortcut and an Uninstall entry (the
 # version the program shows); the shortcut starts the program; an upgrade
 # over the running copy (/S /AUTOSTART) closes it, starts the new one and
-# writes the start at login, keeping settings and data byte for byte; the
+# writes the start at login, keeping settings and data; the
 # silent uninstall removes the program, its shortcut, its Uninstall entry
 # and the start at login, and keeps settings and data.
 #   installer_wine.sh SETUP ZIP SHOTS
@@ -71,8 +71,14 @@ cat >"$SETTINGS" <<'JSON'
 }
 JSON
 printf '\xEF\xBB\xBFsample;kept\n' >"$DATA/KALDO8_2026-01-02.csv"
-kept_sums() { md5sum "$SETTINGS" "$DATA/KALDO8_2026-01-02.csv"; }
+# The day file byte for byte; the settings by what the user chose (the
+# program adds its window's place as it closes).
+kept_sums() {
+  md5sum "$DATA/KALDO8_2026-01-02.csv"
+  tr -d '\r' <"$SETTINGS" | grep -E '"(interval_seconds|language)"' | tr -d ' ,'
+}
 KEPT="$(kept_sums)"
+[[ $KEPT == *'"interval_seconds":60'*'"language":"EN"'* ]] || fail "the settings read back as: $KEPT"
 
 # The running program, as the X display shows it.
 program_window() { xwininfo -root -tree 2>/dev/null | grep -qF "\"ORVIK KALDO8 PC Logger"; }
@@ -122,7 +128,7 @@ note "upgrade in ${SETUP_S} s: process $FIRST closed, $SECOND started"
 [[ "$(reg_value "$RUN_KEY" "$PRODUCT")" == "\"$INSTALL_WIN\\kaldo8_logger.exe\" --autostart" ]] ||
   fail "/AUTOSTART: Run value '$(reg_value "$RUN_KEY" "$PRODUCT")'"
 diff -r -x uninstall.exe "$PACKAGE" "$INSTALL" >/dev/null || fail "after the upgrade the install differs from the zip"
-note "settings and data kept byte for byte; start at login registered"
+note "settings and data kept; start at login registered"
 
 # --- uninstall, with the program running ------------------------------------------
 # The uninstaller runs from a copy of itself and returns at once.
