@@ -7,4 +7,5 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/setup.sh
 cmake -S . -B build -G Ninja
 cmake --build build
+scripts/desktop-entry.sh build/kaldo8_logger
 exec build/kaldo8_logger

@@ -5,8 +5,12 @@
 # namespace of scripts/private_dev.bash (prefix: scripts/wine_prefix.bash),
 # on a virtual X display, with kaldo8_sim (built for Linux) behind one COM
 # port. The window's screenshots go to build-win-gui/wine-screenshots/.
+# Then tests/windows/installer_wine.sh runs the installer in a fresh prefix
+# of its own: install, the shortcut, an upgrade over the running copy,
+# uninstall.
 #
-#   scripts/windows-gui-check.sh
+#   scripts/windows-gui-check.sh               everything
+#   scripts/windows-gui-check.sh --installer   the installer's stage only
 #
 # Installs what it needs with apt-get (through sudo when not root).
 # KALDO_WINE_STRACE=<file> lists each /dev path the Wine side touched.
@@ -23,15 +27,21 @@ PORT=COM3
 SCREEN=1600x1000x24
 
 outside() {
-  local packages=(wine64 wine util-linux xvfb imagemagick x11-utils unzip
+  local packages=(wine64 wine util-linux xvfb imagemagick x11-utils unzip nsis procps icoutils python3
                   cmake ninja-build g++ nlohmann-json3-dev libgtest-dev libgmock-dev qt6-base-dev)
   [[ -n "${KALDO_WINE_STRACE:-}" ]] && packages+=(strace)
   install_missing packages "${packages[@]}"
 
   "$root/scripts/windows-package.sh"
-  local zip
+  local zip setup
   zip="$("$root/scripts/windows-package.sh" --zip)"
+  setup="$("$root/scripts/windows-package.sh" --installer)"
   [[ -f "$zip" ]] || die "step 'package': $zip is missing after scripts/windows-package.sh"
+  [[ -f "$setup" ]] || die "step 'package': $setup is missing after scripts/windows-package.sh"
+  say "tests/windows/face_test.sh"
+  bash "$root/tests/windows/face_test.sh" "$zip" "$setup" || die "step 'face': icon, version or manifest"
+  say "tests/windows/reproducible_test.sh"
+  bash "$root/tests/windows/reproducible_test.sh" || die "step 'reproducible': two packings differ"
 
   # The simulator, the day file reader and the row check, for Linux: from
   # ./build when ./test.sh has built them there, else from a build of their
@@ -49,8 +59,8 @@ outside() {
     die "step 'Linux tools': kaldo8_sim, e2e_day_rows or e2e_row_check did not build in $host"
 
   rm -rf "$out/wine-screenshots"
-  export KALDO_ZIP="$zip" KALDO_HOST_BUILD="$host"
-  enter_private_namespace --inside
+  export KALDO_ZIP="$zip" KALDO_SETUP="$setup" KALDO_HOST_BUILD="$host"
+  enter_private_namespace --inside "${1:-}"
   say "windows-gui-check passed; screenshots in ${out#"$root"/}/wine-screenshots"
 }
 
@@ -72,7 +82,22 @@ inside() {
   [[ -s "$ready" ]] || die "step 'display': Xvfb gave no display number within 10 s"
   export DISPLAY=":$(head -n 1 "$ready")"
   say "virtual display $DISPLAY ($SCREEN)"
-  traced_or_plain --wine-stages
+  [[ "${1:-}" == --installer ]] || traced_or_plain --wine-stages
+  # The installer in a prefix of its own, on the same display.
+  KALDO_DISPLAY="$DISPLAY" traced_or_plain --installer-stages
+}
+
+installer_stages() {
+  prefix_environment
+  export DISPLAY="$KALDO_DISPLAY"
+  start_prefix
+  local t=$SECONDS
+  say "tests/windows/installer_wine.sh"
+  bash "$root/tests/windows/installer_wine.sh" "$KALDO_SETUP" "$KALDO_ZIP" "$out/wine-screenshots" ||
+    die "tests/windows/installer_wine.sh failed"
+  say "the installer under Wine took $((SECONDS - t)) s"
+  wineserver -k
+  wineserver -w
 }
 
 # No window manager on the virtual display: Wine's X11 driver would wait 2 s
@@ -98,8 +123,9 @@ wine_stages() {
 }
 
 case "${1:-}" in
-  --inside) inside ;;
+  --inside) inside "${2:-}" ;;
   --wine-stages) wine_stages ;;
-  "") outside ;;
+  --installer-stages) installer_stages ;;
+  "" | --installer) outside "${1:-}" ;;
   *) die "unknown argument $1" "usage: scripts/windows-gui-check.sh" ;;
 esac

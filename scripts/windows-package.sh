@@ -11,6 +11,15 @@
 #       compare an unpacked package with the file list of its README.txt
 #   scripts/windows-package.sh --zip
 #       print the zip's path, build nothing
+#   scripts/windows-package.sh --installer
+#       print the installer's path, build nothing
+#
+# The same folder also becomes dist/KALDO8_PC_Logger-<version>-win64-setup.exe,
+# the installer of packaging/windows/installer.nsi (NSIS). Both are
+# reproducible: every time inside them is the last commit's
+# (SOURCE_DATE_EPOCH, which strip writes into the PE headers), and the zip's
+# entries are sorted; tests/windows/reproducible_test.sh packs twice and
+# compares.
 #
 # Installs what it needs with apt-get (through sudo when not root); builds Qt
 # when its cache is missing (15-50 minutes).
@@ -108,9 +117,16 @@ qt_third_party() {
 
 build() {
   install_missing packages cmake ninja-build g++-mingw-w64-x86-64-posix nlohmann-json3-dev \
-    zip unzip qt6-base-dev qt6-base-dev-tools
-  # A zip of an earlier run must not pass for this one's if a step fails.
-  rm -f "$("$root/scripts/windows-package.sh" --zip)"
+    zip unzip qt6-base-dev qt6-base-dev-tools nsis
+  # A package of an earlier run must not pass for this one's if a step fails.
+  rm -f "$("$root/scripts/windows-package.sh" --zip)" "$("$root/scripts/windows-package.sh" --installer)"
+  # Every time the package holds is the last commit's (else now), so that
+  # the same sources give the same bytes; strip writes it into each PE
+  # header, the build into the About box.
+  local stamp
+  stamp="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+  export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$stamp}"
+  stamp="$SOURCE_DATE_EPOCH"
   local qt
   qt="$("$root/scripts/windows-qt.sh")"
   [[ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ]] ||
@@ -220,10 +236,7 @@ build() {
   local zip="dist/$name.zip" partial="$out/$name.zip.partial"
   rm -f "$partial"
   trap 'rm -f "$partial"' EXIT
-  # One time stamp for every entry (the last commit's, else now), so the
-  # same sources give the same zip.
-  local stamp
-  stamp="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+  # One time stamp for every entry.
   find "$stage" -exec touch -h -d "@$stamp" {} +
   (cd "$out/package" && find "$name" -print | LC_ALL=C sort | zip -X -q -9 "$partial" -@) ||
     die "step 'zip': zip could not write $partial"
@@ -231,6 +244,49 @@ build() {
   mv -f "$partial" "$zip"
   trap - EXIT
   say "$zip: $(du -h "$zip" | cut -f1) ($(unzip -Z1 "$zip" | grep -vc '/$') files)"
+
+  installer "$stage" "$version"
+}
+
+# installer STAGE VERSION: the NSIS installer of the unpacked package, with
+# the file lists taken from STAGE (sorted, so that two runs agree).
+installer() {
+  local stage="$1" version="$2" dir file
+  local setup
+  setup="$("$root/scripts/windows-package.sh" --installer)"
+  local work="$out/installer" partial="$out/${setup##*/}.partial"
+  rm -rf "$work"
+  mkdir -p "$work"
+  {
+    while IFS= read -r dir; do
+      printf 'SetOutPath "$INSTDIR%s"\n' "${dir:+\\${dir//\//\\}}"
+      while IFS= read -r file; do
+        printf 'File "%s"\n' "$stage/${dir:+$dir/}$file"
+      done < <(find "$stage/$dir" -mindepth 1 -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort)
+    done < <(cd "$stage" && find . -type d -printf '%P\n' | LC_ALL=C sort)
+  } >"$work/files.nsh"
+  {
+    while IFS= read -r file; do
+      printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
+    done < <(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+    # Deepest folders first; RMDir leaves a folder that still holds anything.
+    while IFS= read -r dir; do
+      printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}"
+    done < <(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r)
+  } >"$work/unfiles.nsh"
+  local numbers
+  numbers="$(grep -oE '^[0-9]+\.[0-9]+\.[0-9]+' <<<"$version")" ||
+    die "step 'installer': the version $version does not start with N.N.N"
+  rm -f "$partial"
+  trap 'rm -f "$partial"' EXIT
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$numbers.0" \
+    -DSTAGE="$stage" -DFILES="$work/files.nsh" -DUNFILES="$work/unfiles.nsh" \
+    -DICON="$root/packaging/icons/kaldo8.ico" -DOUTFILE="$partial" \
+    "$root/packaging/windows/installer.nsi" >"$work/makensis.log" ||
+    die "step 'installer': makensis failed" "$(tail -n 20 "$work/makensis.log")"
+  mv -f "$partial" "$setup"
+  trap - EXIT
+  say "$setup: $(du -h "$setup" | cut -f1)"
 }
 
 case "${1:-}" in
@@ -240,5 +296,6 @@ case "${1:-}" in
     check_contents "$2"
     ;;
   --zip) echo "$root/dist/KALDO8_PC_Logger-$(program_version)-win64.zip" ;;
-  *) die "unknown argument $1" "usage: scripts/windows-package.sh [--check-contents DIR | --zip]" ;;
+  --installer) echo "$root/dist/KALDO8_PC_Logger-$(program_version)-win64-setup.exe" ;;
+  *) die "unknown argument $1" "usage: scripts/windows-package.sh [--check-contents DIR | --zip | --installer]" ;;
 esac

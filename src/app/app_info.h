@@ -2,10 +2,12 @@
 // the About box and the tray show them.
 #pragma once
 
+// BUILD_DATE: the date of the commit built (or SOURCE_DATE_EPOCH).
+#include "app/build_info.h"
+
 namespace kaldo {
 
 inline constexpr const char* APP_NAME = "ORVIK KALDO8 PC Logger";
 inline constexpr const char* APP_VERSION = "1.0.0-rc3";
-inline constexpr const char* BUILD_DATE = "2026-08-22";
 
 }  // namespace kaldo

@@ -8,6 +8,7 @@
 
 #include "app/labels.h"
 #include "app/look.h"
+#include "app/shortcuts.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
 
@@ -34,11 +35,14 @@ EventList::EventList(LoggerSession& session, int row_height, std::function<void(
   acknowledge_->setObjectName("acknowledge_button");
   acknowledge_->setFont(ui_font(UI_FONT_FAMILY, 10, QFont::Bold));
   acknowledge_->setStyleSheet(
-      QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid #8e1414;"
+      QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid #8e1414;"
                      " border-radius: 3px; }")
           .arg(ALARM_RED_BACKGROUND) +
       "QPushButton:hover { background: #d83a3a; }"
-      "QPushButton:pressed { background: #a51f1f; }");
+      "QPushButton:pressed { background: #a51f1f; }"
+      // The style's focus frame is lost on the red: a white ring instead of
+      // the dark edge, as wide, so that nothing moves.
+      "QPushButton:focus { border: 2px solid white; }");
   connect(acknowledge_, &QPushButton::clicked, this, [f = std::move(on_acknowledge)] { f(); });
   title_row->addWidget(acknowledge_);
   column->addLayout(title_row);
@@ -72,6 +76,7 @@ void EventList::retranslate() {
   translated_ = language_;
   title_->setText(qtr(language_, "events"));
   acknowledge_->setText(qtr(language_, "acknowledge"));
+  bind_shortcut(*acknowledge_, "acknowledge");
   // The list does not move when the button comes and goes.
   title_->setMinimumHeight(acknowledge_->sizeHint().height());
   list_->set_headings({qtr(language_, "time"), qtr(language_, "probe"), qtr(language_, "event")});

@@ -32,7 +32,15 @@ void LiveChart::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 
-void LiveChart::state_changed(const SessionState& state) { language_ = state.language; }
+void LiveChart::state_changed(const SessionState& state) {
+  language_ = state.language;
+  // Made-up readings must not pass for the instrument's.
+  const char* title = state.connection == Connection::demo ? "chart_title_demo" : "chart_title";
+  if (chart_->title_key != title) {
+    chart_->title_key = title;
+    chart_->redraw();
+  }
+}
 
 void LiveChart::retranslate() {
   if (chart_->language() == language_) return;

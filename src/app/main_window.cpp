@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
+#include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
@@ -31,6 +33,7 @@
 #include "app/sleep_inhibitor.h"
 #include "app/toolbar.h"
 #include "app/widgets.h"
+#include "app/window_fit.h"
 #include "chart/gui/ui_fonts.h"
 #include "common/file_error.h"
 #include "notify/remote_alerts.h"
@@ -57,6 +60,13 @@ QString window_title(std::string_view language) {
 }
 
 }  // namespace
+
+QIcon app_icon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/%1x%1/apps/kaldo8-pc-logger.png").arg(size));
+  return icon;
+}
 
 MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   // The default prompts speak the language chosen when they open.
@@ -104,8 +114,9 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   use_qt_translation(session_->settings().language);
 
   setWindowTitle(window_title(session_->settings().language));
-  resize(1420, 900);
-  setMinimumSize(1050, 680);
+  // Down to a minimum that a 1920 x 1080 screen at 150 % still shows whole.
+  setMinimumSize(1050, 600);
+  place_window();
   setup_style();
 
   notifier_ = std::make_unique<AlarmNotifier>(
@@ -169,6 +180,41 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
           m.title, m.body);
     });
   }
+}
+
+void MainWindow::place_window() {
+  QList<QRect> screens;
+  for (const QScreen* each : QGuiApplication::screens()) screens << each->availableGeometry();
+  // Where it was when it last closed, while that is still on a screen.
+  if (const auto& saved = session_->settings().window) {
+    const QRect was(saved->x, saved->y, saved->width, saved->height);
+    if (const auto restored = restored_window_geometry(was, minimumSize(), screens)) {
+      setGeometry(*restored);
+      if (saved->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+      return;
+    }
+  }
+  // 1420 x 900 where the screen has the room; cut to it where it has not
+  // (a laptop at 150 %).
+  if (const QScreen* shown_on = screen())
+    setGeometry(
+        first_window_geometry(QSize(1420, 900), minimumSize(), shown_on->availableGeometry()));
+  else
+    resize(1420, 900);
+}
+
+void MainWindow::keep_geometry() {
+  // Only a window that was on the screen has a place worth keeping.
+  if (!shown_once_) return;
+  const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  if (normal.isEmpty()) return;
+  session_->set_window_geometry(
+      {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  shown_once_ = true;
 }
 
 MainWindow::~MainWindow() {
@@ -445,6 +491,9 @@ void MainWindow::on_close() {
   queue_timer_.stop();
   clock_timer_.stop();
   notifier_->close();
+  // Written with the settings before the session ends; a failure to write
+  // costs only the place, so it is not told.
+  keep_geometry();
   // A close that comes while a prompt runs its own loop (a termination
   // signal) ends the prompt too, so no nested loop outlives the window.
   // The alarm dialog runs no loop of its own and goes with the window.
@@ -508,6 +557,10 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(APP_NAME);
   QApplication::setApplicationVersion(APP_VERSION);
+  QApplication::setWindowIcon(app_icon());
+  // The desktop entry of scripts/desktop-entry.sh, so that Linux desktops
+  // show its icon and name for the window.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kaldo8-pc-logger"));
   // One copy per user: a later start brings the running one forward and
   // ends, before it reads, writes or opens anything else.
   SingleInstance instance(settings_file().parent_path());

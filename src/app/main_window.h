@@ -4,6 +4,7 @@
 // and closes the session in order when it closes.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -31,6 +32,10 @@ class ProbeTable;
 // Constructs the window and runs the event loop until it is closed; returns
 // the process exit code.
 int run(int argc, char** argv);
+
+// The program's icon at every size it is drawn in (from the program's
+// resources; the Windows executables carry the same).
+QIcon app_icon();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -89,11 +94,17 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void setup_style();
   // The alarms waiting, acknowledged with a name and a comment.
   void acknowledge();
+  // Where it last closed while that is on a screen, else the first
+  // geometry that fits the screen.
+  void place_window();
+  // Its place and size into the settings, as it closes.
+  void keep_geometry();
   // The panels, assembled.
   void build_ui();
   // session.pump() every 100 ms, session.tick() every second.
@@ -127,6 +138,7 @@ class MainWindow : public QMainWindow {
   QTimer queue_timer_;
   QTimer clock_timer_;
   bool closed_ = false;
+  bool shown_once_ = false;
   bool asking_ = false;  // the close question is open
 };
 

@@ -12,6 +12,7 @@
 #include "app/labels.h"
 #include "app/leaving.h"
 #include "app/prompter.h"
+#include "app/shortcuts.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
 #include "common/file_error.h"
@@ -44,6 +45,7 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
     add_spaced(row, button, 0, i + 1 < std::size(actions) ? 8 : 0);
     actions_.push_back({button, actions[i].first});
   }
+  gaps_ = 8 * static_cast<int>(std::size(actions));
   row->addStretch(1);
   retranslate();
 }
@@ -51,6 +53,28 @@ Toolbar::Toolbar(LoggerSession& session, const Prompter& prompter, QWidget* pare
 void Toolbar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void Toolbar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fit_width();
+}
+
+void Toolbar::fit_width() {
+  constexpr int TOGGLE_PAD = 12, ACTION_PAD = 11, LEAST_PAD = 2;
+  std::vector<std::pair<PaddedButton*, int>> buttons{{toggle_, TOGGLE_PAD}};
+  for (const Action& a : actions_) buttons.emplace_back(a.button, ACTION_PAD);
+  int natural = gaps_;
+  for (auto& [button, full] : buttons) {
+    button->set_pad_x(full);
+    natural += button->sizeHint().width();
+  }
+  const int excess = natural - width();
+  if (excess <= 0) return;
+  // Both sides of every button, rounded up.
+  const int sides = 2 * static_cast<int>(buttons.size());
+  const int less = (excess + sides - 1) / sides;
+  for (auto& [button, full] : buttons) button->set_pad_x(std::max(LEAST_PAD, full - less));
 }
 
 void Toolbar::state_changed(const SessionState& state) {
@@ -67,12 +91,17 @@ void Toolbar::retranslate() {
   // Its width fits both texts, so the buttons after it stay put.
   toggle_->reserve_texts(
       {glyph_safe(qtr(language_, "start_logging")), glyph_safe(qtr(language_, "stop_logging"))});
-  for (const Action& a : actions_) a.button->setText(qtr(language_, a.key));
+  for (const Action& a : actions_) {
+    a.button->setText(qtr(language_, a.key));
+    bind_shortcut(*a.button, a.key);
+  }
   render_toggle();
+  fit_width();
 }
 
 void Toolbar::render_toggle() {
   toggle_->setText(glyph_safe(qtr(language_, logging_ ? "stop_logging" : "start_logging")));
+  bind_shortcut(*toggle_, "toggle");
   toggle_->updateGeometry();
 }
 

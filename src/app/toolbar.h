@@ -34,11 +34,16 @@ class Toolbar : public QWidget, private SessionBound {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void state_changed(const SessionState& state) override;
   void retranslate();
   void render_toggle();
+  // Where the buttons at their full padding are wider than the row (long
+  // words at the minimum window width), they all give up padding alike, so
+  // that every text shows whole.
+  void fit_width();
 
   // Starts at once; stops an instrument's recording once the user agrees.
   void toggle_logging();
@@ -59,10 +64,11 @@ class Toolbar : public QWidget, private SessionBound {
 
   PaddedButton* toggle_;
   struct Action {
-    QPushButton* button;
+    PaddedButton* button;
     const char* key;
   };
   std::vector<Action> actions_;
+  int gaps_ = 0;  // the fixed spacing between the buttons
   QPointer<AlarmDialog> alarm_dialog_;
 };
 

@@ -127,6 +127,12 @@ PaddedButton::PaddedButton(const QString& text, int pad_x, int pad_y, int width_
   setAutoDefault(false);
 }
 
+void PaddedButton::set_pad_x(int pad_x) {
+  if (pad_x == pad_x_) return;
+  pad_x_ = pad_x;
+  updateGeometry();
+}
+
 QSize PaddedButton::sizeHint() const {
   const QFontMetrics fm = fontMetrics();
   const QSize text_size = fm.size(Qt::TextShowMnemonic, text());

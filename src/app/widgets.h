@@ -67,6 +67,10 @@ class PaddedButton : public QPushButton {
   // Texts the button will show in turn: its width fits the widest, so the
   // buttons after it stay put when its text changes.
   void reserve_texts(const QStringList& texts) { reserved_ = texts; }
+  // The room left and right of the text; a row that is short of width
+  // takes some of it back.
+  int pad_x() const { return pad_x_; }
+  void set_pad_x(int pad_x);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -46,6 +46,7 @@ const FeatureTexts& texts_history();
 const FeatureTexts& texts_settings();
 const FeatureTexts& texts_one_writer();
 const FeatureTexts& texts_autostart();
+const FeatureTexts& texts_demo_chart();
 const FeatureTexts& texts_leaving();
 const FeatureTexts& texts_probes();
 const FeatureTexts& texts_year();

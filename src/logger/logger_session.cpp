@@ -487,8 +487,13 @@ void LoggerSession::show_day(std::vector<Sample> samples) {
   std::optional<Sample> last;
   if (!samples.empty()) last = samples.back();
   chart_replace(std::move(samples));
-  // Shown with the statuses the file holds; they are not evaluated again.
-  if (last) show(*last);
+  // The instrument's latest reading stays the current one: a file's last
+  // row (another folder's, an older day's) is not. Without a reading yet,
+  // the row is shown with the statuses the file holds, not evaluated again.
+  if (live_)
+    show(*live_);
+  else if (last)
+    show(*last);
 }
 
 double LoggerSession::chart_gap() const {
@@ -819,6 +824,12 @@ std::optional<std::string> LoggerSession::set_notifications(std::string site_nam
   return keep_settings();
 }
 
+std::optional<std::string> LoggerSession::set_window_geometry(const WindowGeometry& geometry) {
+  if (settings_.window == geometry) return std::nullopt;
+  settings_.window = geometry;
+  return keep_settings();
+}
+
 std::string LoggerSession::failure_text(const std::exception& e) {
   if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
     folder_held_ = true;
@@ -943,6 +954,8 @@ void LoggerSession::enter_demo() {
   device_.reset();
   recorder_.close();
   std::vector<Sample> history = demo_.restart(clock_.local_now(), clock_.monotonic());
+  // Judged on the thresholds in force, as an instrument's readings are.
+  for (Sample& sample : history) sample.status = monitor_.evaluate(sample.readings);
   const Sample newest = history.back();
   chart_replace(std::move(history));
   if (chart_) chart_->chart_show_24h();
@@ -955,11 +968,13 @@ void LoggerSession::enter_demo() {
 
 void LoggerSession::append_demo_sample() {
   const DemoFeed::Step step = demo_.append(clock_.local_now());
+  Sample sample = step.sample;
+  sample.status = monitor_.evaluate(sample.readings);
   if (step.trimmed)
     chart_replace(demo_.samples(), true);
   else if (chart_)
-    chart_->chart_append(step.sample);
-  show(step.sample);
+    chart_->chart_append(sample);
+  show(sample);
 }
 
 // --- the rules -----------------------------------------------------------------------------------

@@ -153,6 +153,10 @@ class LoggerSession {
   // same entry as the newest one is counted on it, so a run of identical
   // failures is one entry.
   void add_note(std::string key, EntryTag tag, TrArgs args, std::string detail);
+  // Where the window was as it closed, for its next start; kept in the
+  // settings file only when it changed. The file's error text when it could
+  // not be written.
+  std::optional<std::string> set_window_geometry(const WindowGeometry& geometry);
 
   // --- copies and exports -------------------------------------------------------------
   using CopyTarget = FileCopies::Target;

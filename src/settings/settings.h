@@ -20,6 +20,16 @@ inline constexpr const char* APP_DIR_NAME = "KALDO4_Logger";
 
 // The longest name of a person who acknowledges alarms, in characters.
 inline constexpr std::size_t ACKNOWLEDGER_MAX = 60;
+// The window as it last closed: its client area in logical pixels (as Qt
+// counts them on the screen it was on) and whether it was maximised; the
+// size is the one it has when not maximised.
+struct WindowGeometry {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool maximized = false;
+
+  bool operator==(const WindowGeometry&) const = default;
+};
 
 struct AppSettings {
   std::string data_dir;  // UTF-8 text
@@ -41,6 +51,9 @@ struct AppSettings {
   std::string acknowledged_by;
   // Alarms by e-mail and webhook; all off in a file without them.
   NotifySettings notify;
+  // None before the window first closed; older versions ignore the member
+  // (and save without it), and a value that is no geometry is none.
+  std::optional<WindowGeometry> window;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

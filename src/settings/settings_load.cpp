@@ -106,6 +106,26 @@ const json* member(const json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// Coordinates as far out as any desktop reaches, and a size a window can
+// have; anything else, or a member missing or not a number, is no geometry.
+std::optional<WindowGeometry> window_from(const json* v) {
+  if (v == nullptr || !v->is_object()) return std::nullopt;
+  const auto whole = [&](const char* key, int least, int most) -> std::optional<int> {
+    const json* m = member(*v, key);
+    if (m == nullptr || !m->is_number()) return std::nullopt;
+    const double d = m->get<double>();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < least || d > most) return std::nullopt;
+    return static_cast<int>(d);
+  };
+  constexpr int FAR = 100000;
+  const auto x = whole("x", -FAR, FAR), y = whole("y", -FAR, FAR);
+  const auto width = whole("width", 1, FAR), height = whole("height", 1, FAR);
+  if (!x || !y || !width || !height) return std::nullopt;
+  WindowGeometry g{*x, *y, *width, *height, false};
+  if (const json* m = member(*v, "maximized")) g.maximized = m->is_boolean() && m->get<bool>();
+  return g;
+}
+
 // A threshold the alarm dialog would refuse gets its default, as any other
 // field with a value out of its range does; two enabled thresholds out of
 // order are both at fault and both get theirs.
@@ -225,6 +245,7 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
     const std::string& name = v->get_ref<const std::string&>();
     if (acknowledger_ok(name)) s.acknowledged_by = name;
   }
+  s.window = window_from(member(doc, "window"));
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

@@ -101,6 +101,12 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   if (!s.acknowledged_by.empty()) doc["acknowledged_by"] = s.acknowledged_by;
   doc["alarms"] = std::move(alarms);
   settings_detail::write_notify_members(s, doc);
+  if (const auto& w = s.window)
+    doc["window"] = {{"x", w->x},
+                     {"y", w->y},
+                     {"width", w->width},
+                     {"height", w->height},
+                     {"maximized", w->maximized}};
 
   std::string out;
   try {

@@ -491,7 +491,7 @@ TEST_F(AlertTest, TheAlarmControlsFitAtTheMinimumSizeInEveryLanguage) {
     choose(*w, "language_combo", QString::fromLatin1(code.data(), static_cast<int>(code.size())));
     w->resize(w->minimumSize());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    ASSERT_EQ(w->size(), QSize(1050, 680));
+    ASSERT_EQ(w->size(), QSize(1050, 600));
     const int list_top = top_of(events(*w));
 
     feed_at(*w, 9.5);

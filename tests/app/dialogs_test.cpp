@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <regex>
 
 #include "app/alarm_dialog.h"
 #include "chart/chart_colors.h"
@@ -639,8 +640,14 @@ TEST_F(LiveTest, AboutBoxNamesVersionAndBuild) {
   EXPECT_EQ(boxes_[0].icon, MessageIcon::information);
   EXPECT_EQ(boxes_[0].title, tr("EN", "about_title"));
   EXPECT_EQ(boxes_[0].owner, w.get());
+  // The build date is the built commit's (cmake/build_info.cmake): a date,
+  // whatever day the build ran.
+  const std::string date = BUILD_DATE;
+  EXPECT_TRUE(
+      std::regex_match(date, std::regex("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])")))
+      << date;
   const std::string expected = "ORVIK KALDO8 PC Logger\n" + tr("EN", "version") + ": 1.0.0-rc3\n" +
-                               tr("EN", "build") + ": 2026-08-22\n\n" + tr("EN", "demo_info") +
+                               tr("EN", "build") + ": " + date + "\n\n" + tr("EN", "demo_info") +
                                "\n\n" + tr("EN", "contact") + ":\n" + tr("EN", "website") + "\n" +
                                tr("EN", "email") + "\n\n" + tr("EN", "copyright");
   EXPECT_EQ(boxes_[0].body, expected);

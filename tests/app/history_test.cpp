@@ -537,7 +537,7 @@ TEST_F(HistoryTest, TheChartKeepsItsRoomAtTheMinimumWindowSize) {
   auto w = open_window();
   w->show();
   show_days(*w, day_before(1), 1);
-  for (const QSize size : {QSize(1050, 680), QSize(1420, 900)}) {
+  for (const QSize size : {QSize(1050, 600), QSize(1050, 680), QSize(1420, 900)}) {
     w->resize(size);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(w->size(), size);

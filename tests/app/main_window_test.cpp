@@ -77,9 +77,9 @@ TEST_F(AppTest, StartsInDemoModeInTheConfiguredLanguage) {
 TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
   Window w = make_window();
   w->show();
-  EXPECT_EQ(w->minimumSize(), QSize(1050, 680));
+  EXPECT_EQ(w->minimumSize(), QSize(1050, 600));
   for (const QSize size :
-       {QSize(1420, 900), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
+       {QSize(1420, 900), QSize(1050, 600), QSize(1050, 680), QSize(1050, 760), QSize(1420, 900)}) {
     w->resize(size);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_GE(chart(*w)->height(), chart(*w)->sizeHint().height()) << size.height();
@@ -89,6 +89,20 @@ TEST_F(AppTest, EveryProbeRowAndTheWholeChartFitFromTheMinimumSizeUp) {
   }
   EXPECT_EQ(table(*w)->row_height(), MainWindow::ROW_HEIGHT);
   EXPECT_EQ(events(*w)->row_height(), MainWindow::ROW_HEIGHT);
+}
+
+// Made-up readings are marked as such where they are drawn, in every
+// language; an instrument's are "real time".
+TEST_F(LiveTest, TheChartTitleSaysDemoWhileTheDemoRuns) {
+  auto w = open_window();
+  EXPECT_EQ(chart(*w)->title_key, "chart_title_demo");
+  for (const auto code : LANGUAGES) {
+    const std::string title = tr(code, "chart_title_demo");
+    EXPECT_NE(title.find("DEMO"), std::string::npos) << code;
+    EXPECT_NE(title, tr(code, "chart_title")) << code;
+  }
+  connect(*w);
+  EXPECT_EQ(chart(*w)->title_key, "chart_title");
 }
 
 TEST(Labels, IntervalsAndThresholds) {

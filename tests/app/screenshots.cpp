@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     auto* combo = window.findChild<QComboBox*>("language_combo");
     combo->setCurrentText(lang);
     emit combo->activated(combo->currentIndex());
-    for (const QSize size : {QSize(1420, 900), QSize(1050, 680)}) {
+    for (const QSize size : {QSize(1420, 900), window.minimumSize()}) {
       window.resize(size);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       window.session().tick();

@@ -109,14 +109,106 @@ class ChartTest : public ::testing::Test {
   TemperatureChart chart;
 };
 
+// The legend's eight entries stay inside the chart and apart from each other
+// down to the least height the chart lays out for (two columns there).
+TEST(ChartLegend, EveryEntryFitsBesideThePlot) {
+  for (const QSize size : {QSize(1420, 650), QSize(1000, 260), QSize(1000, 230), QSize(1000, 200),
+                           QSize(1000, CHART_MIN_HEIGHT)}) {
+    SCOPED_TRACE(size.height());
+    const PlotBox box = chart_plot_box(size.width(), size.height());
+    std::vector<QPointF> at;
+    for (int probe = 0; probe < 8; ++probe) at.push_back(chart_legend_entry(box, probe));
+    for (int i = 0; i < 8; ++i) {
+      // A line of 20 px and "S8" after 27 px; text 9 pt high around the point.
+      EXPECT_GT(at[i].x(), box.right) << i;
+      EXPECT_LE(at[i].x() + 50, size.width()) << i;
+      EXPECT_GE(at[i].y() - 8, box.top) << i;
+      EXPECT_LE(at[i].y() + 8, box.bottom) << i;
+      for (int j = 0; j < i; ++j)
+        EXPECT_TRUE(std::abs(at[i].y() - at[j].y()) >= 18 || std::abs(at[i].x() - at[j].x()) >= 52)
+            << j << " and " << i;
+    }
+  }
+}
+
+// The keyboard's cursor: from no cursor, a row of keys, then the sample it
+// stands on (-1: none). Ten samples a minute apart, all in view.
+TEST_F(ChartTest, KeysMoveTheCursorSampleBySample) {
+  load(10, 60);
+  chart.redraw();
+  EXPECT_EQ(chart.focusPolicy(), Qt::StrongFocus);
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    int sample;
+  } cases[] = {
+      {"Right starts at the newest", {Qt::Key_Right}, 9},
+      {"Left starts at the newest", {Qt::Key_Left}, 9},
+      {"Left steps back", {Qt::Key_End, Qt::Key_Left, Qt::Key_Left}, 7},
+      {"Home, then Right", {Qt::Key_Home, Qt::Key_Right}, 1},
+      {"Left stops at the first", {Qt::Key_Home, Qt::Key_Left, Qt::Key_Left}, 0},
+      {"Right stops at the last", {Qt::Key_End, Qt::Key_Right}, 9},
+      {"Escape hides it", {Qt::Key_Home, Qt::Key_Escape}, -1},
+      {"Escape, then Left starts again", {Qt::Key_Home, Qt::Key_Escape, Qt::Key_Left}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart.clear_cursor();
+    for (const int key : c.keys) EXPECT_TRUE(chart.on_key(key));
+    if (c.sample < 0) {
+      EXPECT_FALSE(chart.cursor_ts().has_value());
+    } else {
+      ASSERT_TRUE(chart.cursor_ts().has_value());
+      EXPECT_EQ(*chart.cursor_ts(), chart.model().timestamps()[c.sample]);
+      // Drawn where the sample is.
+      const auto placement = chart.cursor_placement(*chart.cursor_ts());
+      ASSERT_TRUE(placement.has_value());
+      EXPECT_EQ(placement->index, static_cast<std::size_t>(c.sample));
+    }
+  }
+  EXPECT_FALSE(chart.on_key(Qt::Key_A));
+}
+
+TEST_F(ChartTest, PlusAndMinusZoomAroundTheCursor) {
+  load(100, 60);
+  chart.redraw();
+  const auto span = [&] {
+    const auto [x0, x1] = chart.model().time_bounds();
+    return x1 - x0;
+  };
+  const double whole = span();
+  chart.on_key(Qt::Key_Home);
+  for (int i = 0; i < 50; ++i) chart.on_key(Qt::Key_Right);
+  const double at = *chart.cursor_ts();
+  EXPECT_TRUE(chart.on_key(Qt::Key_Plus));
+  EXPECT_LT(span(), whole);
+  // The cursor's sample keeps its place in view and the cursor stays on it.
+  const auto [x0, x1] = chart.model().time_bounds();
+  EXPECT_TRUE(at >= x0 && at <= x1);
+  EXPECT_EQ(*chart.cursor_ts(), at);
+  const double zoomed = span();
+  EXPECT_TRUE(chart.on_key(Qt::Key_Minus));
+  EXPECT_GT(span(), zoomed);
+  // "=" is "+" without Shift on most keyboards.
+  EXPECT_TRUE(chart.on_key(Qt::Key_Equal));
+  EXPECT_LT(span(), whole);
+}
+
+TEST_F(ChartTest, KeysOnAnEmptyChartDoNothing) {
+  for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Plus}) {
+    EXPECT_TRUE(chart.on_key(key));
+    EXPECT_FALSE(chart.cursor_ts().has_value());
+  }
+}
+
 TEST_F(ChartTest, PlotBoxFollowsTheWidgetSize) {
   struct Case {
     int w, h;
     PlotBox box;
   };
   const Case cases[] = {
-      {300, 200, {72, 28, 380, 205}},  // counted as 400 x 260: legend beyond the edge
-      {406, 300, {72, 28, 386, 245}},
+      {300, 150, {72, 28, 380, 125}},  // counted as 400 x 180: legend beyond the edge
+      {300, 200, {72, 28, 380, 145}},   {406, 300, {72, 28, 386, 245}},
       {407, 300, {72, 28, 272, 245}},  // room for the legend from here on
       {1420, 650, {72, 28, 1285, 595}},
   };

@@ -724,6 +724,41 @@ TEST_F(SessionTest, TheClockMakesADemoSampleEveryTwoSeconds) {
   EXPECT_FALSE(std::filesystem::exists(data_));
 }
 
+// Demo readings are judged on the thresholds as an instrument's are (S1 runs
+// 24-32 °C, S5 22-26 °C), from the first shown one to each new one; nothing
+// of it reaches a file or the event list.
+TEST_F(SessionTest, DemoStatusesFollowTheThresholds) {
+  settings_.alarms[0] = {false, 0.0, true, 8.0};
+  settings_.alarms[4] = {true, 30.0, false, 100.0};
+  auto s = make_session();
+  const auto expect_statuses = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(view_.shown);
+    for (std::size_t i = 0; i < 8; ++i) {
+      const ProbeStatus expected = i == 0   ? ProbeStatus::alarm_high
+                                   : i == 4 ? ProbeStatus::alarm_low
+                                            : ProbeStatus::ok;
+      EXPECT_EQ(view_.shown->status_at(i), expected) << i;
+    }
+  };
+  expect_statuses("at the start");
+  mono_ += 2.0;
+  now_ += seconds(2);
+  s->tick();
+  ASSERT_EQ(view_.shown->timestamp, now_);
+  expect_statuses("the next demo sample");
+  // Thresholds taken off: the next sample is all OK again.
+  s->set_thresholds(std::vector<AlarmSetting>(8));
+  mono_ += 2.0;
+  now_ += seconds(2);
+  s->tick();
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(view_.shown->status_at(i), ProbeStatus::ok) << i;
+  EXPECT_TRUE(view_.alarm_changes.empty());
+  // Demo readings write nothing; the change of thresholds goes to the audit trail.
+  for (const auto& e : std::filesystem::directory_iterator(data_))
+    EXPECT_NE(e.path().filename().string().find("_AUDYT_"), std::string::npos) << e.path();
+}
+
 TEST_F(SessionTest, TheDemoListStopsGrowingAtTwelveHundred) {
   auto s = make_session();
   for (int i = 0; i < 1055; ++i) {
@@ -838,6 +873,12 @@ TEST_F(SessionTest, ConnectedAndLoggingTheNewFoldersFileIsOpenedAndShown) {
   EXPECT_EQ(SessionTestAccess::recorder(*s).data_path(), day_file());
   EXPECT_EQ(view_.chart.size(), 2u);
   EXPECT_EQ(s->state().measurements, 2);
+  // The table keeps the instrument's reading; the new folder's last row
+  // (21 °C, S2 in alarm, a minute old) is not the current one.
+  ASSERT_TRUE(view_.shown);
+  EXPECT_EQ(view_.shown->timestamp, now_);
+  EXPECT_EQ(view_.shown->temperature_at(0), 20.0);
+  EXPECT_EQ(view_.shown->status_at(1), ProbeStatus::ok);
   EXPECT_EQ(view_.last(), entry(-1, "folder_changed"));
   const TrArgs path_args{{"path", other.string()}};
   EXPECT_EQ(view_.entries.back().args, path_args);

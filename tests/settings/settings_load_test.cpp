@@ -112,6 +112,9 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
   const auto room = [](const char* v) { return [v](AppSettings& s) { s.room_name = v; }; };
   const auto by = [](std::string v) { return [v](AppSettings& s) { s.acknowledged_by = v; }; };
   const auto first_alarm = [](AlarmSetting a) { return [a](AppSettings& s) { s.alarms[0] = a; }; };
+  const auto window = [](std::optional<WindowGeometry> g) {
+    return [g](AppSettings& s) { s.window = g; };
+  };
   const auto low_enabled = [&](bool v) { return first_alarm({v, 0.0, false, 100.0}); };
   const auto low = [&](double v) { return first_alarm({false, v, false, 100.0}); };
   const auto nothing = [](AppSettings&) {};
@@ -137,176 +140,218 @@ TEST_F(LoadSettings, PerFieldConversionsAndFallbacks) {
     std::string text;
     std::function<void(AppSettings&)> change;
   };
-  const Case cases[] = {
-      // Interval: integer conversion, then anything not allowed is 5.
-      {doc({{"interval_seconds", "7"}}), interval(5)},
-      {doc({{"interval_seconds", "60.9"}}), interval(60)},
-      {doc({{"interval_seconds", "900.0"}}), interval(900)},
-      {doc({{"interval_seconds", R"("60")"}}), interval(60)},
-      {doc({{"interval_seconds", R"(" 600\t")"}}), interval(600)},
-      {doc({{"interval_seconds", R"("+10")"}}), interval(10)},
-      {doc({{"interval_seconds", R"("015")"}}), interval(15)},
-      {doc({{"interval_seconds", "true"}}), interval(5)},
-      {doc({{"interval_seconds", "-5.5"}}), interval(5)},
-      {doc({{"interval_seconds", "4294967356"}}), interval(5)},  // 2^32 + 60
-      {doc({{"interval_seconds", "99999999999999999999"}}), interval(5)},
-      {doc({{"interval_seconds", R"("99999999999999999999")"}}), interval(5)},
-      {doc({{"interval_seconds", "1e300"}}), interval(5)},
-      {doc({{"interval_seconds", std::nullopt}}), interval(5)},
-      // Language: normalised text; a non-string is no code.
-      {doc({{"language", R"("ee")"}}), language("ET")},
-      {doc({{"language", R"("en")"}}), language("EN")},
-      {doc({{"language", R"("hU")"}}), language("HU")},
-      {doc({{"language", R"("xx")"}}), language("PL")},
-      {doc({{"language", R"(" EN")"}}), language("PL")},
-      {doc({{"language", R"("")"}}), language("PL")},
-      {doc({{"language", "5"}}), language("PL")},
-      {doc({{"language", "null"}}), language("PL")},
-      {doc({{"language", R"(["EN"])"}}), language("PL")},
-      {doc({{"language", std::nullopt}}), language("PL")},
-      // Folder: only a non-empty string names one.
-      {doc({{"data_dir", R"("")"}}), default_dir},
-      {doc({{"data_dir", "null"}}), default_dir},
-      {doc({{"data_dir", "false"}}), default_dir},
-      {doc({{"data_dir", "0"}}), default_dir},
-      {doc({{"data_dir", "[]"}}), default_dir},
-      {doc({{"data_dir", "{}"}}), default_dir},
-      {doc({{"data_dir", "5"}}), default_dir},
-      {doc({{"data_dir", "true"}}), default_dir},
-      {doc({{"data_dir", R"(["D:\\x"])"}}), default_dir},
-      {doc({{"data_dir", std::nullopt}}), default_dir},
-      {doc({{"data_dir", R"("D:\\Ch\u0142odnia")"}}),
-       [](AppSettings& s) { s.data_dir = "D:\\Chłodnia"; }},
-      {doc({{"data_dir", R"(" D:\\x ")"}}), [](AppSettings& s) { s.data_dir = " D:\\x "; }},
-      // Alarm sound: a truth value; a file from before it existed has it on.
-      {doc({{"alarm_sound", std::nullopt}}), sound(true)},
-      {doc({{"alarm_sound", "true"}}), sound(true)},
-      {doc({{"alarm_sound", "0"}}), sound(false)},
-      {doc({{"alarm_sound", "1"}}), sound(true)},
-      {doc({{"alarm_sound", "null"}}), sound(false)},
-      {doc({{"alarm_sound", R"("")"}}), sound(false)},
-      // Daily reports: a truth value; a file from before them has them on.
-      {doc({{"daily_reports", std::nullopt}}), reports(true)},
-      {doc({{"daily_reports", "1"}}), reports(true)},
-      {doc({{"daily_reports", "null"}}), reports(false)},
-      // Site and room: any string, kept as it is; anything else is no name.
-      {doc({{"site_name", std::nullopt}}), site("")},
-      {doc({{"site_name", "42"}}), site("")},
-      {doc({{"site_name", R"(["Apteka"])"}}), site("")},
-      {doc({{"site_name", R"(" Hala\tA ")"}}), site(" Hala\tA ")},
-      {doc({{"room_name", "null"}}), room("")},
-      {doc({{"room_name", R"("")"}}), room("")},
-      {doc({{"room_name", R"("Komora \u00f3")"}}), room("Komora ó")},
-      // The last acknowledging name: a single line of text short enough for
-      // the alarm file, else none offered.
-      {doc({{"acknowledged_by", R"("Ewa Nowak")"}}), by("Ewa Nowak")},
-      {doc({{"acknowledged_by", R"("Ewa; \"K\"")"}}), by("Ewa; \"K\"")},
-      {doc({{"acknowledged_by", R"("\u0141ukasz")"}}), by("Łukasz")},
-      {doc({{"acknowledged_by", "\"" + std::string(60, 'n') + "\""}}), by(std::string(60, 'n'))},
-      {doc({{"acknowledged_by", "\"" + std::string(61, 'n') + "\""}}), by("")},
-      {doc({{"acknowledged_by", R"("Ewa\nNowak")"}}), by("")},
-      {doc({{"acknowledged_by", R"("Ewa\tNowak")"}}), by("")},
-      {doc({{"acknowledged_by", "5"}}), by("")},
-      {doc({{"acknowledged_by", "null"}}), by("")},
-      {doc({{"acknowledged_by", std::nullopt}}), by("")},
-      // Alarms: objects by position, anything else a default probe.
-      {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
-       [](AppSettings& s) {
-         s.alarms.assign(8, AlarmSetting{});
-         for (int i = 0; i < 3; ++i) s.alarms[i].low = i + 1;
-       }},
-      {doc({{"alarms", R"([1, {"high": 5}, null, "x", []])"}}),
-       [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}), s.alarms[1].high = 5; }},
-      {doc({{"alarms", "[{},{},{},{},{},{},{},{},{\"low\": null}]"}}),
-       [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {doc({{"alarms", R"("text")"}}), [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {doc({{"alarms", R"("")"}}), [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {doc({{"alarms", "{}"}}), [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {doc({{"alarms", "[]"}}), [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {doc({{"alarms", std::nullopt}}), [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
-      {alarm_doc(R"({"high_enabled": true})"), first_alarm({false, 0.0, true, 100.0})},
-      {alarm_doc(R"({"unknown": 1})"), first_alarm({})},
-      // Truth value.
-      {alarm_doc(R"({"low_enabled": "false"})"), low_enabled(true)},
-      {alarm_doc(R"({"low_enabled": ""})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": 0})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": -0.0})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": 2})"), low_enabled(true)},
-      {alarm_doc(R"({"low_enabled": 0.5})"), low_enabled(true)},
-      {alarm_doc(R"({"low_enabled": null})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": []})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": [0]})"), low_enabled(true)},
-      {alarm_doc(R"({"low_enabled": {}})"), low_enabled(false)},
-      {alarm_doc(R"({"low_enabled": {"a": 0}})"), low_enabled(true)},
-      // Number conversion.
-      {alarm_doc(R"({"low": " 12.5 "})"), low(12.5)},
-      {alarm_doc(R"({"low": "\t-3\n"})"), low(-3.0)},
-      {alarm_doc(R"({"low": "+1E2"})"), low(100.0)},
-      {alarm_doc(R"({"low": ".5"})"), low(0.5)},
-      {alarm_doc(R"({"low": "5."})"), low(5.0)},
-      {alarm_doc(R"({"low": "1e-400"})"), low(0.0)},
-      {alarm_doc(R"({"low": true})"), low(1.0)},
-      {alarm_doc(R"({"low": false})"), low(0.0)},
-      {alarm_doc(R"({"low": 7})"), low(7.0)},
-      {alarm_doc(R"({"low": 1e-400})"), low(0.0)},
-      {alarm_doc(R"({"high": "-40.25"})"), first_alarm({false, 0.0, false, -40.25})},
-      // Thresholds the alarm dialog would refuse: a value out of its range
-      // gets its default, whether enabled or not; two enabled thresholds out
-      // of order are both at fault and both get theirs.
-      {alarm_doc(R"({"low": -100})"), low(-100.0)},
-      {alarm_doc(R"({"high": "3e2"})"), first_alarm({false, 0.0, false, 300.0})},
-      {alarm_doc(R"({"low": -100.01})"), low(0.0)},
-      {alarm_doc(R"({"low": 18446744073709551615})"), low(0.0)},
-      {alarm_doc(R"({"high": 300.5})"), first_alarm({})},
-      {alarm_doc(R"({"high_enabled": true, "high": "-1e3"})"),
-       first_alarm({false, 0.0, true, 100.0})},
-      {alarm_doc(R"({"low_enabled": true, "low": 400, "high_enabled": true, "high": 50})"),
-       first_alarm({true, 0.0, true, 50.0})},
-      {alarm_doc(R"({"low_enabled": true, "low": 8, "high_enabled": true, "high": 2})"),
-       first_alarm({true, 0.0, true, 100.0})},
-      {alarm_doc(R"({"low_enabled": true, "low": 5, "high_enabled": true, "high": 5})"),
-       first_alarm({true, 0.0, true, 100.0})},
-      // Low's default alone would still be above this high.
-      {alarm_doc(R"({"low_enabled": true, "low": -50, "high_enabled": true, "high": -60})"),
-       first_alarm({true, 0.0, true, 100.0})},
-      // High's default alone would be below this low.
-      {alarm_doc(R"({"low_enabled": true, "low": 250, "high_enabled": true, "high": 400})"),
-       first_alarm({true, 0.0, true, 100.0})},
-      // Out of order with one of them off is no fault.
-      {alarm_doc(R"({"low_enabled": true, "low": 8, "high_enabled": false, "high": 2})"),
-       first_alarm({true, 8.0, false, 2.0})},
-      {doc({{"alarms", R"([{"low_enabled": true, "low": 2, "high_enabled": true, "high": 8},
+  const Case
+      cases
+          [] =
+              {
+                  // Interval: integer conversion, then anything not allowed is 5.
+                  {doc({{"interval_seconds", "7"}}), interval(5)},
+                  {doc({{"interval_seconds", "60.9"}}), interval(60)},
+                  {doc({{"interval_seconds", "900.0"}}), interval(900)},
+                  {doc({{"interval_seconds", R"("60")"}}), interval(60)},
+                  {doc({{"interval_seconds", R"(" 600\t")"}}), interval(600)},
+                  {doc({{"interval_seconds", R"("+10")"}}), interval(10)},
+                  {doc({{"interval_seconds", R"("015")"}}), interval(15)},
+                  {doc({{"interval_seconds", "true"}}), interval(5)},
+                  {doc({{"interval_seconds", "-5.5"}}), interval(5)},
+                  {doc({{"interval_seconds", "4294967356"}}), interval(5)},  // 2^32 + 60
+                  {doc({{"interval_seconds", "99999999999999999999"}}), interval(5)},
+                  {doc({{"interval_seconds", R"("99999999999999999999")"}}), interval(5)},
+                  {doc({{"interval_seconds", "1e300"}}), interval(5)},
+                  {doc({{"interval_seconds", std::nullopt}}), interval(5)},
+                  // Language: normalised text; a non-string is no code.
+                  {doc({{"language", R"("ee")"}}), language("ET")},
+                  {doc({{"language", R"("en")"}}), language("EN")},
+                  {doc({{"language", R"("hU")"}}), language("HU")},
+                  {doc({{"language", R"("xx")"}}), language("PL")},
+                  {doc({{"language", R"(" EN")"}}), language("PL")},
+                  {doc({{"language", R"("")"}}), language("PL")},
+                  {doc({{"language", "5"}}), language("PL")},
+                  {doc({{"language", "null"}}), language("PL")},
+                  {doc({{"language", R"(["EN"])"}}), language("PL")},
+                  {doc({{"language", std::nullopt}}), language("PL")},
+                  // Folder: only a non-empty string names one.
+                  {doc({{"data_dir", R"("")"}}), default_dir},
+                  {doc({{"data_dir", "null"}}), default_dir},
+                  {doc({{"data_dir", "false"}}), default_dir},
+                  {doc({{"data_dir", "0"}}), default_dir},
+                  {doc({{"data_dir", "[]"}}), default_dir},
+                  {doc({{"data_dir", "{}"}}), default_dir},
+                  {doc({{"data_dir", "5"}}), default_dir},
+                  {doc({{"data_dir", "true"}}), default_dir},
+                  {doc({{"data_dir", R"(["D:\\x"])"}}), default_dir},
+                  {doc({{"data_dir", std::nullopt}}), default_dir},
+                  {doc({{"data_dir", R"("D:\\Ch\u0142odnia")"}}),
+                   [](AppSettings& s) { s.data_dir = "D:\\Chłodnia"; }},
+                  {doc({{"data_dir", R"(" D:\\x ")"}}),
+                   [](AppSettings& s) { s.data_dir = " D:\\x "; }},
+                  // Alarm sound: a truth value; a file from before it existed has it on.
+                  {doc({{"alarm_sound", std::nullopt}}), sound(true)},
+                  {doc({{"alarm_sound", "true"}}), sound(true)},
+                  {doc({{"alarm_sound", "0"}}), sound(false)},
+                  {doc({{"alarm_sound", "1"}}), sound(true)},
+                  {doc({{"alarm_sound", "null"}}), sound(false)},
+                  {doc({{"alarm_sound", R"("")"}}), sound(false)},
+                  // Daily reports: a truth value; a file from before them has them on.
+                  {doc({{"daily_reports", std::nullopt}}), reports(true)},
+                  {doc({{"daily_reports", "1"}}), reports(true)},
+                  {doc({{"daily_reports", "null"}}), reports(false)},
+                  // Site and room: any string, kept as it is; anything else is no name.
+                  {doc({{"site_name", std::nullopt}}), site("")},
+                  {doc({{"site_name", "42"}}), site("")},
+                  {doc({{"site_name", R"(["Apteka"])"}}), site("")},
+                  {doc({{"site_name", R"(" Hala\tA ")"}}), site(" Hala\tA ")},
+                  {doc({{"room_name", "null"}}), room("")},
+                  {doc({{"room_name", R"("")"}}), room("")},
+                  {doc({{"room_name", R"("Komora \u00f3")"}}), room("Komora ó")},
+                  // The last acknowledging name: a single line of text short enough for
+                  // the alarm file, else none offered.
+                  {doc({{"acknowledged_by", R"("Ewa Nowak")"}}), by("Ewa Nowak")},
+                  {doc({{"acknowledged_by", R"("Ewa; \"K\"")"}}), by("Ewa; \"K\"")},
+                  {doc({{"acknowledged_by", R"("\u0141ukasz")"}}), by("Łukasz")},
+                  {doc({{"acknowledged_by", "\"" + std::string(60, 'n') + "\""}}),
+                   by(std::string(60, 'n'))},
+                  {doc({{"acknowledged_by", "\"" + std::string(61, 'n') + "\""}}), by("")},
+                  {doc({{"acknowledged_by", R"("Ewa\nNowak")"}}), by("")},
+                  {doc({{"acknowledged_by", R"("Ewa\tNowak")"}}), by("")},
+                  {doc({{"acknowledged_by", "5"}}), by("")},
+                  {doc({{"acknowledged_by", "null"}}), by("")},
+                  {doc({{"acknowledged_by", std::nullopt}}), by("")},
+                  // Window: four whole numbers in reach of a desktop, else none; the
+                  // file of an older version has none.
+                  {doc({{"window", std::nullopt}}), window(std::nullopt)},
+                  {doc({{"window", R"({"x": 10, "y": -20, "width": 1200, "height": 700})"}}),
+                   window(WindowGeometry{10, -20, 1200, 700, false})},
+                  {doc({{"window",
+                         R"({"x": -1900, "y": 0, "width": 1420, "height": 900, "maximized": true})"}}),
+                   window(WindowGeometry{-1900, 0, 1420, 900, true})},
+                  {doc({{"window",
+                         R"({"x": 0, "y": 0, "width": 1200.0, "height": 700, "maximized": 1})"}}),
+                   window(WindowGeometry{0, 0, 1200, 700, false})},
+                  {doc({{"window", R"({"x": 0, "y": 0, "width": 0, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"({"x": 0, "y": 0, "width": -5, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"({"x": 0.5, "y": 0, "width": 1200, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"({"x": 1e12, "y": 0, "width": 1200, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"({"x": "10", "y": 0, "width": 1200, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"({"y": 0, "width": 1200, "height": 700})"}}),
+                   window(std::nullopt)},
+                  {doc({{"window", R"([10, 20, 1200, 700])"}}), window(std::nullopt)},
+                  {doc({{"window", "null"}}), window(std::nullopt)},
+                  // Alarms: objects by position, anything else a default probe.
+                  {doc({{"alarms", R"([{"low": 1}, {"low": 2}, {"low": 3}])"}}),
+                   [](AppSettings& s) {
+                     s.alarms.assign(8, AlarmSetting{});
+                     for (int i = 0; i < 3; ++i) s.alarms[i].low = i + 1;
+                   }},
+                  {doc({{"alarms", R"([1, {"high": 5}, null, "x", []])"}}),
+                   [](AppSettings&
+                          s) { s.alarms.assign(8, AlarmSetting{}), s.alarms[1].high = 5; }},
+                  {doc({{"alarms", "[{},{},{},{},{},{},{},{},{\"low\": null}]"}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {doc({{"alarms", R"("text")"}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {doc({{"alarms", R"("")"}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {doc({{"alarms", "{}"}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {doc({{"alarms", "[]"}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {doc({{"alarms", std::nullopt}}),
+                   [](AppSettings& s) { s.alarms.assign(8, AlarmSetting{}); }},
+                  {alarm_doc(R"({"high_enabled": true})"), first_alarm({false, 0.0, true, 100.0})},
+                  {alarm_doc(R"({"unknown": 1})"), first_alarm({})},
+                  // Truth value.
+                  {alarm_doc(R"({"low_enabled": "false"})"), low_enabled(true)},
+                  {alarm_doc(R"({"low_enabled": ""})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": 0})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": -0.0})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": 2})"), low_enabled(true)},
+                  {alarm_doc(R"({"low_enabled": 0.5})"), low_enabled(true)},
+                  {alarm_doc(R"({"low_enabled": null})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": []})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": [0]})"), low_enabled(true)},
+                  {alarm_doc(R"({"low_enabled": {}})"), low_enabled(false)},
+                  {alarm_doc(R"({"low_enabled": {"a": 0}})"), low_enabled(true)},
+                  // Number conversion.
+                  {alarm_doc(R"({"low": " 12.5 "})"), low(12.5)},
+                  {alarm_doc(R"({"low": "\t-3\n"})"), low(-3.0)},
+                  {alarm_doc(R"({"low": "+1E2"})"), low(100.0)},
+                  {alarm_doc(R"({"low": ".5"})"), low(0.5)},
+                  {alarm_doc(R"({"low": "5."})"), low(5.0)},
+                  {alarm_doc(R"({"low": "1e-400"})"), low(0.0)},
+                  {alarm_doc(R"({"low": true})"), low(1.0)},
+                  {alarm_doc(R"({"low": false})"), low(0.0)},
+                  {alarm_doc(R"({"low": 7})"), low(7.0)},
+                  {alarm_doc(R"({"low": 1e-400})"), low(0.0)},
+                  {alarm_doc(R"({"high": "-40.25"})"), first_alarm({false, 0.0, false, -40.25})},
+                  // Thresholds the alarm dialog would refuse: a value out of its range
+                  // gets its default, whether enabled or not; two enabled thresholds out
+                  // of order are both at fault and both get theirs.
+                  {alarm_doc(R"({"low": -100})"), low(-100.0)},
+                  {alarm_doc(R"({"high": "3e2"})"), first_alarm({false, 0.0, false, 300.0})},
+                  {alarm_doc(R"({"low": -100.01})"), low(0.0)},
+                  {alarm_doc(R"({"low": 18446744073709551615})"), low(0.0)},
+                  {alarm_doc(R"({"high": 300.5})"), first_alarm({})},
+                  {alarm_doc(R"({"high_enabled": true, "high": "-1e3"})"),
+                   first_alarm({false, 0.0, true, 100.0})},
+                  {alarm_doc(
+                       R"({"low_enabled": true, "low": 400, "high_enabled": true, "high": 50})"),
+                   first_alarm({true, 0.0, true, 50.0})},
+                  {alarm_doc(R"({"low_enabled": true, "low": 8, "high_enabled": true, "high": 2})"),
+                   first_alarm({true, 0.0, true, 100.0})},
+                  {alarm_doc(R"({"low_enabled": true, "low": 5, "high_enabled": true, "high": 5})"),
+                   first_alarm({true, 0.0, true, 100.0})},
+                  // Low's default alone would still be above this high.
+                  {alarm_doc(
+                       R"({"low_enabled": true, "low": -50, "high_enabled": true, "high": -60})"),
+                   first_alarm({true, 0.0, true, 100.0})},
+                  // High's default alone would be below this low.
+                  {alarm_doc(
+                       R"({"low_enabled": true, "low": 250, "high_enabled": true, "high": 400})"),
+                   first_alarm({true, 0.0, true, 100.0})},
+                  // Out of order with one of them off is no fault.
+                  {alarm_doc(
+                       R"({"low_enabled": true, "low": 8, "high_enabled": false, "high": 2})"),
+                   first_alarm({true, 8.0, false, 2.0})},
+                  {doc({{"alarms",
+                         R"([{"low_enabled": true, "low": 2, "high_enabled": true, "high": 8},
                           {"high_enabled": true, "high": 500, "low": 3}])"}}),
-       [](AppSettings& s) {
-         s.alarms[1] = {false, 3.0, true, 100.0};
-       }},
-      // Name, in use, delay and hysteresis: newer fields, absent in older
-      // files (today's rules then); a value a dialog refuses gets its default.
-      {alarm_doc(R"({"name": "Mroźnia 1"})"), name("Mroźnia 1")},
-      {alarm_doc(R"({"name": "a;b \"c\""})"), name("a;b \"c\"")},
-      {alarm_doc(R"({"name": "a\nb"})"), name("")},
-      {alarm_doc(R"({"name": "a\u0085b"})"), name("")},
-      {alarm_doc(R"({"name": "a\u0000b"})"), name("")},
-      {alarm_doc("{\"name\": " + json_text(forty) + "}"), name(forty)},
-      {alarm_doc("{\"name\": " + json_text(forty + "x") + "}"), name("")},
-      {alarm_doc("{\"name\": " + json_text(forty_letters) + "}"), name(forty_letters)},
-      {alarm_doc(R"({"name": 5})"), name("")},
-      {alarm_doc(R"({"in_use": false})"), probe([](AlarmSetting& a) { a.in_use = false; })},
-      {alarm_doc(R"({"in_use": 0})"), probe([](AlarmSetting& a) { a.in_use = false; })},
-      {alarm_doc(R"({"delay_min": 60})"), delay(60)},
-      {alarm_doc(R"({"delay_min": "15"})"), delay(15)},
-      {alarm_doc(R"({"delay_min": 7.9})"), delay(7)},
-      {alarm_doc(R"({"delay_min": 61})"), delay(0)},
-      {alarm_doc(R"({"delay_min": -1})"), delay(0)},
-      {alarm_doc(R"({"delay_min": 1e300})"), delay(0)},
-      {alarm_doc(R"({"hysteresis": 5})"), hysteresis(5.0)},
-      {alarm_doc(R"({"hysteresis": 0.25})"), hysteresis(0.25)},
-      {alarm_doc(R"({"hysteresis": 5.01})"), hysteresis(0.0)},
-      {alarm_doc(R"({"hysteresis": -0.5})"), hysteresis(0.0)},
-      // Unknown members are ignored, however deep.
-      {doc({{"extra", R"({"x": [1, 2]})"}}), nothing},
-      {doc({{"extra", std::string(100000, '[') + std::string(100000, ']')}}), nothing},
-  };
+                   [](AppSettings& s) {
+                     s.alarms[1] = {false, 3.0, true, 100.0};
+                   }},
+                  // Name, in use, delay and hysteresis: newer fields, absent in older
+                  // files (today's rules then); a value a dialog refuses gets its default.
+                  {alarm_doc(R"({"name": "Mroźnia 1"})"), name("Mroźnia 1")},
+                  {alarm_doc(R"({"name": "a;b \"c\""})"), name("a;b \"c\"")},
+                  {alarm_doc(R"({"name": "a\nb"})"), name("")},
+                  {alarm_doc(R"({"name": "a\u0085b"})"), name("")},
+                  {alarm_doc(R"({"name": "a\u0000b"})"), name("")},
+                  {alarm_doc("{\"name\": " + json_text(forty) + "}"), name(forty)},
+                  {alarm_doc("{\"name\": " + json_text(forty + "x") + "}"), name("")},
+                  {alarm_doc("{\"name\": " + json_text(forty_letters) + "}"), name(forty_letters)},
+                  {alarm_doc(R"({"name": 5})"), name("")},
+                  {alarm_doc(R"({"in_use": false})"),
+                   probe([](AlarmSetting& a) { a.in_use = false; })},
+                  {alarm_doc(R"({"in_use": 0})"), probe([](AlarmSetting& a) { a.in_use = false; })},
+                  {alarm_doc(R"({"delay_min": 60})"), delay(60)},
+                  {alarm_doc(R"({"delay_min": "15"})"), delay(15)},
+                  {alarm_doc(R"({"delay_min": 7.9})"), delay(7)},
+                  {alarm_doc(R"({"delay_min": 61})"), delay(0)},
+                  {alarm_doc(R"({"delay_min": -1})"), delay(0)},
+                  {alarm_doc(R"({"delay_min": 1e300})"), delay(0)},
+                  {alarm_doc(R"({"hysteresis": 5})"), hysteresis(5.0)},
+                  {alarm_doc(R"({"hysteresis": 0.25})"), hysteresis(0.25)},
+                  {alarm_doc(R"({"hysteresis": 5.01})"), hysteresis(0.0)},
+                  {alarm_doc(R"({"hysteresis": -0.5})"), hysteresis(0.0)},
+                  // Unknown members are ignored, however deep.
+                  {doc({{"extra", R"({"x": [1, 2]})"}}), nothing},
+                  {doc({{"extra", std::string(100000, '[') + std::string(100000, ']')}}), nothing},
+              };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     write_bytes(settings_file(), c.text);

@@ -105,6 +105,8 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
 
   // A name once someone acknowledged: written as held, and read back.
   s.acknowledged_by = "Ewa \"K\"; Łódź";
+  // The window's place follows the rest, and reads back.
+  s.window = WindowGeometry{-1900, 40, 1264, 649, true};
   save_settings(s);
   EXPECT_EQ(read_bytes(settings_file()),
             "{\r\n"
@@ -116,9 +118,17 @@ TEST_F(SaveSettings, WritesHeldValuesAndNormalisesTheLanguage) {
             "  \"room_name\": \"Chłodnia 2\",\r\n"
             "  \"daily_reports\": true,\r\n"
             "  \"acknowledged_by\": \"Ewa \\\"K\\\"; Łódź\",\r\n"
-            "  \"alarms\": []\r\n"
+            "  \"alarms\": [],\r\n"
+            "  \"window\": {\r\n"
+            "    \"x\": -1900,\r\n"
+            "    \"y\": 40,\r\n"
+            "    \"width\": 1264,\r\n"
+            "    \"height\": 649,\r\n"
+            "    \"maximized\": true\r\n"
+            "  }\r\n"
             "}");
   EXPECT_EQ(load_settings().acknowledged_by, s.acknowledged_by);
+  EXPECT_EQ(load_settings().window, s.window);
 }
 
 // Shortest text that reads back exactly, always with a fraction or an

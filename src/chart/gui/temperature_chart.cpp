@@ -1,6 +1,8 @@
 #include "chart/gui/temperature_chart.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -57,11 +59,20 @@ void draw_text(QPainter& p, QPointF at, Qt::Alignment align, const QString& text
 
 PlotBox chart_plot_box(int width, int height) {
   const double w = std::max(400, width);
-  const double h = std::max(260, height);
+  const double h = std::max(CHART_MIN_HEIGHT, height);
   PlotBox box{72, 28, w - 135, h - 55};
   // Too narrow for the legend beside the plot: the plot takes the room.
   if (box.right < box.left + 200) box.right = w - 20;
   return box;
+}
+
+QPointF chart_legend_entry(const PlotBox& box, int probe) {
+  constexpr double STEP = 22;
+  const double x = box.right + 14;
+  const double y = box.top + 8;
+  if (box.bottom - y >= 7 * STEP + 6) return {x, y + STEP * probe};
+  // A line and "S8" take 50 px: the second column starts there.
+  return {x + 56 * (probe / 4), y + STEP * (probe % 4)};
 }
 
 TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
@@ -73,7 +84,8 @@ TemperatureChart::TemperatureChart(QWidget* parent, std::string_view lang)
       tip_font_(ui_font("Consolas", 9)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab and a click give it the keyboard (on_key).
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, color(BG));
@@ -89,7 +101,7 @@ void TemperatureChart::set_language(std::string_view lang) {
 
 TemperatureChart::~TemperatureChart() = default;
 
-QSize TemperatureChart::sizeHint() const { return QSize(400, 260); }
+QSize TemperatureChart::sizeHint() const { return QSize(400, CHART_MIN_HEIGHT); }
 
 void TemperatureChart::set_line_drawing(LineDrawing mode) {
   line_drawing_ = mode;
@@ -102,7 +114,7 @@ void TemperatureChart::compute_layout() {
   L.width = width();
   L.height = height();
   L.w = std::max(400, width());
-  L.h = std::max(260, height());
+  L.h = std::max(CHART_MIN_HEIGHT, height());
   plot_box_ = chart_plot_box(width(), height());
   std::tie(L.x0, L.x1) = model_.time_bounds();
   std::tie(L.first, L.last) = model_.visible_range(L.x0, L.x1);
@@ -170,6 +182,12 @@ void TemperatureChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(QPointF(0, 0), base_);
   if (cursor_ts_) draw_cursor_at_timestamp(p, *cursor_ts_);
+  if (hasFocus()) {
+    // The keyboard is here: a frame the whole chart round.
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+  }
 }
 
 void TemperatureChart::paint_base(QPainter& p) const {
@@ -243,13 +261,16 @@ void TemperatureChart::paint_base(QPainter& p) const {
                     std::min(right, L.map.x_exact(to)));
   }
 
-  // The probes in use, in their places; a long name is cut to the room.
-  const double lx = right + 14;
+  // The probes in use, in their places; a long name is cut to the room (the
+  // first column's when the legend takes two).
   const QFontMetricsF fm(label_font_, this);
-  const double room = std::max(20.0, L.w - (lx + 27) - 4);
+  const bool two_columns =
+      chart_legend_entry(plot_box_, 4).x() != chart_legend_entry(plot_box_, 0).x();
   for (std::size_t i = 0; i < COLORS.size(); ++i) {
     if (!model_.drawn(i)) continue;
-    const double ly = top + 8 + 22.0 * static_cast<double>(i);
+    const QPointF at = chart_legend_entry(plot_box_, static_cast<int>(i));
+    const double lx = at.x(), ly = at.y();
+    const double room = two_columns && i < 4 ? 56 - 27 - 2 : std::max(20.0, L.w - (lx + 27) - 4);
     p.setPen(pen(COLORS[i], 3));
     p.drawLine(QPointF(lx, ly), QPointF(lx + 20, ly));
     p.setPen(color(TEXT));
@@ -431,6 +452,65 @@ void TemperatureChart::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void TemperatureChart::leaveEvent(QEvent*) { clear_cursor(); }
+void TemperatureChart::leaveEvent(QEvent*) {
+  // The keyboard's cursor stays while the chart has the focus.
+  if (!hasFocus()) clear_cursor();
+}
+
+bool TemperatureChart::on_key(int key) {
+  const std::size_t first = layout_.first, last = std::min(layout_.last, samples().size());
+  const bool zoom_key = key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
+  if (key == Qt::Key_Escape) {
+    const bool had = cursor_ts_.has_value();
+    clear_cursor();
+    return had;
+  }
+  if (!zoom_key && key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Home &&
+      key != Qt::Key_End)
+    return false;
+  if (first >= last) return true;  // nothing in view to move over
+  const std::span<const double> times(model_.timestamps());
+  // The sample the cursor is on; without one, the newest in view.
+  std::size_t at = last - 1;
+  if (cursor_ts_) {
+    const auto it = std::lower_bound(times.begin() + first, times.begin() + last, *cursor_ts_);
+    at = std::min<std::size_t>(static_cast<std::size_t>(it - times.begin()), last - 1);
+  }
+  switch (key) {
+    case Qt::Key_Left:
+      if (cursor_ts_ && at > first) --at;
+      break;
+    case Qt::Key_Right:
+      if (cursor_ts_ && at + 1 < last) ++at;
+      break;
+    case Qt::Key_Home:
+      at = first;
+      break;
+    case Qt::Key_End:
+      at = last - 1;
+      break;
+    default:
+      // As one wheel step, around the cursor's sample.
+      zoom(key == Qt::Key_Minus ? 1.35 : 0.75, times[at]);
+      break;
+  }
+  cursor_ts_ = times[at];
+  cursor_changed();
+  return true;
+}
+
+void TemperatureChart::keyPressEvent(QKeyEvent* event) {
+  if (!on_key(event->key())) QWidget::keyPressEvent(event);
+}
+
+void TemperatureChart::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();  // the focus frame
+}
+
+void TemperatureChart::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
 
 }  // namespace kaldo

@@ -37,8 +37,16 @@ struct PlotBox {
   bool operator==(const PlotBox&) const = default;
 };
 
+// The least height the chart lays out for; a shorter widget shows its top.
+inline constexpr int CHART_MIN_HEIGHT = 180;
+
 // The plot box for a widget of the given size.
 PlotBox chart_plot_box(int width, int height);
+
+// Where the legend's entry `probe` (0-7) goes beside `box`: its line starts
+// at the point. One column of eight; two of four where the plot is too
+// short for eight.
+QPointF chart_legend_entry(const PlotBox& box, int probe);
 
 // Where the value cursor for a time value lands.
 struct CursorPlacement {
@@ -112,6 +120,12 @@ class TemperatureChart : public QWidget {
   // only the sign of delta counts (zero zooms out).
   void on_mousewheel(QPointF pos, int delta);
 
+  // The keyboard, once the chart has the focus (Tab or a click): Left and
+  // Right move the cursor sample by sample, Home and End to the first and
+  // last sample in view, + and - zoom around it, Escape hides it. False for
+  // other keys.
+  bool on_key(int key);
+
   // Where the cursor for ts would be drawn; absent when none is drawn
   // (outside the window, or inside an outage with no sample near).
   std::optional<CursorPlacement> cursor_placement(double ts) const;
@@ -138,6 +152,9 @@ class TemperatureChart : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   // Tests set the cursor, look at the drag and send the old wheel buttons.
