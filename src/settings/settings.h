@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/alarm_setting.h"
+#include "settings/mqtt_settings.h"
 
 namespace kaldo {
 
@@ -24,6 +25,11 @@ struct AppSettings {
   // The audible alarm signal. Newer than the rest: a file without it (or
   // one written by an older version) has it on.
   bool alarm_sound = true;
+  // Where this logger stands, for receivers of several ("Cold store
+  // North"); empty until set.
+  std::string site_name;
+  // Central collection over MQTT; off by default.
+  MqttSettings mqtt;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

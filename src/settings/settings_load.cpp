@@ -11,6 +11,7 @@
 #include "common/utf8_text.h"
 #include "i18n/i18n.h"
 #include "model/alarm_setting.h"
+#include "settings/mqtt_json.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_read.h"
@@ -195,6 +196,9 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
                    : normalize_language(std::nullopt);
 
   if (const json* v = member(doc, "alarm_sound")) s.alarm_sound = truth_value(*v);
+  if (const json* v = member(doc, "site_name"); v != nullptr && v->is_string())
+    s.site_name = v->get<std::string>();
+  s.mqtt = settings_detail::mqtt_from_json(member(doc, "mqtt"));
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

@@ -10,6 +10,7 @@
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "i18n/i18n.h"
+#include "settings/mqtt_json.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
@@ -91,6 +92,9 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
   doc["language"] = normalize_language(s.language);
   doc["alarm_sound"] = s.alarm_sound;
   doc["alarms"] = std::move(alarms);
+  // Written once set, so that a file without them keeps its text.
+  if (!s.site_name.empty()) doc["site_name"] = s.site_name;
+  if (s.mqtt != MqttSettings{}) doc["mqtt"] = settings_detail::mqtt_to_json(s.mqtt);
 
   std::string out;
   try {

@@ -20,8 +20,9 @@ set(LAYERS
   "history: common i18n model storage settings"
   "chart: common i18n model"
   "logger: common i18n model orvik_bus_at serial core storage settings history"
+  "mqtt: common i18n model orvik_bus_at serial core storage settings history logger"
   "chart/gui: common i18n model chart"
-  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui"
+  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui mqtt"
   "kaldo8_logger.cpp: app"
 )
 
