@@ -47,6 +47,7 @@ const FeatureTexts& texts_settings();
 const FeatureTexts& texts_one_writer();
 const FeatureTexts& texts_autostart();
 const FeatureTexts& texts_leaving();
+const FeatureTexts& texts_mqtt();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

@@ -17,7 +17,8 @@ Catalogue build_catalogue() {
   for (const auto& [lang, hint] : hints()) t[lang]["chart_hint"] = hint;
   for (const FeatureTexts* feature :
        {&texts_live_state(), &texts_alarms(), &texts_dialogs(), &texts_files(), &texts_history(),
-        &texts_settings(), &texts_one_writer(), &texts_autostart(), &texts_leaving()}) {
+        &texts_settings(), &texts_one_writer(), &texts_autostart(), &texts_leaving(),
+        &texts_mqtt()}) {
     for (const auto& [key, by_language] : *feature) {
       for (const auto& [lang, text] : by_language) t[lang][key] = text;
     }
