@@ -27,6 +27,9 @@
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
 #include "app/sleep_inhibitor.h"
+#ifdef KALDO_MQTT
+#include "app/mqtt_link.h"
+#endif
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "chart/gui/ui_fonts.h"
@@ -99,6 +102,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   setMinimumSize(1050, 680);
   setup_style();
 
+  mqtt_credentials_ = std::move(options.mqtt_credentials);
   notifier_ = std::make_unique<AlarmNotifier>(
       *session_, this, options.alerts ? options.alerts : desktop_alerts(),
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { session_->acknowledge_alarms(); },
@@ -221,7 +225,18 @@ void MainWindow::build_ui() {
   connect(toolbar, &Toolbar::history_requested, pages, [pages] { pages->open_chooser(); });
   column->addWidget(pages, 1);
 
+#ifdef KALDO_MQTT
+  // The MQTT link's state closes the footer's row; a click opens its settings.
+  auto* footer = new QWidget;
+  auto* footer_row = new QHBoxLayout(footer);
+  footer_row->setContentsMargins(0, 0, 14, 0);
+  footer_row->setSpacing(0);
+  footer_row->addWidget(new FooterBar(s, *prompter_), 1);
+  footer_row->addWidget(new MqttLink(s, mqtt_credentials_));
+  column->addWidget(footer);
+#else
   column->addWidget(new FooterBar(s, *prompter_));
+#endif
   setCentralWidget(root);
   fit_rows_to_height();
 }

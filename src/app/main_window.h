@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_info.h"
+#include "app/mqtt_credentials.h"
 #include "app/prompter.h"
 #include "app/prompts.h"
 #include "core/acquisition_worker.h"
@@ -55,6 +56,8 @@ class MainWindow : public QMainWindow {
     UrlOpenerFn open_url;
     // Tray icon, taskbar flashing and sound; empty: the desktop's own.
     std::shared_ptr<AlertPlatform> alerts;
+    // The system's credential store for the MQTT password; empty: none.
+    MqttCredentials mqtt_credentials;
   };
 
   explicit MainWindow(Options options = {});
@@ -101,6 +104,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<LoggerSession> session_;
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<AlarmNotifier> notifier_;
+  MqttCredentials mqtt_credentials_;
   ProbeTable* table_ = nullptr;
   EventList* events_ = nullptr;
 

@@ -628,7 +628,7 @@ std::optional<std::string> LoggerSession::set_alarm_sound(bool on) {
 }
 
 std::optional<std::string> LoggerSession::set_mqtt(const MqttSettings& mqtt,
-                                                  const std::string& site_name) {
+                                                   const std::string& site_name) {
   settings_.mqtt = mqtt;
   settings_.site_name = site_name;
   return keep_settings();
