@@ -506,6 +506,10 @@ void MqttPublisher::set_data_dir(const fs::path& folder) {
 
 PublisherStatus MqttPublisher::status() const { return worker_->current(); }
 
+std::string MqttPublisher::target_for(const PublisherOptions& options) {
+  return target_of(options);
+}
+
 bool MqttPublisher::wait_caught_up(double seconds) {
   std::unique_lock lock(worker_->mutex);
   const std::uint64_t wanted = worker_->wakes;

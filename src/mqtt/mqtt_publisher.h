@@ -86,6 +86,8 @@ class MqttPublisher : public SessionListener {
   void set_data_dir(const std::filesystem::path& folder);
 
   PublisherStatus status() const;
+  // The broker, topics and data folder a position file's counts belong to.
+  static std::string target_for(const PublisherOptions& options);
   // For tests and the close: waits until the files as they are now have been
   // published and acknowledged; false after `seconds`.
   bool wait_caught_up(double seconds);

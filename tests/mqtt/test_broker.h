@@ -7,6 +7,7 @@
 #include <mqtt/async_client.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +96,7 @@ class TestBroker {
                                    "pattern readwrite kaldo8/+/%u/#\n"
                                    "pattern write homeassistant/sensor/+/+/config\n";
     std::ofstream(dir_ / "mosquitto.conf")
-        << "user root\npersistence false\nper_listener_settings false\n"
+        << "user root\npersistence false\nper_listener_settings false\nset_tcp_nodelay true\n"
            "allow_anonymous false\npassword_file "
         << pw << "\nacl_file " << (dir_ / "acl").string() << "\nlog_dest file "
         << (dir_ / "mosquitto.log").string() << "\nlog_type all\n"
@@ -117,6 +118,8 @@ class TestBroker {
     if (pid_ > 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // Never outlives the test that started it, whatever ends that.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string conf = (dir_ / "mosquitto.conf").string();
       ::execlp("mosquitto", "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
