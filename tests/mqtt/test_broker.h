@@ -97,6 +97,8 @@ class TestBroker {
                                    "pattern write homeassistant/sensor/+/+/config\n";
     std::ofstream(dir_ / "mosquitto.conf")
         << "user root\npersistence false\nper_listener_settings false\nset_tcp_nodelay true\n"
+           // One reader takes fifty loggers here: no cap on what waits for it.
+           "max_queued_messages 0\nmax_inflight_messages 0\n"
            "allow_anonymous false\npassword_file "
         << pw << "\nacl_file " << (dir_ / "acl").string() << "\nlog_dest file "
         << (dir_ / "mosquitto.log").string() << "\nlog_type all\n"
