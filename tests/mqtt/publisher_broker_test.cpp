@@ -318,5 +318,30 @@ TEST_F(BrokerPublish, APositionThatCannotBeSavedIsReportedAndPublishingGoesOn) {
   EXPECT_THAT(p.status().error, HasSubstr("position not saved"));
 }
 
+// A full disk under the position file (tests/mqtt/full_disk_test.sh makes
+// one): the rows still go out, the status says why, and once there is room
+// the position is saved again and the error goes.
+TEST_F(BrokerPublish, AFullDiskForThePositionIsReportedAndNothingIsLost) {
+  const auto full = get_env("KALDO_MQTT_FULL_DIR");
+  const auto filler = get_env("KALDO_MQTT_FULL_FILLER");
+  if (!full || !filler) GTEST_SKIP() << "run by full_disk_test.sh on a full file system";
+  Subscriber sub(broker_->port(), base() + "/reading");
+  auto o = options();
+  o.position_file = std::filesystem::path(*full) / "mqtt_position.json";
+  MqttPublisher p(o);
+  for (int n = 0; n < 3; ++n) write_row(&p, n, n);
+  ASSERT_TRUE(sub.wait_for(base() + "/reading", 3));
+  ASSERT_TRUE(p.wait_caught_up(20));
+  EXPECT_THAT(p.status().error, HasSubstr("No space left on device"));
+  std::filesystem::remove(*filler);
+  write_row(&p, 3, 3.0);
+  ASSERT_TRUE(sub.wait_for(base() + "/reading", 4));
+  ASSERT_TRUE(p.wait_caught_up(20));
+  EXPECT_EQ(p.status().error, "");
+  const auto saved = mqtt::load_position(o.position_file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->data_rows, 4);
+}
+
 }  // namespace
 }  // namespace kaldo::testing
