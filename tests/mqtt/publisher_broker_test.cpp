@@ -318,6 +318,42 @@ TEST_F(BrokerPublish, APositionThatCannotBeSavedIsReportedAndPublishingGoesOn) {
   EXPECT_THAT(p.status().error, HasSubstr("position not saved"));
 }
 
+// Home Assistant's discovery: one retained sensor per probe in use, on the
+// probe's own retained topic, unavailable with the logger.
+TEST_F(BrokerPublish, DiscoveryAnnouncesEachProbeInUseOnce) {
+  Subscriber sub(broker_->port(), "homeassistant/sensor/kaldo8_" + site_ + "_logger1/+/config",
+                 "ha-reader");
+  auto o = options();
+  o.mqtt.ha_discovery = true;
+  MqttPublisher p(o);
+  ASSERT_TRUE(p.wait_caught_up(20));
+  auto row =
+      sample_of(start_, "KALDO8", "/dev/ttyUSB0", {1.0, std::nullopt, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0},
+                {true, false, true, true, true, true, true, true}, std::vector<bool>(8, true),
+                {"OK", "BRAK SONDY", "OK", "OK", "OK", "OK", "OK", "OK"});
+  for (int n = 0; n < 2; ++n) {
+    row.timestamp = start_ + std::chrono::seconds(5 * n);
+    storage_->write_sample(row);
+    p.row_written(row, *storage_->current_data_path);
+    ASSERT_TRUE(p.wait_caught_up(20));
+  }
+  ASSERT_TRUE(sub.wait_for("homeassistant/sensor/kaldo8_" + site_ + "_logger1/s8/config", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto got = sub.on();
+  ASSERT_EQ(got.size(), 7u);  // S2 is not in use
+  // Kept for Home Assistant starting later.
+  Subscriber late(broker_->port(), "homeassistant/sensor/kaldo8_" + site_ + "_logger1/+/config",
+                  "ha-late");
+  ASSERT_TRUE(late.wait_for("homeassistant/sensor/kaldo8_" + site_ + "_logger1/s8/config", 1));
+  for (const auto& m : late.on()) EXPECT_TRUE(m.retained) << m.topic;
+  for (const auto& m : got) {
+    SCOPED_TRACE(m.topic);
+    EXPECT_EQ(m.topic.find("/s2/"), std::string::npos);
+    const auto j = nlohmann::json::parse(m.payload);
+    EXPECT_EQ(j["availability_topic"], base() + "/availability");
+  }
+}
+
 // A full disk under the position file (tests/mqtt/full_disk_test.sh makes
 // one): the rows still go out, the status says why, and once there is room
 // the position is saved again and the error goes.
