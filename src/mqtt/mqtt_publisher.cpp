@@ -160,6 +160,7 @@ struct MqttPublisher::Worker {
       : options(std::move(o)),
         topics(options.mqtt.topic_prefix, options.site, options.mqtt.logger_name) {
     if (options.position_file.empty()) options.position_file = position_file();
+    session_folder = options.data_dir;
   }
 
   PublisherOptions options;
@@ -170,6 +171,7 @@ struct MqttPublisher::Worker {
   bool stop = false;
   bool woken = false;
   std::optional<fs::path> new_folder;
+  fs::path session_folder;  // the folder the session writes to, as last told
   PublisherStatus shown;
   // Publication rounds finished and the files' state each began with.
   std::uint64_t rounds = 0;
@@ -290,13 +292,16 @@ struct MqttPublisher::Worker {
     }
   }
 
-  ForwardPosition starting_position(const fs::path& folder) {
+  // `moved`: the session changed to this folder while running; its rows
+  // there may already be written, so the day is taken from its first row
+  // (a duplicate, never a gap).
+  ForwardPosition starting_position(const fs::path& folder, bool moved = false) {
     const std::string target = target_of(options);
     PositionReading reading;
     if (auto p = load_position(options.position_file, &reading); p && p->target == target)
       return *p;
     ForwardPosition start;
-    if (reading == PositionReading::damaged) {
+    if (reading == PositionReading::damaged || moved) {
       // Unreadable: today's rows again from the first (receivers take a
       // duplicate, never a gap).
       start = {target, local_date(local_now()), 0, 0};
@@ -382,7 +387,7 @@ struct MqttPublisher::Worker {
     while (!stopping()) {
       if (auto folder = take_new_folder()) {
         options.data_dir = *folder;
-        acked = starting_position(*folder);
+        acked = starting_position(*folder, true);
       }
       std::uint64_t wake_count;
       {
@@ -486,8 +491,12 @@ void MqttPublisher::row_written(const Sample&, const fs::path& file) {
   {
     std::lock_guard lock(worker_->mutex);
     // The session's folder changed under us (change_folder).
-    if (!folder.empty() && folder != worker_->options.data_dir && !worker_->new_folder)
+    std::error_code ec;
+    if (!folder.empty() && folder != worker_->session_folder &&
+        !fs::equivalent(folder, worker_->session_folder, ec)) {
+      worker_->session_folder = folder;
       worker_->new_folder = folder;
+    }
   }
   worker_->poke();
 }
@@ -499,6 +508,7 @@ void MqttPublisher::state_changed(const SessionState&) { worker_->poke(); }
 void MqttPublisher::set_data_dir(const fs::path& folder) {
   {
     std::lock_guard lock(worker_->mutex);
+    worker_->session_folder = folder;
     worker_->new_folder = folder;
   }
   worker_->poke();

@@ -318,6 +318,26 @@ TEST_F(BrokerPublish, APositionThatCannotBeSavedIsReportedAndPublishingGoesOn) {
   EXPECT_THAT(p.status().error, HasSubstr("position not saved"));
 }
 
+// The session moves to another data folder: its first row there, written
+// before the publisher hears of the folder, still goes out.
+TEST_F(BrokerPublish, AnotherDataFolderLosesNotItsFirstRow) {
+  Subscriber sub(broker_->port(), base() + "/reading");
+  MqttPublisher p(options());
+  write_row(&p, 0, 1.0);
+  ASSERT_TRUE(sub.wait_for(base() + "/reading", 1));
+  storage_->close();
+  storage_ = std::make_unique<DailyStorage>(dir_.path() / "elsewhere");
+  write_row(&p, 1, 2.0);
+  write_row(&p, 2, 3.0);
+  ASSERT_TRUE(sub.wait_for(base() + "/reading", 3));
+  ASSERT_TRUE(p.wait_caught_up(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto got = sub.on();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(got[1].payload)["probes"][0]["temperature"], 2.0);
+  EXPECT_EQ(nlohmann::json::parse(got[2].payload)["probes"][0]["temperature"], 3.0);
+}
+
 // Home Assistant's discovery: one retained sensor per probe in use, on the
 // probe's own retained topic, unavailable with the logger.
 TEST_F(BrokerPublish, DiscoveryAnnouncesEachProbeInUseOnce) {
