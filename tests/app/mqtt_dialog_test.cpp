@@ -13,6 +13,7 @@
 #include "event_loop.h"
 #include "i18n/i18n.h"
 #include "settings/settings.h"
+#include "test_broker.h"
 
 namespace kaldo::testing {
 namespace {
@@ -123,6 +124,38 @@ TEST_F(MqttDialogTest, TheFooterAndTheEventListTellAConnectionThatFails) {
   int lost = 0;
   for (const auto& e : w->session().entries().newest_first()) lost += e.key == "mqtt_entry_lost";
   EXPECT_EQ(lost, 1);
+}
+
+// "Test connection" against a real broker, with the password typed in and
+// with a wrong one: the answer shows in the dialog, the window stays live.
+TEST_F(MqttDialogTest, TestConnectionTellsTheBrokersAnswer) {
+  TestBroker broker(root_ / "broker");
+  broker.start();
+  MqttSettings m;
+  m.enabled = true;
+  m.host = "127.0.0.1";
+  m.port = broker.port();
+  m.user = TestBroker::LOGGER_USER;
+  m.logger_name = TestBroker::LOGGER_USER;
+  MqttDialog d(nullptr, m, "North", "EN", true, nullptr, [](const MqttChoice& c) {
+    return mqtt::test_connection(c.mqtt, c.site_name, c.new_password, 5);
+  });
+  struct Case {
+    const char* password;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {TestBroker::LOGGER_PASSWORD, tr("EN", "mqtt_test_ok")},
+      {"wrong", tr("EN", "mqtt_test_failed", {{"reason", "CONNACK return code: not authorized"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    d.password->setText(c.password);
+    d.test();
+    EXPECT_FALSE(d.test_button->isEnabled());
+    ASSERT_TRUE(run_until([&] { return d.test_button->isEnabled(); }, 20000));
+    EXPECT_EQ(d.outcome->text().toStdString(), c.shown);
+  }
 }
 
 TEST_F(MqttDialogTest, OffByDefault) {
