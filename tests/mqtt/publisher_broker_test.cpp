@@ -239,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      o.mqtt.ca_file = b.other_ca_file().string();
                                    },
                                    "TLS"},
+                      ConnectFault{"NoClientCertificateWhereOneIsAskedFor",
+                                   [](auto& o, const auto& b) {
+                                     o.mqtt.tls = true;
+                                     o.mqtt.port = b.mtls_port();
+                                     o.mqtt.ca_file = b.ca_file().string();
+                                   },
+                                   // TLS 1.3 refuses it after the handshake: the socket closes.
+                                   "connect"},
                       ConnectFault{"NoBrokerThere",
                                    [](auto& o, const auto&) { o.mqtt.port = free_port(); }, "TCP"},
                       ConnectFault{"WildcardInThePrefix",
@@ -264,6 +272,20 @@ TEST_F(BrokerPublish, TlsWithTheBrokersCaAndMqtt5Publishes) {
   ASSERT_TRUE(sub.wait_for(base() + "/reading", 1));
   EXPECT_EQ(sub.on().front().payload,
             expected_reading(file_lines(DailyStorage::DayFile::data).front(), false));
+}
+
+TEST_F(BrokerPublish, AClientCertificateOpensTheListenerThatAsksForOne) {
+  Subscriber sub(broker_->port(), base() + "/reading");
+  auto o = options();
+  o.mqtt.tls = true;
+  o.mqtt.port = broker_->mtls_port();
+  o.mqtt.ca_file = broker_->ca_file().string();
+  o.mqtt.client_cert = broker_->client_cert().string();
+  o.mqtt.client_key = broker_->client_key().string();
+  MqttPublisher p(o);
+  ASSERT_TRUE(p.wait_caught_up(20)) << p.status().error;
+  write_row(&p, 0, 5.5);
+  ASSERT_TRUE(sub.wait_for(base() + "/reading", 1));
 }
 
 // A server that takes the connection and drops it at once, again and again:

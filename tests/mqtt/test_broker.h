@@ -32,18 +32,25 @@ inline void run_or_throw(const std::string& command) {
     throw std::runtime_error("failed: " + command);
 }
 
-// A port nobody listened on a moment ago.
-inline int free_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
+// `n` different ports nobody listened on a moment ago (held together while
+// they are picked, so that none comes twice).
+inline std::vector<int> free_ports(int n) {
+  std::vector<int> sockets, ports;
+  for (int i = 0; i < n; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    sockets.push_back(s);
+    ports.push_back(ntohs(a.sin_port));
+  }
+  for (const int s : sockets) ::close(s);
+  return ports;
 }
+inline int free_port() { return free_ports(1).front(); }
 
 inline bool port_open(int port) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -80,11 +87,21 @@ class TestBroker {
   static constexpr const char* READER_USER = "reader";
   static constexpr const char* READER_PASSWORD = "reader-pw";
 
-  explicit TestBroker(fs::path dir)
-      : dir_(std::move(dir)), port_(free_port()), tls_port_(free_port()) {
+  explicit TestBroker(fs::path dir) : TestBroker(std::move(dir), free_ports(3)) {}
+  TestBroker(fs::path dir, const std::vector<int>& ports)
+      : dir_(std::move(dir)), port_(ports[0]), tls_port_(ports[1]), mtls_port_(ports[2]) {
     fs::create_directories(dir_);
     make_certificates(dir_, "test");
     make_certificates(dir_, "other");
+    // A client's certificate from the broker's CA, for the listener that
+    // asks for one.
+    const std::string d = dir_.string() + "/";
+    run_or_throw(
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+        " -subj /CN=logger1 -keyout " +
+        d + "client.key -out " + d + "client.csr");
+    run_or_throw("openssl x509 -req -in " + d + "client.csr -CA " + d + "test-ca.crt -CAkey " + d +
+                 "test-ca.key -CAcreateserial -days 2 -out " + d + "client.crt");
     const std::string pw = (dir_ / "passwd").string();
     run_or_throw(std::string("mosquitto_passwd -b -c ") + pw + " " + LOGGER_USER + " " +
                  LOGGER_PASSWORD);
@@ -106,12 +123,20 @@ class TestBroker {
         << "listener " << tls_port_ << " 127.0.0.1\n"
         << "cafile " << (dir_ / "test-ca.crt").string() << "\ncertfile "
         << (dir_ / "test-server.crt").string() << "\nkeyfile "
-        << (dir_ / "test-server.key").string() << "\n";
+        << (dir_ / "test-server.key").string() << "\n"
+        << "listener " << mtls_port_ << " 127.0.0.1\n"
+        << "cafile " << (dir_ / "test-ca.crt").string() << "\ncertfile "
+        << (dir_ / "test-server.crt").string() << "\nkeyfile "
+        << (dir_ / "test-server.key").string() << "\nrequire_certificate true\n";
   }
   ~TestBroker() { stop(); }
 
   int port() const { return port_; }
   int tls_port() const { return tls_port_; }
+  // TLS that asks for a client certificate from the broker's CA.
+  int mtls_port() const { return mtls_port_; }
+  fs::path client_cert() const { return dir_ / "client.crt"; }
+  fs::path client_key() const { return dir_ / "client.key"; }
   fs::path ca_file() const { return dir_ / "test-ca.crt"; }
   fs::path other_ca_file() const { return dir_ / "other-ca.crt"; }
   pid_t pid() const { return pid_; }
@@ -127,10 +152,13 @@ class TestBroker {
       ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
-      if (port_open(port_) && port_open(tls_port_)) return;
+      if (port_open(port_) && port_open(tls_port_) && port_open(mtls_port_)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    throw std::runtime_error("mosquitto did not start; see " + (dir_ / "mosquitto.log").string());
+    std::ifstream log(dir_ / "mosquitto.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), {});
+    throw std::runtime_error("mosquitto did not start: " +
+                             said.substr(said.size() > 600 ? said.size() - 600 : 0));
   }
   void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
@@ -143,6 +171,7 @@ class TestBroker {
   fs::path dir_;
   int port_;
   int tls_port_;
+  int mtls_port_;
   pid_t pid_ = -1;
 };
 
