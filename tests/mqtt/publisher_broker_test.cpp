@@ -101,6 +101,10 @@ TEST_F(BrokerPublish, AnOutageIsReplayedInOrderExactlyOnceAcrossARestart) {
   p.reset();
   p = std::make_unique<MqttPublisher>(options());
   for (int n = 61; n <= 120; ++n) write_row(p.get(), n, n * 0.5);
+  // Its first try fails too, and says why.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (p->status().error.empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(p->status().error.empty());
 
   broker_->start();
