@@ -31,6 +31,9 @@
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
 #include "app/sleep_inhibitor.h"
+#ifdef KALDO_MQTT
+#include "app/mqtt_link.h"
+#endif
 #include "app/toolbar.h"
 #include "app/widgets.h"
 #include "app/window_fit.h"
@@ -119,6 +122,7 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   place_window();
   setup_style();
 
+  mqtt_credentials_ = std::move(options.mqtt_credentials);
   notifier_ = std::make_unique<AlarmNotifier>(
       *session_, this, options.alerts ? options.alerts : desktop_alerts(),
       AlarmNotifier::Actions{[this] { open_window(); }, [this] { acknowledge(); },
@@ -127,6 +131,26 @@ MainWindow::MainWindow(Options options) : QMainWindow(nullptr) {
   const std::filesystem::path settings_folder = settings_file().parent_path();
   credentials_ = options.credentials;
   if (!credentials_) credentials_ = system_credential_store(settings_folder / "credentials");
+  // The broker's password in the same store as the mail's.
+  if (!mqtt_credentials_.read && !mqtt_credentials_.write) {
+    std::shared_ptr<CredentialStore> store = credentials_;
+    mqtt_credentials_.read = [store](const std::string& account) {
+      try {
+        return store->read(MQTT_CREDENTIAL_SERVICE, account);
+      } catch (const std::exception&) {
+        return std::optional<std::string>{};
+      }
+    };
+    mqtt_credentials_.write = [store](const std::string& account,
+                                      const std::string& secret) -> std::optional<std::string> {
+      try {
+        store->write(MQTT_CREDENTIAL_SERVICE, account, secret);
+        return std::nullopt;
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    };
+  }
   std::optional<std::string> remote_error;
   try {
     RemoteAlertsOptions remote;
@@ -329,7 +353,18 @@ void MainWindow::build_ui() {
   connect(toolbar, &Toolbar::notifications_requested, this, &MainWindow::open_notifications);
   column->addWidget(pages, 1);
 
+#ifdef KALDO_MQTT
+  // The MQTT link's state closes the footer's row; a click opens its settings.
+  auto* footer = new QWidget;
+  auto* footer_row = new QHBoxLayout(footer);
+  footer_row->setContentsMargins(0, 0, 14, 0);
+  footer_row->setSpacing(0);
+  footer_row->addWidget(new FooterBar(s, *prompter_), 1);
+  footer_row->addWidget(new MqttLink(s, mqtt_credentials_));
+  column->addWidget(footer);
+#else
   column->addWidget(new FooterBar(s, *prompter_));
+#endif
   setCentralWidget(root);
   fit_rows_to_height();
 }

@@ -14,6 +14,7 @@
 
 #include "app/acknowledge_dialog.h"
 #include "app/app_info.h"
+#include "app/mqtt_credentials.h"
 #include "app/prompter.h"
 #include "app/prompts.h"
 #include "core/acquisition_worker.h"
@@ -68,6 +69,8 @@ class MainWindow : public QMainWindow {
     std::shared_ptr<AlertPlatform> alerts;
     // Where the mail password is kept; empty: the system's store.
     std::shared_ptr<CredentialStore> credentials;
+    // The system's credential store for the MQTT password; empty: none.
+    MqttCredentials mqtt_credentials;
   };
 
   explicit MainWindow(Options options = {});
@@ -132,6 +135,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<CredentialStore> credentials_;
   std::unique_ptr<RemoteAlerts> remote_;
   std::function<LocalTime()> session_options_local_now_;  // the tests' wall clock
+  MqttCredentials mqtt_credentials_;
   ProbeTable* table_ = nullptr;
   EventList* events_ = nullptr;
 

@@ -53,6 +53,7 @@ const FeatureTexts& texts_year();
 const FeatureTexts& texts_reports();
 const FeatureTexts& texts_records();
 const FeatureTexts& texts_notify();
+const FeatureTexts& texts_mqtt();
 }  // namespace i18n_detail
 
 }  // namespace kaldo

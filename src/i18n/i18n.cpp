@@ -19,7 +19,7 @@ Catalogue build_catalogue() {
        {&texts_live_state(), &texts_alarms(), &texts_dialogs(), &texts_files(), &texts_history(),
         &texts_settings(), &texts_one_writer(), &texts_autostart(), &texts_leaving(),
         &texts_probes(), &texts_year(), &texts_reports(), &texts_records(), &texts_notify(),
-        &texts_demo_chart()}) {
+        &texts_demo_chart(), &texts_mqtt()}) {
     for (const auto& [key, by_language] : *feature) {
       for (const auto& [lang, text] : by_language) t[lang][key] = text;
     }

@@ -830,6 +830,17 @@ std::optional<std::string> LoggerSession::set_window_geometry(const WindowGeomet
   return keep_settings();
 }
 
+std::optional<std::string> LoggerSession::set_mqtt(const MqttSettings& mqtt,
+                                                   const std::string& site_name) {
+  settings_.mqtt = mqtt;
+  settings_.site_name = site_name;
+  return keep_settings();
+}
+
+void LoggerSession::report(std::string key, EntryTag tag, TrArgs args, std::string detail) {
+  add_entry(std::move(key), tag, std::move(args), std::move(detail));
+}
+
 std::string LoggerSession::failure_text(const std::exception& e) {
   if (const auto* held = dynamic_cast<const FolderHeld*>(&e)) {
     folder_held_ = true;

@@ -157,6 +157,13 @@ class LoggerSession {
   // settings file only when it changed. The file's error text when it could
   // not be written.
   std::optional<std::string> set_window_geometry(const WindowGeometry& geometry);
+  // The central-collection settings and the site's name; the settings
+  // file's error text when it could not be written (they hold for this run
+  // anyway). Whoever publishes takes them up itself.
+  std::optional<std::string> set_mqtt(const MqttSettings& mqtt, const std::string& site_name);
+  // An entry of the event list from an output beside the session (the MQTT
+  // link): its catalogue key, look and arguments.
+  void report(std::string key, EntryTag tag, TrArgs args = {}, std::string detail = {});
 
   // --- copies and exports -------------------------------------------------------------
   using CopyTarget = FileCopies::Target;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/alarm_setting.h"
+#include "settings/mqtt_settings.h"
 #include "settings/notify_settings.h"
 
 namespace kaldo {
@@ -54,6 +55,8 @@ struct AppSettings {
   // None before the window first closed; older versions ignore the member
   // (and save without it), and a value that is no geometry is none.
   std::optional<WindowGeometry> window;
+  // Central collection over MQTT; off by default.
+  MqttSettings mqtt;
 
   // Default folder (read from the environment on every call), 5 s, eight
   // default thresholds, "PL", sound on.

@@ -11,6 +11,7 @@
 #include "common/utf8_text.h"
 #include "i18n/i18n.h"
 #include "model/alarm_setting.h"
+#include "settings/mqtt_json.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_notify.h"
@@ -246,6 +247,7 @@ AppSettings parse_settings(const std::string& text, const AppSettings& base) {
     if (acknowledger_ok(name)) s.acknowledged_by = name;
   }
   s.window = window_from(member(doc, "window"));
+  s.mqtt = settings_detail::mqtt_from_json(member(doc, "mqtt"));
 
   // Only a non-empty string names a folder; any other value is no folder.
   if (const json* v = member(doc, "data_dir");

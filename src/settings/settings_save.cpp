@@ -10,6 +10,7 @@
 #include "common/atomic_file.h"
 #include "common/file_error.h"
 #include "i18n/i18n.h"
+#include "settings/mqtt_json.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 #include "settings/settings_hooks.h"
@@ -107,6 +108,7 @@ std::string settings_text(const AppSettings& s, const fs::path& file) {
                      {"width", w->width},
                      {"height", w->height},
                      {"maximized", w->maximized}};
+  if (s.mqtt != MqttSettings{}) doc["mqtt"] = settings_detail::mqtt_to_json(s.mqtt);
 
   std::string out;
   try {

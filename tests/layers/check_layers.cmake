@@ -22,9 +22,10 @@ set(LAYERS
   "logger: common i18n model orvik_bus_at serial core storage settings history"
   "secrets: common"
   "notify: common i18n model orvik_bus_at serial core storage settings history logger secrets"
+  "mqtt: common i18n model orvik_bus_at serial core storage settings history logger"
   "chart/gui: common i18n model chart"
   "report: common i18n model storage settings history chart logger chart/gui"
-  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui report notify secrets"
+  "app: common i18n model orvik_bus_at serial core storage settings history chart logger chart/gui report notify secrets mqtt"
   "kaldo8_logger.cpp: app"
 )
 
