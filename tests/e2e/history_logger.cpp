@@ -6,11 +6,13 @@
 //   history at close: shown|gone
 // With a command file, the user also does what each new line of it says:
 // "stop" or "start" (the logging button), "ack NAME|COMMENT" (the acknowledge
-// button, answering the dialog with that name and comment); each is answered
+// button, answering the dialog with that name and comment), "interval SECONDS"
+// (the save interval chosen in its list); each is answered
 // on stdout by "done <line>" or "failed <line>: <why>".
 //   e2e_history_logger YYYY-MM-DD TRIGGER_FILE [COMMAND_FILE]
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -103,6 +105,19 @@ void run_command(kaldo::MainWindow& window, const std::string& line, Answer& ans
       std::printf("failed %s: %s\n", line.c_str(), answer.refused->c_str());
     else
       std::printf("done %s\n", line.c_str());
+    return;
+  }
+  if (line.rfind("interval ", 0) == 0) {
+    auto* combo = part<QComboBox>(window, "interval_combo");
+    const int seconds = std::stoi(line.substr(9));
+    for (std::size_t i = 0; i < kaldo::ALLOWED_INTERVALS.size(); ++i) {
+      if (kaldo::ALLOWED_INTERVALS[i] != seconds) continue;
+      combo->setCurrentIndex(static_cast<int>(i));
+      emit combo->activated(static_cast<int>(i));
+      std::printf("done %s\n", line.c_str());
+      return;
+    }
+    std::printf("failed %s: no such interval\n", line.c_str());
     return;
   }
   std::printf("failed %s: unknown command\n", line.c_str());

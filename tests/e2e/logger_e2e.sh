@@ -247,6 +247,13 @@ user_did 'ack Anna Kowalska|Drzwi komory zamknięte; towar sprawdzony, "OK"'
 ack_row=$(grep -a ';;POTWIERDZENIE;' "$(alarm_file)")
 expected_ack=';;POTWIERDZENIE;;;"Alarmy potwierdzone: S2 ALARM_GORNY (ustąpił), S3 BRAK_SONDY (ustąpił). Kto: Anna Kowalska. Komentarz: Drzwi komory zamknięte; towar sprawdzony, ""OK"""'
 [[ $ack_row == *"$expected_ack" ]] || fail "acknowledgement row: $ack_row"
+# Each change of a choice goes to the day's audit trail before it holds.
+user_did 'interval 60'
+user_did 'interval 5'
+audit_file="$DATA/KALDO8_AUDYT_$(date +%F).csv"
+(($(grep -ac ';interval_seconds;' "$audit_file") == 2)) ||
+  fail "audit rows: $(cat "$audit_file" 2>&1)"
+grep -aq ';interval_seconds;5;60$' "$audit_file" || fail "no row from 5 to 60 s: $(cat "$audit_file")"
 kill -TERM "$LOGGER_PID"
 wait "$LOGGER_PID"
 LOGGER_PID=""
@@ -256,4 +263,6 @@ ends_with_newline "$(alarm_file)" || fail "the alarm file ends mid-row"
   fail "S2's alarms: $(grep -a ';S2;' "$(alarm_file)")"
 cp "$(alarm_file)" "$WORK/alarm-file-at-end.csv"
 note "the alarm file at the end:"$'\n'"$(cat "$(alarm_file)")"
+cp "$audit_file" "$WORK/audit-file-at-end.csv"
+note "the audit file at the end:"$'\n'"$(cat "$audit_file")"
 echo "PASS"
