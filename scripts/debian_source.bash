@@ -45,14 +45,19 @@ debian_src_lines() {
 
 # Unpacks Debian's source of package $1 at version $2 (the host's binary
 # package's) into $cache/src/<package>-<version> and prints the tree; kept,
-# so that a failed build does not fetch it again.
+# so that a failed build does not fetch it again. When the mirror has moved
+# on to a newer Debian revision (a security update), takes the newest version
+# that contains $3 (default: the same major.minor series). The private apt
+# state is $debian_apt (default $cache/apt-src); its lists are fetched once
+# per run of the calling script.
 debian_source() {
   local package="$1" debver="$2" srcdir="$cache/src/$1-$2"
+  local series="${3:-$(sed -E 's/^([0-9]+\.[0-9]+)\..*/\1./' <<<"$2")}"
   if [[ -f "$srcdir/.kaldo-unpacked" ]]; then
     find "$srcdir" -mindepth 1 -maxdepth 1 -type d | head -1
     return
   fi
-  local apt="$cache/apt-paho"
+  local apt="${debian_apt:-$cache/apt-src}"
   mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial"
   rm -rf "$srcdir"
   mkdir -p "$srcdir"
@@ -60,19 +65,19 @@ debian_source() {
   local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts"
               -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
               -o APT::Sandbox::User=root -o Debug::NoLocking=1)
-  if [[ ! -f "$apt/.updated" ]]; then
-    say "sources: apt-get update (private lists in $apt)"
+  # $$ is the calling script's even inside $(...): one update per run, so
+  # the lists are never older than the run that uses them.
+  if [[ "$(cat "$apt/.updated" 2>/dev/null)" != "$$" ]]; then
+    say "sources: apt-get update (private lists in $apt) of:"
+    sed 's/^/     /' "$apt/sources.list" >&2
     apt-get "${opts[@]}" --error-on=any update -qq >&2 ||
       die "step 'sources': apt-get update of the deb-src list failed" \
         "check the network and the mirror in $apt/sources.list (or set KALDO_DEBIAN_MIRROR)"
-    : >"$apt/.updated"
+    echo "$$" >"$apt/.updated"
   fi
-  local want="$debver" versions series
+  local want="$debver" versions
   versions="$(apt-cache "${opts[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p')"
   if ! grep -qxF "$debver" <<<"$versions"; then
-    # The mirror moved on to a newer Debian revision (a security update):
-    # the newest of the same upstream series.
-    series="$(sed -E 's/^([0-9]+\.[0-9]+)\..*/\1./' <<<"$debver")"
     want="$(grep -F "$series" <<<"$versions" | sort -V | tail -1 || true)"
     [[ -n "$want" ]] || die "step 'sources': no $package source of the $series series on the mirror" \
       "the host has $debver; see $apt/sources.list"
@@ -83,6 +88,9 @@ debian_source() {
     die "step 'sources': apt-get source $package=$want failed (its messages are above)" \
       "a 404: the mirror does not carry that source (set KALDO_DEBIAN_MIRROR to one that does)" \
       "apt-get source needs dpkg-dev and xz-utils: apt-get install dpkg-dev xz-utils"
+  local tree
+  tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d | head -1)"
+  [[ -n "$tree" ]] || die "step 'sources': apt-get source left no unpacked $package tree in $srcdir"
   : >"$srcdir/.kaldo-unpacked"
-  find "$srcdir" -mindepth 1 -maxdepth 1 -type d | head -1
+  echo "$tree"
 }

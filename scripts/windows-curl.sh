@@ -12,7 +12,7 @@
 #   scripts/windows-curl.sh --check    exit 0 when the prefix is complete
 #
 # The source comes through the private deb-src list and apt state of
-# scripts/windows-qt.sh (the machine's apt set-up stays untouched;
+# scripts/debian_source.bash (the machine's apt set-up stays untouched;
 # KALDO_DEBIAN_MIRROR=URL takes another mirror).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -70,37 +70,11 @@ fi
 
 source "$root/scripts/install_missing.bash"
 install_missing packages dpkg-dev xz-utils make gcc-mingw-w64-x86-64-posix libcurl4-openssl-dev
-# The deb-src list of scripts/windows-qt.sh, without running it.
-source <(sed -n '/^deb_src_lines() {/,/^}/p' "$root/scripts/windows-qt.sh")
-
-srcdir="$cache/src/curl-$debver"
-if [[ ! -f "$srcdir/.kaldo-unpacked" ]]; then
-  apt="$cache/apt-curl"
-  rm -rf "$apt" "$srcdir"
-  mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial" "$srcdir"
-  deb_src_lines >"$apt/sources.list"
-  opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts"
-        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-        -o APT::Sandbox::User=root -o Debug::NoLocking=1)
-  say "source: apt-get update (private lists in $apt)"
-  apt-get "${opts[@]}" --error-on=any update -qq >&2 ||
-    die "step 'source': apt-get update of the deb-src list failed" \
-      "check the network and the mirror in $apt/sources.list (or set KALDO_DEBIAN_MIRROR)"
-  want="curl=$debver"
-  versions="$(apt-cache "${opts[@]}" showsrc curl 2>/dev/null | sed -n 's/^Version: //p')"
-  if ! grep -qxF "$debver" <<<"$versions"; then
-    other="$(grep -F "${debver%%-*}-" <<<"$versions" | sort -V | tail -1 || true)"
-    [[ -n "$other" ]] || die "step 'source': no curl source of ${debver%%-*} on the mirror"
-    say "source: $debver is gone from the mirror, taking $other"
-    want="curl=$other"
-  fi
-  say "source: apt-get source $want"
-  (cd "$srcdir" && apt-get "${opts[@]}" source -qq "$want" >&2) ||
-    die "step 'source': apt-get source $want failed" "it needs dpkg-dev and xz-utils"
-  : >"$srcdir/.kaldo-unpacked"
-fi
-tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -1)"
-[[ -n "$tree" && -x "$tree/configure" ]] || die "step 'source': no unpacked curl tree with configure in $srcdir"
+source "$root/scripts/debian_source.bash"
+debian_apt="$cache/apt-curl"
+# A newer Debian revision stands in only for the same curl release.
+tree="$(debian_source curl "$debver" "${debver%%-*}-")"
+[[ -x "$tree/configure" ]] || die "step 'source': no unpacked curl tree with configure in $cache/src/curl-$debver"
 
 build="${KALDO_CURL_BUILD:-$cache/curl-build}"
 staging="$prefix.partial"

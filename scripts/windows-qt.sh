@@ -88,90 +88,20 @@ need_packages() {
     qt6-base-dev-tools g++-mingw-w64-x86-64-posix
 }
 
-# deb-src lines for KALDO_DEBIAN_MIRROR when set, else for the machine's own
-# Debian mirrors (deb822 and one-line files), else deb.debian.org bookworm.
-deb_src_lines() {
-  local found=0 file keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  if [[ -n "${KALDO_DEBIAN_MIRROR:-}" ]]; then
-    local suite
-    suite="$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")"
-    echo "deb-src [signed-by=$keyring] $KALDO_DEBIAN_MIRROR ${suite:-bookworm} main"
-    return 0
-  fi
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$file" ]] || continue
-    # One stanza per paragraph: Types, URIs, Suites, Components, Signed-By.
-    awk -v RS= '
-      /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*debian/ {
-        uris = suites = comps = signed = ""
-        n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          if (lines[i] ~ /^URIs:/) uris = substr(lines[i], 6)
-          if (lines[i] ~ /^Suites:/) suites = substr(lines[i], 8)
-          if (lines[i] ~ /^Components:/) comps = substr(lines[i], 12)
-          if (lines[i] ~ /^Signed-By:/) signed = substr(lines[i], 11)
-        }
-        gsub(/^ +| +$/, "", signed)
-        nu = split(uris, u, " "); ns = split(suites, s, " ")
-        for (a = 1; a <= nu; a++) for (b = 1; b <= ns; b++) {
-          opt = signed != "" && signed !~ /\n/ ? " [signed-by=" signed "]" : ""
-          print "deb-src" opt " " u[a] " " s[b] " " comps
-        }
-      }' "$file"
-  done | grep -E '^deb-src' && found=1
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f "$file" ]] || continue
-    sed -nE 's/^deb(\s+\[[^]]*\])?\s+(\S*debian\S*)\s+(\S+)\s+(.*)$/deb-src\1 \2 \3 \4/p' "$file"
-  done | grep -E '^deb-src' && found=1
-  if ((!found)); then
-    echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
-  fi
-  return 0
-}
+source "$root/scripts/debian_source.bash"
+debian_apt="$cache/apt"
 
-# Fetches and unpacks Debian's qt6-base source of the host's version into
-# $cache/src (kept, so a failed build does not fetch it again).
+# Debian's qt6-base source of the host's version, unpacked into $cache/src
+# (kept, so a failed build does not fetch it again); prints the tree. A newer
+# Debian revision stands in only for the same Qt release.
 fetch_source() {
-  local debver="$1" srcdir="$cache/src/qt6-base-$debver"
-  if [[ -f "$srcdir/.kaldo-unpacked" ]]; then
-    echo "$srcdir"
-    return
-  fi
-  local apt="$cache/apt"
-  rm -rf "$apt" "$srcdir"
-  mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial" "$srcdir"
-  deb_src_lines >"$apt/sources.list"
-  say "Qt source: deb-src list $apt/sources.list:" >&2
-  sed 's/^/     /' "$apt/sources.list" >&2
-  local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts"
-              -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-              -o APT::Sandbox::User=root -o Debug::NoLocking=1)
-  say "Qt source: apt-get update (private lists)" >&2
-  apt-get "${opts[@]}" --error-on=any update -qq >&2 ||
-    die "step 'Qt source': apt-get update of the deb-src list failed" \
-      "check the network and the mirror in $apt/sources.list (or set KALDO_DEBIAN_MIRROR)"
-  local want="qt6-base=$debver" versions
-  versions="$(apt-cache "${opts[@]}" showsrc qt6-base 2>/dev/null | sed -n 's/^Version: //p')"
-  if ! grep -qxF "$debver" <<<"$versions"; then
-    # The mirror may have moved on to a newer Debian revision of the same Qt.
-    local other
-    other="$(grep -F "${debver%%+*}+" <<<"$versions" | sort -V | tail -1 || true)"
-    [[ -n "$other" ]] ||
-      die "step 'Qt source': no qt6-base source of Qt ${debver%%+*} on the mirror" \
-        "the host's qt6-base-dev is $debver; see $apt/sources.list"
-    say "Qt source: $debver is gone from the mirror, taking $other" >&2
-    want="qt6-base=$other"
-  fi
-  say "Qt source: apt-get source $want" >&2
-  (cd "$srcdir" && apt-get "${opts[@]}" source -qq "$want" >&2) ||
-    die "step 'Qt source': apt-get source $want failed" \
-      "apt-get source needs dpkg-dev (dpkg-source) and xz-utils: apt-get install dpkg-dev xz-utils"
-  local tree
-  tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
-  [[ -n "$tree" && -f "$tree/CMakeLists.txt" ]] ||
-    die "step 'Qt source': no unpacked qt6-base tree in $srcdir"
-  : >"$srcdir/.kaldo-unpacked"
-  echo "$srcdir"
+  local debver="$1" tree
+  tree="$(debian_source qt6-base "$debver" "${debver%%+*}+")" || exit 1
+  [[ -f "$tree/CMakeLists.txt" ]] || {
+    rm -f "$cache/src/qt6-base-$debver/.kaldo-unpacked"
+    die "step 'Qt source': no unpacked qt6-base tree in $cache/src/qt6-base-$debver"
+  }
+  echo "$tree"
 }
 
 # Raised whenever copy_licences takes other files.
@@ -206,11 +136,10 @@ copy_licences() {
 # A cached Qt whose licence files were collected by an older copy_licences
 # gets them again, from the source, without a rebuild.
 refresh_licences() {
-  local debver="$1" prefix="$2" srcdir tree
+  local debver="$1" prefix="$2" tree
   [[ "$(cat "$prefix/licenses/.version" 2>/dev/null)" == "$licences_version" ]] && return 0
   say "licence files of $prefix"
-  srcdir="$(fetch_source "$debver")"
-  tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+  tree="$(fetch_source "$debver")"
   copy_licences "$tree" "$prefix/licenses.new"
   rm -rf "$prefix/licenses"
   mv "$prefix/licenses.new" "$prefix/licenses"
@@ -224,9 +153,8 @@ build_qt() {
     die "step 'host tools': the host's Qt tools (moc, rcc, uic) are missing" \
       "install them: apt-get install qt6-base-dev qt6-base-dev-tools"
 
-  local srcdir tree
-  srcdir="$(fetch_source "$debver")"
-  tree="$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+  local tree
+  tree="$(fetch_source "$debver")"
   # One build folder for every option set: a run after a failure or a
   # change of options goes on from what is already compiled.
   local build="${KALDO_QT_BUILD:-$cache/qt-build}"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/history_view.h"
+#include "bench_days.h"
 #include "bench_files.h"
 #include "chart/gui/temperature_chart.h"
 #include "history/history_range.h"
@@ -28,66 +29,13 @@ namespace {
 using namespace kaldo;
 
 constexpr int DAYS = 7;
-constexpr int ROWS_PER_DAY = 17280;  // 24 h at 5 s
 constexpr int WIDTH = 1392;
 constexpr int HEIGHT = 700;
 const LocalDate FIRST{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{2}};
 
-Sample week_sample(LocalTime t, int row, const std::shared_ptr<const SampleOrigin>& origin) {
-  Sample s;
-  s.timestamp = t;
-  s.origin = origin;
-  for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
-    const double v = -20.0 + 7.5 * static_cast<double>(p) + 2.0 * std::sin(row / 300.0 + p) +
-                     0.01 * ((row * 37 + p * 11) % 100);
-    if (p == 6) {
-      s.readings.set(p, std::nullopt, false, false);
-      s.status[p] = ProbeStatus::missing;
-    } else if (p == 3 && row % 97 == 0) {
-      s.readings.set(p, std::nullopt, true, false);
-      s.status[p] = ProbeStatus::read_error;
-    } else {
-      s.readings.set(p, std::round(v * 100) / 100, true, true);
-      s.status[p] = v > 24.0 ? ProbeStatus::alarm_high : ProbeStatus::ok;
-    }
-  }
-  return s;
-}
-
 // Written once per run, on tmpfs when there is one, since every row is synced.
-struct Week {
-  std::filesystem::path dir;
-  std::vector<std::filesystem::path> files;  // data and alarm files
-  std::uintmax_t bytes = 0;
-  Week() {
-    dir = kaldo::bench::scratch_folder("history");
-    DailyStorage storage(dir);
-    const auto origin = make_origin("KALDO8", "COM3");
-    const LocalTime start{std::chrono::local_days{FIRST}};
-    bool alarm = false;
-    for (int row = 0; row < DAYS * ROWS_PER_DAY; ++row) {
-      const Sample s = week_sample(start + std::chrono::seconds(5 * row), row, origin);
-      storage.write_sample(s);
-      if ((s.status[5] == ProbeStatus::alarm_high) != alarm) {
-        alarm = !alarm;
-        storage.write_alarm_event(s.timestamp, 5, alarm ? "ALARM_GORNY" : "ALARM_USTAPIL",
-                                  s.temperature_at(5), 24.0, "x");
-      }
-    }
-    storage.close();
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      files.push_back(entry.path());
-      bytes += entry.file_size();
-    }
-  }
-  ~Week() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-const Week& week() {
-  static const Week w;
+const kaldo::bench::WrittenDays& week() {
+  static const kaldo::bench::WrittenDays w("history", FIRST, DAYS, true);
   return w;
 }
 
@@ -109,7 +57,7 @@ void BM_OpenWeek(benchmark::State& state) {
   const auto& w = week();
   for (auto _ : state) {
     HistoryData data = load_history(w.dir, "KALDO8", range());
-    if (data.samples.size() != static_cast<std::size_t>(DAYS * ROWS_PER_DAY))
+    if (data.samples.size() != static_cast<std::size_t>(DAYS * kaldo::bench::ROWS_PER_DAY))
       state.SkipWithError("wrong number of samples");
     RangeStatistics stats = compute_statistics(data.samples, range().start(), range().end());
     HistoryView view("PL", std::move(data), std::move(stats), thresholds(), {});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_days.h"
 #include "bench_files.h"
 #include "history/report_data.h"
 #include "report/report_pdf.h"
@@ -23,59 +24,16 @@ namespace {
 using namespace kaldo;
 
 constexpr int DAYS = 31;
-constexpr int ROWS_PER_DAY = 17280;  // 24 h at 5 s
 const LocalDate FIRST{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{1}};
 const LocalDate LAST{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{31}};
 
-Sample month_sample(LocalTime t, int row, const std::shared_ptr<const SampleOrigin>& origin) {
-  Sample s;
-  s.timestamp = t;
-  s.origin = origin;
-  for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
-    const double v = -20.0 + 7.5 * static_cast<double>(p) + 2.0 * std::sin(row / 300.0 + p) +
-                     0.01 * ((row * 37 + p * 11) % 100);
-    if (p == 6) {
-      s.readings.set(p, std::nullopt, false, false);
-      s.status[p] = ProbeStatus::missing;
-    } else {
-      s.readings.set(p, std::round(v * 100) / 100, true, true);
-      s.status[p] = v > 24.0 ? ProbeStatus::alarm_high : ProbeStatus::ok;
-    }
-  }
-  return s;
-}
-
-struct Month {
-  std::filesystem::path dir;
-  std::vector<std::filesystem::path> files;
-  std::uintmax_t bytes = 0;
-  std::uintmax_t day_bytes = 0;  // the first day's two files
-  Month() {
-    dir = kaldo::bench::scratch_folder("report");
-    DailyStorage storage(dir);
-    const auto origin = make_origin("KALDO8", "COM3");
-    const LocalTime start{std::chrono::local_days{FIRST}};
-    bool alarm = false;
-    for (int row = 0; row < DAYS * ROWS_PER_DAY; ++row) {
-      const Sample s = month_sample(start + std::chrono::seconds(5 * row), row, origin);
-      storage.write_sample(s);
-      if ((s.status[5] == ProbeStatus::alarm_high) != alarm) {
-        alarm = !alarm;
-        storage.write_alarm_event(s.timestamp, 5, alarm ? "ALARM_GORNY" : "ALARM_USTAPIL",
-                                  s.temperature_at(5), 24.0, "x");
-      }
-    }
-    storage.close();
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      files.push_back(entry.path());
-      bytes += entry.file_size();
-      if (entry.path().filename().string().find(format_date(FIRST)) != std::string::npos)
-        day_bytes += entry.file_size();
-    }
-  }
-  ~Month() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+// The month and the bytes of its first day's two files.
+struct Month : kaldo::bench::WrittenDays {
+  std::uintmax_t day_bytes = 0;
+  Month() : WrittenDays("report", FIRST, DAYS, false) {
+    for (const auto& path : files)
+      if (path.filename().string().find(format_date(FIRST)) != std::string::npos)
+        day_bytes += std::filesystem::file_size(path);
   }
 };
 

@@ -17,8 +17,9 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// Month and weekday names in the window's language.
-QLocale locale_of(std::string_view language) {
+}  // namespace
+
+QLocale calendar_locale(std::string_view language) {
   const std::pair<std::string_view, QLocale::Language> languages[] = {
       {"PL", QLocale::Polish},     {"CZ", QLocale::Czech},   {"SK", QLocale::Slovak},
       {"EN", QLocale::English},    {"DE", QLocale::German},  {"UA", QLocale::Ukrainian},
@@ -29,8 +30,6 @@ QLocale locale_of(std::string_view language) {
   }
   return QLocale(QLocale::Polish);
 }
-
-}  // namespace
 
 QDate to_qdate(LocalDate date) {
   return QDate(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
@@ -119,7 +118,7 @@ HistoryChooser::HistoryChooser(QWidget* parent, const std::vector<LocalDate>& da
 
   calendar_ = new DayCalendar(days, this);
   calendar_->setObjectName("history_calendar");
-  calendar_->setLocale(locale_of(language_));
+  calendar_->setLocale(calendar_locale(language_));
   calendar_->setSelectedDate(to_qdate(first));
   column->addWidget(calendar_);
 

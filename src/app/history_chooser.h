@@ -5,9 +5,11 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QLocale>
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history_range.h"
@@ -60,6 +62,10 @@ class HistoryChooser : public QDialog {
   QSpinBox* count_;
   QLabel* chosen_;
 };
+
+// Month and weekday names in the window's language (Polish for an unknown
+// code); the chooser's calendar and the year view use the same.
+QLocale calendar_locale(std::string_view language);
 
 QDate to_qdate(LocalDate date);
 LocalDate from_qdate(QDate date);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/history_chooser.h"
 #include "app/look.h"
 #include "chart/gui/ui_fonts.h"
 #include "i18n/i18n.h"
@@ -30,18 +31,6 @@ constexpr int GAP = 2;
 constexpr int HEAD_H = 18;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLocale locale_of(std::string_view language) {
-  const std::pair<std::string_view, QLocale::Language> languages[] = {
-      {"PL", QLocale::Polish},     {"CZ", QLocale::Czech},   {"SK", QLocale::Slovak},
-      {"EN", QLocale::English},    {"DE", QLocale::German},  {"UA", QLocale::Ukrainian},
-      {"LT", QLocale::Lithuanian}, {"LV", QLocale::Latvian}, {"ET", QLocale::Estonian},
-      {"HU", QLocale::Hungarian}};
-  for (const auto& [code, qt] : languages) {
-    if (code == language) return QLocale(qt);
-  }
-  return QLocale(QLocale::Polish);
-}
 
 std::string_view grade_key(DayGrade grade) {
   switch (grade) {
@@ -121,14 +110,14 @@ QString YearCalendar::tooltip(LocalDate day) const {
       days_.find(key_of(static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day())));
   if (it != days_.end() && static_cast<int>(day.year()) == year_ && !it->second.pending)
     return it->second.tooltip;
-  return locale_of(language_).toString(QDate(year_, static_cast<int>(unsigned(day.month())),
-                                             static_cast<int>(unsigned(day.day()))),
-                                       QLocale::LongFormat) +
+  return calendar_locale(language_).toString(QDate(year_, static_cast<int>(unsigned(day.month())),
+                                                   static_cast<int>(unsigned(day.day()))),
+                                             QLocale::LongFormat) +
          (pending(day) ? QString() : "\n" + qs(kaldo::tr(language_, "history_grade_no_file")));
 }
 
 int YearCalendar::label_width() const {
-  const QLocale locale = locale_of(language_);
+  const QLocale locale = calendar_locale(language_);
   int widest = 0;
   for (int m = 1; m <= 12; ++m)
     widest = std::max(widest, fontMetrics().horizontalAdvance(
@@ -179,7 +168,7 @@ QColor YearCalendar::color_of(DayGrade grade) {
 void YearCalendar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
-  const QLocale locale = locale_of(language_);
+  const QLocale locale = calendar_locale(language_);
   const int labels = label_width();
   p.setPen(QColor("#555555"));
   for (int d = 1; d <= 31; ++d) {
@@ -342,7 +331,7 @@ void YearPage::finish_building() {
 }
 
 QString YearPage::day_tooltip(LocalDate day, const DaySummary& s, DayGrade grade) const {
-  const QLocale locale = locale_of(language_);
+  const QLocale locale = calendar_locale(language_);
   QString text = locale.toString(QDate(static_cast<int>(day.year()),
                                        static_cast<int>(static_cast<unsigned>(day.month())),
                                        static_cast<int>(static_cast<unsigned>(day.day()))),

@@ -5,11 +5,8 @@
 // comment), and filled in.
 //   app_acknowledge_screenshots <folder> [language...]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -22,26 +19,8 @@
 
 namespace {
 
-void wait_ms(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void when_open(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    wait_ms(300);
-    act(dialog);
-    if (dialog->isVisible()) dialog->reject();
-  });
-  timer->start();
-}
+using kaldo::testing::wait_ms;
+using kaldo::testing::when_open;
 
 }  // namespace
 
@@ -85,7 +64,7 @@ int main(int argc, char** argv) {
       wait_ms(100);
     }
 
-    when_open([&](QDialog* d) {
+    when_open(300, [&](QDialog* d) {
       auto* dialog = static_cast<kaldo::AcknowledgeDialog*>(d);
       run.save(dialog, "acknowledge_" + tag + ".png");
       dialog->submit();  // no comment yet: refused, the dialog stays

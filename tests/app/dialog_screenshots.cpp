@@ -6,14 +6,11 @@
 // by its button, and photographed while it runs:
 //   app_dialog_screenshots <folder> [language...]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -30,29 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void wait_ms(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Runs `act` on the next modal dialog once it is open and has settled (a
-// file list fills in the background); `act` closes it, or it is cancelled.
-void when_open(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    wait_ms(800);
-    act(dialog);
-    if (dialog->isVisible()) dialog->reject();
-  });
-  timer->start();
-}
+using kaldo::testing::wait_ms;
+using kaldo::testing::when_open;
 
 }  // namespace
 
@@ -98,16 +74,16 @@ int main(int argc, char** argv) {
     window->session().pump();
     wait_ms(300);
 
-    when_open([&](QDialog* d) { run.save(d, "folder_chooser_" + tag + ".png"); });
+    when_open(800, [&](QDialog* d) { run.save(d, "folder_chooser_" + tag + ".png"); });
     window->findChild<QPushButton*>("choose_folder_button")->click();
 
     // The save dialog, then a name that exists: the question.
     kaldo::testing::write_bytes(documents / "kopia.csv", "x");
-    when_open([&](QDialog* d) {
+    when_open(800, [&](QDialog* d) {
       run.save(d, "save_dialog_" + tag + ".png");
       // Typed, as a user would.
       d->findChild<QLineEdit*>("fileNameEdit")->setText("kopia.csv");
-      when_open([&](QDialog* question) {
+      when_open(800, [&](QDialog* question) {
         run.save(question, "replace_question_" + tag + ".png");
         static_cast<QMessageBox*>(question)->button(QMessageBox::No)->click();
       });
@@ -119,7 +95,7 @@ int main(int argc, char** argv) {
     wait_ms(300);
     auto* alarms = window->findChild<kaldo::AlarmDialog*>("alarm_dialog");
     alarms->rows[2].low->setText("abc");
-    when_open([&](QDialog* box) { run.save(box, "alarm_error_" + tag + ".png"); });
+    when_open(800, [&](QDialog* box) { run.save(box, "alarm_error_" + tag + ".png"); });
     alarms->save();
     wait_ms(300);
     run.save(alarms, "alarm_dialog_focus_" + tag + ".png");
@@ -127,9 +103,9 @@ int main(int argc, char** argv) {
 
     // Stopping what is recorded asks; so does closing (here without a tray;
     // the tray's form is photographed on its own), both cancelled.
-    when_open([&](QDialog* box) { run.save(box, "stop_question_" + tag + ".png"); });
+    when_open(800, [&](QDialog* box) { run.save(box, "stop_question_" + tag + ".png"); });
     window->findChild<QPushButton*>("toggle_button")->click();
-    when_open([&](QDialog* box) { run.save(box, "close_question_" + tag + ".png"); });
+    when_open(800, [&](QDialog* box) { run.save(box, "close_question_" + tag + ".png"); });
     window->close();
     {
       std::unique_ptr<QMessageBox> box(

@@ -1,14 +1,18 @@
-// What both screenshot programs start with: Qt on the offscreen platform
+// What the screenshot programs start with: Qt on the offscreen platform
 // unless the caller chose another, settings and data in a throw-away home,
 // and the output folder named first on the command line.
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace kaldo::testing {
@@ -43,5 +47,30 @@ class ScreenshotRun {
   QApplication app_;
   QDir out_;
 };
+
+// Lets the event loop run for `ms` milliseconds.
+inline void wait_ms(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs `act` on the next modal dialog once it is open and has had
+// `settle_ms` to settle (a file list fills in the background); `act` closes
+// it, or it is cancelled.
+inline void when_open(int settle_ms, std::function<void(QDialog*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, settle_ms, act = std::move(act)] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    wait_ms(settle_ms);
+    act(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  timer->start();
+}
 
 }  // namespace kaldo::testing

@@ -14,23 +14,13 @@ set -u
 SETUP=$1
 ZIP=$2
 SHOTS=$3
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-wine="$root/scripts/wine-run.sh"
-source "$root/tests/e2e/harness.bash"
-
-[[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || {
-  echo "FAIL: run through scripts/windows-gui-check.sh (no Wine prefix or display)"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wine_harness.bash"
 
 WORK="$WINEPREFIX/kaldo-installer-test"
 mkdir -p "$WORK" "$SHOTS"
 LOGGER_PID=""
 trap 'stop_processes' EXIT
 
-win_env() { "$wine" cmd /c "echo %$1%" | tr -d '\r'; }
-unix_path() { "$wine" winepath -u "$1" | tr -d '\r'; }
 # reg_value KEY NAME: the value's data, empty when there is none.
 reg_value() {
   "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |

@@ -21,25 +21,13 @@ READER=$3
 CHECK=$4
 SHOTS=$5
 PORT=$6
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-wine="$root/scripts/wine-run.sh"
-source "$root/tests/e2e/harness.bash"
-
-[[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || {
-  echo "FAIL: run through scripts/windows-gui-check.sh (no Wine prefix or display)"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wine_harness.bash"
 
 WORK="$WINEPREFIX/kaldo-test"
 ANSWERS="$WORK/answers.log"
 mkdir -p "$WORK" "$SHOTS"
 LINK="$WINEPREFIX/kaldo-${PORT,,}"
 trap 'stop_processes' EXIT
-
-# A Windows variable as the programs see it, and a Windows path on this side.
-win_env() { "$wine" cmd /c "echo %$1%" | tr -d '\r'; }
-unix_path() { "$wine" winepath -u "$1" | tr -d '\r'; }
 
 # --- the zip, unpacked into a fresh folder ----------------------------------
 APP_WIN='C:\KALDO8'
