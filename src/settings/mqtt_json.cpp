@@ -1,6 +1,9 @@
 #include "settings/mqtt_json.h"
 
 #include <string>
+#include <utility>
+
+#include "settings/json_member.h"
 
 namespace kaldo::settings_detail {
 
@@ -9,11 +12,11 @@ namespace {
 using nlohmann::json;
 
 void take_bool(const json& o, const char* key, bool& out) {
-  if (const auto it = o.find(key); it != o.end() && it->is_boolean()) out = it->get<bool>();
+  if (const auto v = flag_of(o, key)) out = *v;
 }
 
 void take_text(const json& o, const char* key, std::string& out) {
-  if (const auto it = o.find(key); it != o.end() && it->is_string()) out = it->get<std::string>();
+  if (auto v = string_of(o, key)) out = std::move(*v);
 }
 
 }  // namespace
@@ -27,10 +30,7 @@ MqttSettings mqtt_from_json(const json* object) {
   take_bool(o, "tls", s.tls);
   // The default port follows TLS: 8883 with it, 1883 without.
   s.port = s.tls ? 8883 : 1883;
-  if (const auto it = o.find("port"); it != o.end() && it->is_number_integer()) {
-    const auto port = it->get<std::int64_t>();
-    if (port >= 1 && port <= 65535) s.port = static_cast<int>(port);
-  }
+  if (const auto port = int_of(o, "port", 1, 65535)) s.port = *port;
   take_text(o, "ca_file", s.ca_file);
   take_text(o, "client_cert", s.client_cert);
   take_text(o, "client_key", s.client_key);
@@ -41,9 +41,9 @@ MqttSettings mqtt_from_json(const json* object) {
   std::string logger = s.logger_name;
   take_text(o, "logger_name", logger);
   if (topic_level_fault(logger) == TopicNameFault::none) s.logger_name = logger;
-  if (const auto it = o.find("protocol"); it != o.end() && it->is_string()) {
-    if (*it == "5") s.protocol = 5;
-    if (*it == "3.1.1") s.protocol = 4;
+  if (const auto protocol = string_of(o, "protocol")) {
+    if (*protocol == "5") s.protocol = 5;
+    if (*protocol == "3.1.1") s.protocol = 4;
   }
   take_bool(o, "ha_discovery", s.ha_discovery);
   return s;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/utf8_text.h"
+#include "settings/json_member.h"
 
 namespace kaldo {
 
@@ -89,28 +90,12 @@ using nlohmann::ordered_json;
 
 // A text member that is valid UTF-8 without control characters, else nothing.
 std::optional<std::string> text_of(const json& o, const char* key) {
-  const auto it = o.find(key);
-  if (it == o.end() || !it->is_string()) return std::nullopt;
-  const std::string& s = it->get_ref<const std::string&>();
-  if (!is_valid_utf8(s)) return std::nullopt;
-  if (std::any_of(s.begin(), s.end(),
+  auto s = string_of(o, key);
+  if (!s || !is_valid_utf8(*s)) return std::nullopt;
+  if (std::any_of(s->begin(), s->end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     return std::nullopt;
   return s;
-}
-
-std::optional<bool> flag_of(const json& o, const char* key) {
-  const auto it = o.find(key);
-  if (it == o.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
-
-std::optional<int> int_of(const json& o, const char* key, int low, int high) {
-  const auto it = o.find(key);
-  if (it == o.end() || !it->is_number_integer()) return std::nullopt;
-  const auto v = it->get<std::int64_t>();
-  if (v < low || v > high) return std::nullopt;
-  return static_cast<int>(v);
 }
 
 // Only a list of valid addresses is taken; a bad one keeps the default
