@@ -1,12 +1,11 @@
 #include "mqtt/forward_position.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "common/atomic_file.h"
 #include "settings/settings.h"
 #include "storage/day_reader.h"
+#include "storage/file_ops.h"
 
 namespace kaldo::mqtt {
 
@@ -24,11 +23,9 @@ std::optional<ForwardPosition> load_position(const fs::path& file, PositionReadi
   }
   r = PositionReading::damaged;
   try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto doc = nlohmann::json::parse(text.str());
+    const auto bytes = file_ops::read_whole(file);
+    if (!bytes) return std::nullopt;
+    const auto doc = nlohmann::json::parse(bytes->data.get(), bytes->data.get() + bytes->size);
     ForwardPosition p;
     p.target = doc.at("target").get<std::string>();
     const auto day = parse_row_timestamp(doc.at("day").get<std::string>(), "00:00:00");

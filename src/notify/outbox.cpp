@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "common/atomic_file.h"
 #include "common/file_error.h"
+#include "storage/file_ops.h"
 
 namespace kaldo {
 
@@ -49,17 +49,6 @@ std::optional<OutgoingMessage> outbox_message_from(const std::string& text) {
   }
 }
 
-namespace {
-
-bool read_all(const fs::path& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-}  // namespace
-
 Outbox::Outbox(fs::path folder) : folder_(std::move(folder)) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
@@ -71,9 +60,9 @@ Outbox::Outbox(fs::path folder) : folder_(std::move(folder)) {
       continue;
     }
     if (p.extension() != ".msg") continue;
-    std::string text;
     std::optional<OutgoingMessage> m;
-    if (read_all(p, text)) m = outbox_message_from(text);
+    if (const auto bytes = file_ops::read_whole(p))
+      m = outbox_message_from(std::string(bytes->data.get(), bytes->size));
     if (m && p.stem().string() == m->id) {
       messages_[m->id] = std::move(*m);
     } else {
