@@ -3,7 +3,9 @@
 // files' own readers.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,28 @@ struct Outgoing {
 // unreadable files give nothing. `prefix` is the day files' ("KALDO8").
 std::vector<Outgoing> read_backlog(const std::filesystem::path& folder, const std::string& prefix,
                                    const ForwardPosition& from);
+
+// read_backlog for a publisher that asks again and again: it remembers where
+// each data file's complete rows ended, and when asked from the row count it
+// read last time, reads only the bytes appended since (so a row's cost does
+// not grow with the day). A file that shrank, whose header or last row read
+// differs (replaced), or a position it did not read up to is read whole.
+class BacklogReader {
+ public:
+  std::vector<Outgoing> read(const std::filesystem::path& folder, const std::string& prefix,
+                             const ForwardPosition& from);
+
+  // Where a data file's complete rows ended when it was last read.
+  struct Mark {
+    std::string header;     // the bytes up to and with the header's line end
+    std::uintmax_t offset;  // just past the last complete row's line end
+    std::string last_line;  // the bytes just before offset, to see a replaced file
+    int rows;               // samples read before offset
+  };
+
+ private:
+  std::map<std::filesystem::path, Mark> marks_;
+};
 
 // The position at the end of the newest day's files in the folder (or `today`
 // with nothing): where a publisher starts that has no position of its own,

@@ -182,6 +182,7 @@ struct MqttPublisher::Worker {
   // Thread-only from here on.
   std::unique_ptr<::mqtt::async_client> client;
   ForwardPosition acked;
+  BacklogReader files;         // remembers where each day file was read up to
   std::set<int> announced;     // probes whose discovery went out on this connection
   std::string position_fault;  // the last save of the position failed: why
 
@@ -315,7 +316,7 @@ struct MqttPublisher::Worker {
   // Publishes what the files hold beyond the acknowledged position.
   // Returns how many rows and events went out.
   std::size_t publish_backlog(bool replay) {
-    auto items = read_backlog(options.data_dir, options.file_prefix, acked);
+    auto items = files.read(options.data_dir, options.file_prefix, acked);
     if (items.empty()) return 0;
     if (replay) set_state(PublisherStatus::State::replaying, static_cast<int>(items.size()));
     struct InFlight {

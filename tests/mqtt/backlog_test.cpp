@@ -160,5 +160,60 @@ TEST(ForwardPositionFile, AFailedSaveThrowsAndKeepsTheOldFile) {
   EXPECT_EQ(mqtt::load_position(file), p);
 }
 
+// The publisher's reader reads on from where it stopped; what it gives must
+// stay what a whole reading gives: appended rows, a half-written row held
+// back, and a file replaced or cut shorter read afresh.
+TEST_F(Backlog, AReaderThatRemembersGivesWhatAWholeReadingGives) {
+  mqtt::BacklogReader reader;
+  row(1, 0);
+  row(1, 5);
+  storage_.close();
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 0, 0))),
+            (std::vector<std::string>{"r0", "r5"}));
+  const auto file = storage_.day_file_path(local_date(at(1, 0)));
+  const auto append = [&](const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << text;
+  };
+  const std::string row10 =
+      "2026-03-01;10:00:10;KALDO8;/dev/ttyUSB0;10,00;1;1;OK;10,00;1;1;OK;10,00;1;1;OK;10,00;1;"
+      "1;OK;10,00;1;1;OK;10,00;1;1;OK;10,00;1;1;OK;10,00;1;1;OK";
+  append(row10);  // no line end yet
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 2, 0))), std::vector<std::string>{});
+  append("\n");
+  const auto next = reader.read(dir_.path(), "KALDO8", from(1, 2, 0));
+  EXPECT_EQ(names(next), std::vector<std::string>{"r10"});
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].after, from(1, 3, 0));
+  // From an earlier position than the one it stopped at: read whole.
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 1, 0))),
+            (std::vector<std::string>{"r5", "r10"}));
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 3, 0))), std::vector<std::string>{});
+
+  // Replaced by a file with shorter rows and more of them, longer than
+  // before: the old byte position would land inside a row.
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string other = text;
+  for (auto at = other.find("10,00"); at != std::string::npos; at = other.find("10,00", at))
+    other.replace(at, 5, "9,00");
+  std::string row20 = row10, row30 = row10;
+  row20.replace(row20.find("10:00:10"), 8, "10:00:20");
+  row30.replace(row30.find("10:00:10"), 8, "10:00:30");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << other << row20 << "\n"
+                                                          << row30 << "\n";
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 3, 0))),
+            (std::vector<std::string>{"r20", "r30"}));
+  // Cut shorter than where it stopped: read whole, nothing past the end.
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << text.substr(0, text.find("2026-03-01"));
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 3, 0))), std::vector<std::string>{});
+  append(row10 + "\n");
+  EXPECT_EQ(names(reader.read(dir_.path(), "KALDO8", from(1, 0, 0))),
+            std::vector<std::string>{"r10"});
+}
+
 }  // namespace
 }  // namespace kaldo::testing
