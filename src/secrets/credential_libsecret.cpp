@@ -85,11 +85,48 @@ bool secret_service_answers() {
   return true;
 }
 
+// Which store it is, found on first use: the asking lookup goes over D-Bus
+// and may wait on a slow bus, so it is not paid while the window starts.
+class FirstUseStore final : public CredentialStore {
+ public:
+  explicit FirstUseStore(std::filesystem::path fallback_file)
+      : fallback_file_(std::move(fallback_file)) {}
+
+  std::optional<std::string> read(const std::string& service, const std::string& account) override {
+    return chosen().read(service, account);
+  }
+  void write(const std::string& service, const std::string& account,
+             const std::string& secret) override {
+    chosen().write(service, account, secret);
+  }
+  void remove(const std::string& service, const std::string& account) override {
+    chosen().remove(service, account);
+  }
+  Kind kind() const override { return chosen().kind(); }
+
+ private:
+  CredentialStore& chosen() const {
+    std::call_once(once_, [this] {
+      if (secret_service_answers())
+        store_ = std::make_unique<SecretServiceStore>();
+      else
+        store_ = file_credential_store(fallback_file_);
+    });
+    return *store_;
+  }
+
+  std::filesystem::path fallback_file_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<CredentialStore> store_;
+};
+
 }  // namespace
 
 std::unique_ptr<CredentialStore> system_credential_store(std::filesystem::path fallback_file) {
-  if (secret_service_answers()) return std::make_unique<SecretServiceStore>();
-  return file_credential_store(std::move(fallback_file));
+  // No session bus is known at once; the file store is chosen as before.
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    return file_credential_store(std::move(fallback_file));
+  return std::make_unique<FirstUseStore>(std::move(fallback_file));
 }
 
 }  // namespace kaldo
