@@ -96,7 +96,8 @@ void MqttLink::render() {
   } else {
     switch (status_.state) {
       case State::refused:
-        text = kaldo::tr(language_, "mqtt_status_refused", {{"reason", status_.error}});
+        // The same words as the entry this state puts in the list.
+        text = kaldo::tr(language_, "mqtt_entry_refused", {{"reason", status_.error}});
         break;
       case State::replaying:
         text = kaldo::tr(language_, "mqtt_status_replaying",

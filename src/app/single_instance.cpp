@@ -12,13 +12,7 @@
 #include "i18n/i18n.h"  // kaldo::tr: QObject has a tr of its own
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 #endif
 
 namespace kaldo {

@@ -1,15 +1,8 @@
 // The Windows lock: the thread's execution state. ES_CONTINUOUS keeps it
 // until the next call, so one call holds and one releases; it belongs to the
 // calling thread (the window's, which lives as long as the program).
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include "app/sleep_inhibitor.h"
+#include "common/windows_api.h"
 
 namespace kaldo {
 

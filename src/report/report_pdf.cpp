@@ -435,7 +435,7 @@ QByteArray report_pdf(ReportData report, std::string_view language) {
           {when(c.time), qs(c.account), qs(c.setting), qs(c.old_value), qs(c.new_value)});
     pages.table({{t("time"), 28},
                  {t("report_who"), 30},
-                 {t("report_setting"), 40},
+                 {t("audit_setting"), 40},
                  {t("report_before"), 41},
                  {t("report_after"), 41}},
                 rows);

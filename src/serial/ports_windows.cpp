@@ -50,14 +50,7 @@ std::vector<std::string> com_ports_from_registry(std::span<const RegistryValue> 
 
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
+#include "common/windows_api.h"
 #include "serial/serial_port.h"
 
 namespace kaldo {

@@ -1,16 +1,9 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "serial/serial_port_win32.h"
-
-#include <windows.h>
 
 #include <algorithm>
 #include <limits>
 
+#include "common/windows_api.h"
 #include "serial/ports_windows.h"
 
 namespace kaldo {

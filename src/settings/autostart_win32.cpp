@@ -1,16 +1,9 @@
 // The start at login on Windows: a value of the user's Run key.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <system_error>
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/windows_api.h"
 #include "settings/autostart.h"
 
 namespace kaldo {

@@ -5,18 +5,11 @@
 // lives nobody, on this computer or through a file server, can remove or
 // change the file, and a taker that can open it for deleting knows nobody
 // holds it.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <thread>
 #include <utility>
 
 #include "common/file_error.h"
+#include "common/windows_api.h"
 #include "storage/folder_lock_os.h"
 
 namespace kaldo {

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const kaldo::testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages(argv + 2, argv + argc);
-  if (languages.empty()) languages = {"PL", "DE"};
+  const std::vector<std::string> languages = run.languages({"PL", "DE"});
 
   for (const std::string& lang : languages) {
     const QString tag = QString::fromStdString(lang);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -177,6 +179,30 @@ class AppTest : public ::testing::Test {
   std::string ack_comment_ = "Door closed";
   std::vector<AcknowledgeRequest> ack_requests_;
   std::vector<std::optional<std::string>> ack_refusals_;
+};
+
+// For a test that opens the platform's own message boxes: should one still be
+// open five seconds on, this closes it so that the run cannot hang, and says
+// so. It stops with the test, so it never reaches into the next one.
+class BoxRescue {
+ public:
+  BoxRescue() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+          rescued_ = true;
+          box->reject();
+        }
+      }
+    });
+    timer_.start(5000);
+  }
+  bool rescued() const { return rescued_; }
+
+ private:
+  QTimer timer_;
+  bool rescued_ = false;
 };
 
 }  // namespace kaldo::testing

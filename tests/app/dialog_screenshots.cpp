@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const kaldo::testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages(argv + 2, argv + argc);
-  if (languages.empty()) languages = {"LT", "CZ", "UA"};
+  const std::vector<std::string> languages = run.languages({"LT", "CZ", "UA"});
 
   const fs::path profile = kaldo::path_from_utf8(*kaldo::testing::get_env("USERPROFILE"));
   const fs::path documents = profile / "Documents";

@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages;
-  for (int i = 2; i < argc; ++i) languages.emplace_back(argv[i]);
-  if (languages.empty()) languages = {"PL", "DE"};
+  const std::vector<std::string> languages = run.languages({"PL", "DE"});
 
   AppSettings settings = AppSettings::defaults();
   const LocalDate today = local_date(local_now());

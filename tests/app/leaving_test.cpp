@@ -310,18 +310,10 @@ TEST_F(LeaveTest, ATerminationSignalEndsTheOpenCloseQuestion) {
       if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) opened = true;
     std::raise(SIGTERM);
   });
-  bool rescued = false;
-  QTimer::singleShot(5000, [&rescued] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-        rescued = true;
-        box->reject();
-      }
-    }
-  });
+  const BoxRescue rescue;
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(opened);
-  EXPECT_FALSE(rescued);
+  EXPECT_FALSE(rescue.rescued());
   expect_closed_in_order(*w, 1);
 }
 

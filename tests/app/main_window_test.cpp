@@ -658,17 +658,9 @@ TEST_F(AppTest, ATerminationSignalEndsAnOpenPromptWithTheWindow) {
   close_on_termination_signals(w.get(), [&w] { w->close_in_order(); });
   QTimer::singleShot(100, [] { std::raise(SIGTERM); });
   // Should the box survive, this ends it so the run cannot hang.
-  bool rescued = false;
-  QTimer::singleShot(5000, [&rescued] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-        rescued = true;
-        box->reject();
-      }
-    }
-  });
+  const BoxRescue rescue;
   click(*w, "about_button");
-  EXPECT_FALSE(rescued);
+  EXPECT_FALSE(rescue.rescued());
   EXPECT_TRUE(w->closed());
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(timer_active(*w, "clock_timer"));

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   kaldo::testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages(argv + 2, argv + argc);
-  if (languages.empty()) languages = {"PL", "CZ", "SK", "EN", "DE", "UA", "LT", "LV", "ET", "HU"};
+  const std::vector<std::string> languages =
+      run.languages({"PL", "CZ", "SK", "EN", "DE", "UA", "LT", "LV", "ET", "HU"});
   for (const auto& lang : languages) {
     kaldo::MqttSettings m;
     m.enabled = true;

@@ -35,9 +35,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages;
-  for (int i = 2; i < argc; ++i) languages.push_back(argv[i]);
-  if (languages.empty()) languages = {"PL", "EN"};
+  const std::vector<std::string> languages = run.languages({"PL", "EN"});
 
   const fs::path work =
       fs::temp_directory_path() / ("kaldo_notify_shots_" + std::to_string(getpid()));

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace kaldo::testing {
 
@@ -22,6 +24,13 @@ class ScreenshotRun {
   // argv[1] is the output folder: the caller has checked that it is given.
   ScreenshotRun(int& argc, char** argv) : app_(argc, argv), out_(QString::fromLocal8Bit(argv[1])) {
     out_.mkpath(".");
+    // What follows the folder, once Qt has taken out its own options.
+    for (int i = 2; i < argc; ++i) rest_.emplace_back(argv[i]);
+  }
+
+  // The languages named after the output folder, or `fallback` when none are.
+  std::vector<std::string> languages(std::vector<std::string> fallback) const {
+    return rest_.empty() ? fallback : rest_;
   }
 
   // Saves a picture of `widget` as `name` in the output folder and prints its path.
@@ -46,6 +55,7 @@ class ScreenshotRun {
   Home home_;
   QApplication app_;
   QDir out_;
+  std::vector<std::string> rest_;
 };
 
 // Lets the event loop run for `ms` milliseconds.

@@ -31,9 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kaldo::testing::ScreenshotRun run(argc, argv);
-  std::vector<std::string> languages;
-  for (int i = 2; i < argc; ++i) languages.emplace_back(argv[i]);
-  if (languages.empty()) languages = {"PL", "EN"};
+  const std::vector<std::string> languages = run.languages({"PL", "EN"});
 
   QTemporaryDir dir;
   const std::filesystem::path data = dir.path().toStdString() + "/data";

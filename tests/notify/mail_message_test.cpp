@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "common/utf8_text.h"
+#include "mail_decode.h"
 
 namespace kaldo {
 namespace {
 
-std::string base64_decode(const std::string& s) {
-  const std::string table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned v = 0;
-  int bits = 0;
-  for (const char c : s) {
-    if (c == '=') break;
-    v = (v << 6) | static_cast<unsigned>(table.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((v >> bits) & 0xff);
-    }
-  }
-  return out;
-}
+using testing::base64_decode;
+using testing::qp_decode;
 
 // The words of an encoded header value, each decoded on its own.
 std::vector<std::string> decoded_words(const std::string& value) {
@@ -40,24 +27,6 @@ std::vector<std::string> decoded_words(const std::string& value) {
     at = end + 2;
   }
   return words;
-}
-
-std::string qp_decode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '=' && s.compare(i + 1, 2, "\r\n") == 0) {
-      i += 2;
-    } else if (s[i] == '=') {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else if (s.compare(i, 2, "\r\n") == 0) {
-      out += '\n';
-      ++i;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> lines_of(const std::string& s) {

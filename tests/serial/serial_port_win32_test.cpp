@@ -3,20 +3,14 @@
 // the port under test, the second plays the instrument. Under Wine,
 // scripts/windows-check.sh maps them to two pseudo-terminals joined by
 // kaldo_null_modem. Without the variable every test here is skipped.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "serial/serial_port_win32.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/windows_api.h"
 #include "serial_contract.h"
 
 namespace kaldo {
