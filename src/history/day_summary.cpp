@@ -12,11 +12,6 @@ namespace kaldo {
 
 namespace {
 
-std::size_t column_of(ProbeStatus status) {
-  const auto it = std::find(STATUS_COLUMNS.begin(), STATUS_COLUMNS.end(), status);
-  return static_cast<std::size_t>(it - STATUS_COLUMNS.begin());
-}
-
 double day_start_seconds(LocalDate day) {
   return to_epoch_seconds(LocalTime{std::chrono::local_days{day}});
 }
@@ -110,7 +105,7 @@ DaySummary summarize(LocalDate day, std::span<const Sample> rows, double from, d
     for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
       ProbeDayAggregate& a = out.probes[p];
       const ProbeStatus status = s.status_at(p);
-      a.seconds[column_of(status)] += held;
+      a.seconds[status_column(status)] += held;
       if (!inside) continue;
       if (out.rows == 1) a.first_status = status;
       const bool run_goes_on = previous_inside && rows[i - 1].status_at(p) == status;

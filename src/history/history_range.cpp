@@ -81,26 +81,33 @@ std::string_view HistoryNote::catalogue_key() const {
   return {};
 }
 
+std::size_t rows_room(const std::filesystem::path& folder, std::string_view prefix, LocalDate first,
+                      LocalDate last, int max_rows) {
+  if (!first.ok() || !last.ok() || last < first) return 0;
+  std::uintmax_t bytes = 0;
+  std::uintmax_t days = 0;
+  for (local_days day{first}; day <= local_days{last}; day += std::chrono::days{1}, ++days) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(
+        folder / DailyStorage::day_file_name(prefix, LocalDate{day}), ec);
+    if (!ec) bytes += size;
+  }
+  return static_cast<std::size_t>(
+      std::min<std::uintmax_t>(bytes / SHORTEST_ROW_BYTES + days,
+                               static_cast<std::uintmax_t>(std::max(max_rows, 0)) * days));
+}
+
 HistoryData load_history(const std::filesystem::path& folder, std::string_view prefix,
                          DayRange range, int max_rows) {
   using File = HistoryNote::File;
   using Kind = HistoryNote::Kind;
   HistoryData out;
   out.range = range;
-  // Room for every day's rows up front, from the files' sizes and the
-  // shortest row this program writes: room never touched costs no memory,
+  // Room for every day's rows up front: room never touched costs no memory,
   // and each day's list is moved in as soon as it is read, so its memory
   // serves the next day.
-  std::uintmax_t bytes = 0;
-  for (const LocalDate day : range.dates()) {
-    std::error_code ec;
-    const auto size =
-        std::filesystem::file_size(folder / DailyStorage::day_file_name(prefix, day), ec);
-    if (!ec) bytes += size;
-  }
-  out.samples.reserve(static_cast<std::size_t>(
-      std::min<std::uintmax_t>(bytes / SHORTEST_ROW_BYTES + range.days(),
-                               static_cast<std::uintmax_t>(std::max(max_rows, 0)) * range.days())));
+  if (range.valid())
+    out.samples.reserve(rows_room(folder, prefix, range.first, range.last, max_rows));
   for (const LocalDate day : range.dates()) {
     const auto data_path = folder / DailyStorage::day_file_name(prefix, day);
     const auto alarm_path =

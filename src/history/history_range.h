@@ -64,6 +64,12 @@ struct HistoryData {
   int days_with_data = 0;  // days whose data file gave rows
 };
 
+// Room for the rows of the data files of the days `first` to `last`, from
+// the files' sizes and the shortest row this program writes, at most
+// `max_rows` a day: enough for all, never far more.
+std::size_t rows_room(const std::filesystem::path& folder, std::string_view prefix, LocalDate first,
+                      LocalDate last, int max_rows = 50000);
+
 // Reads the range's data and alarm files from `folder` (files named by
 // DailyStorage for `prefix`), at most `max_rows` rows per file. Only reads;
 // never fails: what cannot be read becomes a note.

@@ -35,16 +35,16 @@ HistoryData load_days(const std::filesystem::path& folder, std::string_view pref
   out.range = {first, last};
   if (!first.ok() || !last.ok() || last < first) return out;
   // The history page reads at most MAX_HISTORY_DAYS at a time.
+  if ((local_days{last} - local_days{first}).count() < MAX_HISTORY_DAYS)
+    return load_history(folder, prefix, DayRange{first, last});
+  // Room for all the days at once, so that each part's rows are moved once.
+  out.samples.reserve(rows_room(folder, prefix, first, last));
   for (local_days from{first}; from <= local_days{last}; from += days{MAX_HISTORY_DAYS}) {
     const int count = static_cast<int>(
         std::min<long long>(MAX_HISTORY_DAYS, (local_days{last} - from).count() + 1));
     HistoryData part = load_history(folder, prefix, DayRange::from(LocalDate{from}, count));
-    if (out.samples.empty()) {
-      out.samples = std::move(part.samples);
-    } else {
-      out.samples.insert(out.samples.end(), std::make_move_iterator(part.samples.begin()),
-                         std::make_move_iterator(part.samples.end()));
-    }
+    out.samples.insert(out.samples.end(), std::make_move_iterator(part.samples.begin()),
+                       std::make_move_iterator(part.samples.end()));
     out.alarms.insert(out.alarms.end(), std::make_move_iterator(part.alarms.begin()),
                       std::make_move_iterator(part.alarms.end()));
     out.notes.insert(out.notes.end(), part.notes.begin(), part.notes.end());

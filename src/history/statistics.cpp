@@ -14,16 +14,14 @@
 
 namespace kaldo {
 
-namespace {
-
-std::size_t column_of(ProbeStatus status) {
+std::size_t status_column(ProbeStatus status) {
   const auto it = std::find(STATUS_COLUMNS.begin(), STATUS_COLUMNS.end(), status);
   return static_cast<std::size_t>(it - STATUS_COLUMNS.begin());  // past the five: other
 }
 
-}  // namespace
-
-double ProbeStatistics::seconds_in(ProbeStatus status) const { return seconds[column_of(status)]; }
+double ProbeStatistics::seconds_in(ProbeStatus status) const {
+  return seconds[status_column(status)];
+}
 
 double RangeStatistics::no_data_seconds() const {
   return std::max(0.0, period_seconds - covered_seconds);
@@ -52,7 +50,7 @@ RangeStatistics compute_statistics(std::span<const Sample> samples, LocalTime pe
 
     for (std::size_t p = 0; p < static_cast<std::size_t>(MAX_PROBES); ++p) {
       ProbeStatistics& probe = stats.probes[p];
-      probe.seconds[column_of(s.status_at(p))] += held;
+      probe.seconds[status_column(s.status_at(p))] += held;
       if (point_kind(s, p) != PointKind::point) continue;
       const double v = *s.temperature_at(p);
       probe.min = probe.min ? std::min(*probe.min, v) : v;

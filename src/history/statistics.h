@@ -36,6 +36,10 @@ inline constexpr std::array<ProbeStatus, 5> STATUS_COLUMNS{
     ProbeStatus::ok, ProbeStatus::alarm_high, ProbeStatus::alarm_low, ProbeStatus::missing,
     ProbeStatus::read_error};
 
+// The index of `status` in STATUS_COLUMNS; any other status: the one past
+// them, where other is kept.
+std::size_t status_column(ProbeStatus status);
+
 struct ProbeStatistics {
   // Over the valid readings (those the chart draws); absent without any.
   std::optional<double> min;

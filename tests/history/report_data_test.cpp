@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history_days.h"
 #include "samples.h"
 
 namespace kaldo::testing {
@@ -45,6 +46,43 @@ TEST(ReportData, PeriodInstrumentAndNames) {
   given.instrument = "KALDO8 (serial 1234)";
   EXPECT_EQ(make_report_data(data, LocalTime::max(), {}, given).heading.instrument,
             "KALDO8 (serial 1234)");
+}
+
+// Reports of more days than the history page reads at once: every day's rows
+// once, in order, with the notes of each part.
+class LoadDays : public HistoryDays {};
+
+TEST_F(LoadDays, EveryDayOnceAcrossParts) {
+  std::vector<Row> rows;
+  for (unsigned d = 1; d <= 16; ++d) {
+    if (d == 4 || d == 9) continue;  // no file
+    rows.push_back(flat_row(make_local(2026, 1, static_cast<int>(d), 10), d));
+  }
+  write(rows);
+  const struct {
+    const char* what;
+    unsigned last;
+    int days_with_data;
+  } cases[] = {{"one day", 1, 1}, {"a week", 7, 6}, {"eight days", 8, 7}, {"sixteen days", 16, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HistoryData data =
+        load_days(dir_.path(), "KALDO8", date(2026, 1, 1), date(2026, 1, c.last));
+    EXPECT_EQ(data.range.first, date(2026, 1, 1));
+    EXPECT_EQ(data.range.last, date(2026, 1, c.last));
+    EXPECT_EQ(data.days_with_data, c.days_with_data);
+    ASSERT_EQ(data.samples.size(), static_cast<std::size_t>(c.days_with_data));
+    for (std::size_t i = 1; i < data.samples.size(); ++i)
+      EXPECT_LT(data.samples[i - 1].timestamp, data.samples[i].timestamp);
+    std::vector<LocalDate> no_file;
+    for (const HistoryNote& n : data.notes)
+      if (n.file == HistoryNote::File::data && n.kind == HistoryNote::Kind::no_file)
+        no_file.push_back(n.day);
+    std::vector<LocalDate> expected;
+    for (const unsigned d : {4u, 9u})
+      if (d <= c.last) expected.push_back(date(2026, 1, d));
+    EXPECT_EQ(no_file, expected);
+  }
 }
 
 }  // namespace
