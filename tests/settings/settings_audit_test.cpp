@@ -74,6 +74,8 @@ TEST(SettingsAudit, EveryTextWrittenIsReadBack) {
 }
 
 TEST(SettingsAudit, AnotherVersionsOrADamagedRowsTextChangesNothing) {
+  // Named, so that the table's pointer into it outlives the table's line.
+  const std::string too_long_name(41, 'x');
   const struct {
     const char* setting;
     const char* value;
@@ -93,7 +95,7 @@ TEST(SettingsAudit, AnotherVersionsOrADamagedRowsTextChangesNothing) {
       {"S1_hysteresis", "9,00"},
       {"S1_in_use", "2"},
       {"S1_name", "a\nb"},
-      {"S1_name", std::string(41, 'x').c_str()},
+      {"S1_name", too_long_name.c_str()},
       {"", ""},
       {"S1", "1"},
   };
